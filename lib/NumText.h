@@ -1,0 +1,29 @@
+#pragma once
+// Numbers and their texts. Intermediates are x87 extended (long double);
+// values are rounded to double exactly where the written digits depend on it.
+// Faults raise the exceptions of platform/Errors.h; no infinity or NaN comes
+// out of any of these.
+#include <cstdint>
+#include <string>
+
+namespace zq {
+
+// The decimal mark FloatToText writes; nothing assigns another value.
+extern char DecimalSeparator;
+
+double Power(double base, double exponent);
+int32_t IntPower(int32_t base, int32_t exponent);
+int32_t SignOf(long double x);
+int32_t MinOf(int32_t a, int32_t b);
+int64_t RoundToInt(long double x);
+double RoundToDecimals(int32_t decimals, double x);
+int32_t DecimalsNeeded(double x);
+bool IsDigitChar(char c);
+bool IsIntegerText(const std::string& text);
+int32_t TextToInt(const std::string& text);
+double TextToFloat(const std::string& text);
+std::string IntToText(int32_t i);
+std::string IntToTextWidth(int32_t i, int32_t width);
+std::string FloatToText(int32_t width, int32_t decimals, double value);
+
+}  // namespace zq
