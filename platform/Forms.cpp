@@ -1,0 +1,293 @@
+#include "platform/Forms.h"
+
+#include <time.h>
+
+#include <cctype>
+#include <cstring>
+
+#include "platform/Errors.h"
+
+namespace zq {
+
+TApplication* Application = nullptr;
+TScreen* Screen = nullptr;
+
+// ---- TForm
+
+TForm::TForm(TComponent* owner) : TWinControl(owner) {
+  visible_ = false;
+  ParentFont = false;
+  Color = clBtnFace;
+}
+
+TForm::~TForm() {
+  if (Application) Application->Backend().FormDestroyed(*this);
+}
+
+void TForm::SetCaption(const std::string& c) {
+  if (c == caption_) return;
+  caption_ = c;
+  Notify(TProp::Caption);
+}
+
+void TForm::SetWindowState(TWindowState s) {
+  if (s == windowState_) return;
+  windowState_ = s;
+  Notify(TProp::WindowState);
+}
+
+TPoint TForm::ClientToScreen(TPoint p) const {
+  return Application->Backend().ClientToScreen(*this, p);
+}
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+  const bool sized = width != width_ || height != height_;
+  TWinControl::SetBounds(left, top, width, height);
+  if (sized && created_) RaiseResize();
+}
+
+void TForm::RaiseResize() {
+  if (OnResize) OnResize(this);
+}
+
+void TForm::SetActiveControl(TWinControl* c) {
+  if (c == activeControl_) return;
+  activeControl_ = c;
+  Notify(TProp::Focus);
+}
+
+void TForm::SetVisible(bool v) {
+  if (v == visible_) return;
+  visible_ = v;
+  Notify(TProp::Visible);
+  if (!v || !created_) return;
+  // The first showing sizes the window, as creating its handle does.
+  if (!everShown_) {
+    everShown_ = true;
+    RaiseResize();
+  }
+  if (OnShow) OnShow(this);
+}
+
+void TForm::Show() { SetVisible(true); }
+void TForm::Hide() { SetVisible(false); }
+
+void TForm::Close() {
+  bool canClose = true;
+  if (OnCloseQuery) OnCloseQuery(this, canClose);
+  if (!canClose) return;
+  TCloseAction action = TCloseAction::caHide;
+  if (OnClose) OnClose(this, action);
+  if (action == TCloseAction::caNone) return;
+  if (Application && Application->MainForm() == this) Application->Terminate();
+  if (action == TCloseAction::caMinimize) SetWindowState(TWindowState::wsMinimized);
+  else Hide();
+}
+
+void TForm::FontChanged() { TWinControl::FontChanged(); }
+
+bool TForm::Perform(uint32_t, intptr_t, intptr_t) { return false; }
+
+void TForm::DoCreate() {
+  Application->Dispatch([&] {
+    if (OnCreate) OnCreate(this);
+  });
+  created_ = true;
+}
+
+void TForm::DoDeactivate() {
+  Application->Dispatch([&] {
+    if (OnDeactivate) OnDeactivate(this);
+  });
+}
+
+void TForm::UserKey(uint16_t key, TShiftState shift, char ch) {
+  Application->Dispatch([&] {
+    uint16_t k = key;
+    if (KeyPreview && OnKeyDown) OnKeyDown(this, k, shift);
+    if (k == 0) return;
+    if (auto* list = dynamic_cast<TListBox*>(activeControl_); list && shift == 0) {
+      list->NavigateKey(k);
+    }
+    // The desktop's own close request, after the window has seen the key.
+    if (k == VK_F4 && shift == ssAlt) Close();
+  });
+  if (ch == 0) return;
+  Application->Dispatch([&] {
+    char c = ch;
+    if (KeyPreview && OnKeyPress) OnKeyPress(this, c);
+  });
+}
+
+void TForm::UserClose() {
+  Application->Dispatch([&] { Close(); });
+}
+
+void TForm::UserMove(int left, int top) {
+  Application->Dispatch([&] { SetBounds(left, top, width_, height_); });
+}
+
+void TForm::UserResize(int width, int height) {
+  Application->Dispatch([&] { SetBounds(left_, top_, width, height); });
+}
+
+void TForm::UserMinimize() {
+  Application->Dispatch([&] {
+    if (Application->MainForm() == this) Application->Minimize();
+    else SetWindowState(TWindowState::wsMinimized);
+  });
+}
+
+void TForm::UserMaximize() {
+  Application->Dispatch([&] {
+    if (windowState_ == TWindowState::wsMaximized) return;
+    SetWindowState(TWindowState::wsMaximized);
+    if (created_) RaiseResize();
+  });
+}
+
+void TForm::UserRestore() {
+  Application->Dispatch([&] {
+    if (Application->MainForm() == this && Application->Minimized()) {
+      Application->Restore();
+      return;
+    }
+    const bool wasMax = windowState_ == TWindowState::wsMaximized;
+    SetWindowState(TWindowState::wsNormal);
+    if (wasMax && created_) RaiseResize();
+  });
+}
+
+void TForm::UserFocus(TWinControl* control) { SetActiveControl(control); }
+
+// ---- notification icon
+
+void SetTip(NOTIFYICONDATA& data, const std::string& tip) {
+  std::memset(data.szTip, 0, sizeof data.szTip);
+  std::memcpy(data.szTip, tip.data(), std::min(tip.size(), sizeof data.szTip - 1));
+}
+
+TPoint TBackend::ClientToScreen(const TForm& form, TPoint p) {
+  return {form.Left() + TForm::FrameLeft + p.X, form.Top() + TForm::FrameTop + p.Y};
+}
+
+// ---- TApplication
+
+TApplication::TApplication(TBackend& backend) : TComponent(nullptr), backend_(backend) {
+  Icon.ResourceName = "zq-vudavu";
+}
+
+TApplication::~TApplication() = default;
+
+void TApplication::AddForm(TForm* form) {
+  if (!mainForm_) mainForm_ = form;
+  form->DoCreate();
+  backend_.FormCreated(*form);
+}
+
+void TApplication::Run() {
+  if (mainForm_) Dispatch([&] { mainForm_->Show(); });
+  backend_.Run(*this);
+}
+
+void TApplication::Minimize() {
+  minimized_ = true;
+  if (mainForm_) mainForm_->SetWindowState(TWindowState::wsMinimized);
+  if (OnMinimize) OnMinimize(this);
+}
+
+void TApplication::Restore() {
+  if (!minimized_) return;
+  minimized_ = false;
+  if (mainForm_) mainForm_->SetWindowState(TWindowState::wsNormal);
+}
+
+void TApplication::BringToFront() {
+  if (mainForm_) backend_.BringToFront(*mainForm_);
+}
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption, int flags) {
+  return backend_.MessageBox(text, caption, flags);
+}
+
+void TApplication::ShowInformation(const std::string& text) {
+  if (mainForm_ && mainForm_->Showing()) mainForm_->DoDeactivate();
+  backend_.InfoDialog(Title, text);
+}
+
+void TApplication::HandleException(const std::exception& e) {
+  std::string msg = e.what();
+  if (!msg.empty() && std::isalnum(static_cast<unsigned char>(msg.back()))) msg += '.';
+  MessageBox(msg, Title, MB_OK | MB_ICONHAND);
+}
+
+void TApplication::HandleUnknownException() {
+  MessageBox("Unknown error.", Title, MB_OK | MB_ICONHAND);
+}
+
+void TApplication::UserActivate() {
+  Dispatch([&] {
+    if (OnActivate) OnActivate(this);
+  });
+}
+
+void TApplication::UserTrayMouse(int mouseMessage) {
+  if (!iconShown_ || !iconData_.hWnd) return;
+  TForm* form = iconData_.hWnd;
+  const uint32_t msg = iconData_.uCallbackMessage;
+  const uint32_t id = iconData_.uID;
+  Dispatch([&] { form->Perform(msg, id, mouseMessage); });
+}
+
+bool TApplication::NotifyIcon(uint32_t message, const NOTIFYICONDATA& data) {
+  const bool ok = backend_.NotifyIcon(message, data);
+  if (!ok) return false;
+  if (message == NIM_ADD || message == NIM_MODIFY) {
+    iconShown_ = true;
+    iconData_ = data;
+  } else if (message == NIM_DELETE) {
+    iconShown_ = false;
+  }
+  return true;
+}
+
+// ---- globals and services
+
+int TScreen::Width() const { return Application->Backend().ScreenWidth(); }
+int TScreen::Height() const { return Application->Backend().ScreenHeight(); }
+
+void SetupPlatform(TBackend& backend) {
+  TeardownPlatform();
+  Application = new TApplication(backend);
+  Screen = new TScreen;
+}
+
+void TeardownPlatform() {
+  delete Application;
+  Application = nullptr;
+  delete Screen;
+  Screen = nullptr;
+}
+
+std::string ClipboardText() { return Application->Backend().ClipboardText(); }
+void SetClipboardText(const std::string& text) { Application->Backend().SetClipboardText(text); }
+
+bool Shell_NotifyIcon(uint32_t message, const NOTIFYICONDATA* data) {
+  if (!Application || !data) return false;
+  return Application->NotifyIcon(message, *data);
+}
+
+void GetLocalTime(TSystemTime& t) { Application->Backend().LocalTime(t); }
+
+void SystemLocalTime(TSystemTime& t) {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm local{};
+  localtime_r(&ts.tv_sec, &local);
+  t.wHour = static_cast<uint16_t>(local.tm_hour);
+  t.wMinute = static_cast<uint16_t>(local.tm_min);
+  t.wSecond = static_cast<uint16_t>(local.tm_sec);
+  t.wMilliseconds = static_cast<uint16_t>(ts.tv_nsec / 1000000);
+}
+
+}  // namespace zq

@@ -1,0 +1,213 @@
+#pragma once
+// Forms, the application object, the screen and the services the program
+// asks of its desktop: message boxes, the information dialog, the
+// clipboard, the notification icon and the local time.
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Components.h"
+
+namespace zq {
+
+class TApplication;
+
+class TForm : public TWinControl {
+ public:
+  explicit TForm(TComponent* owner);
+  ~TForm() override;
+
+  // Outer frame around the client area, in pixels.
+  static constexpr int FrameLeft = 8, FrameRight = 8, FrameTop = 31, FrameBottom = 8;
+
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& c);
+  TWindowState WindowState() const { return windowState_; }
+  void SetWindowState(TWindowState s);
+  bool KeyPreview = false;
+  bool ShowHint = false;
+  int ClientWidth() const override { return width_ - FrameLeft - FrameRight; }
+  int ClientHeight() const override { return height_ - FrameTop - FrameBottom; }
+  TPoint ClientToScreen(TPoint p) const;
+  void SetBounds(int left, int top, int width, int height) override;
+
+  TWinControl* ActiveControl() const { return activeControl_; }
+  void SetActiveControl(TWinControl* c);
+
+  // Visible and showing: the window is on the screen (or minimised).
+  bool Showing() const { return visible_; }
+  void SetVisible(bool v) override;
+  void Show();
+  void Hide();
+  // Asks the close query, then runs the close event; a fault in either
+  // passes to the caller and leaves the window open.
+  void Close();
+  void FontChanged() override;
+
+  TNotifyEvent OnCreate, OnShow, OnResize, OnDeactivate, OnDestroy;
+  TCloseEvent OnClose;
+  TCloseQueryEvent OnCloseQuery;
+  TKeyEvent OnKeyDown;
+  TKeyPressEvent OnKeyPress;
+
+  // A window message (the notification icon's callback). True when handled.
+  virtual bool Perform(uint32_t msg, intptr_t wParam, intptr_t lParam);
+
+  // Raised by the application once the object is whole.
+  void DoCreate();
+  void DoDeactivate();
+
+  // User actions, each one event through the application's error handler.
+  // ch 0: the key makes no character.
+  void UserKey(uint16_t key, TShiftState shift, char ch);
+  void UserClose();
+  void UserMove(int left, int top);
+  void UserResize(int width, int height);
+  void UserMinimize();
+  void UserMaximize();
+  void UserRestore();
+  void UserFocus(TWinControl* control);
+
+  bool Created() const { return created_; }
+
+ private:
+  void RaiseResize();
+  std::string caption_;
+  TWindowState windowState_ = TWindowState::wsNormal;
+  TWinControl* activeControl_ = nullptr;
+  bool created_ = false;
+  bool everShown_ = false;
+};
+
+// A record for the notification-icon service, as the desktop expects it.
+struct NOTIFYICONDATA {
+  uint32_t cbSize = 0;
+  TForm* hWnd = nullptr;
+  uint32_t uID = 0;
+  uint32_t uFlags = 0;
+  uint32_t uCallbackMessage = 0;
+  const TIcon* hIcon = nullptr;
+  char szTip[64] = {};
+};
+inline constexpr uint32_t NIM_ADD = 0, NIM_MODIFY = 1, NIM_DELETE = 2;
+inline constexpr uint32_t NIF_MESSAGE = 1, NIF_ICON = 2, NIF_TIP = 4;
+// Copies a tip into the record's field: at most 63 characters and a zero.
+void SetTip(NOTIFYICONDATA& data, const std::string& tip);
+
+// What a desktop gives the layer. The headless backend holds state only;
+// the Qt backend shows it in real windows.
+class TBackend {
+ public:
+  virtual ~TBackend() = default;
+  virtual int ScreenWidth() = 0;
+  virtual int ScreenHeight() = 0;
+  // Modal; IDOK or IDCANCEL, 0 when no box could be shown.
+  virtual int MessageBox(const std::string& text, const std::string& caption, int flags) = 0;
+  virtual void InfoDialog(const std::string& caption, const std::string& text) = 0;
+  virtual std::string ClipboardText() = 0;             // EClipboardError when unavailable
+  virtual void SetClipboardText(const std::string& text) = 0;
+  virtual bool NotifyIcon(uint32_t message, const NOTIFYICONDATA& data) = 0;
+  virtual void LocalTime(TSystemTime& t) = 0;
+  // Modal: returns when the menu has closed (after the chosen item's click).
+  virtual void Popup(TPopupMenu& menu, int x, int y) = 0;
+  // A form has been created: give it and its controls peers.
+  virtual void FormCreated(TForm& form) = 0;
+  virtual void FormDestroyed(TForm& form) = 0;
+  // Runs the message loop until the application terminates.
+  virtual void Run(TApplication& app) = 0;
+  virtual void BringToFront(TForm& form) = 0;
+  virtual TPoint ClientToScreen(const TForm& form, TPoint p);
+};
+
+class TApplication : public TComponent {
+ public:
+  explicit TApplication(TBackend& backend);
+  ~TApplication() override;
+
+  std::string Title;
+  TIcon Icon;
+  TForm* MainForm() const { return mainForm_; }
+  TBackend& Backend() const { return backend_; }
+
+  TNotifyEvent OnActivate, OnMinimize;
+
+  // Constructs the form, then raises its create event: the handlers of the
+  // derived window run on a whole object. A fault in the create handler is
+  // reported and creation goes on.
+  template <class T>
+  void CreateForm(T*& ref) {
+    auto* form = new T(this);
+    ref = form;
+    AddForm(form);
+  }
+
+  void Run();
+  void Terminate() { terminated_ = true; }
+  bool Terminated() const { return terminated_; }
+  void Minimize();
+  void Restore();
+  bool Minimized() const { return minimized_; }
+  void BringToFront();
+  int MessageBox(const std::string& text, const std::string& caption, int flags);
+  // The platform's information dialog: another form of the program, so the
+  // active window is deactivated while it is shown.
+  void ShowInformation(const std::string& text);
+
+  // The top-level error handler: the fault's message in a box captioned
+  // with the title, a full stop added after a letter or digit.
+  void HandleException(const std::exception& e);
+  void HandleUnknownException();
+  template <class F>
+  void Dispatch(F&& f) {
+    try {
+      f();
+    } catch (const std::exception& e) {
+      HandleException(e);
+    } catch (...) {
+      HandleUnknownException();
+    }
+  }
+
+  // User actions.
+  void UserActivate();
+  void UserTrayMouse(int mouseMessage);
+
+  // The notification icon, as the service holds it.
+  bool IconShown() const { return iconShown_; }
+  const NOTIFYICONDATA& IconData() const { return iconData_; }
+  bool NotifyIcon(uint32_t message, const NOTIFYICONDATA& data);
+
+ private:
+  void AddForm(TForm* form);
+  TBackend& backend_;
+  TForm* mainForm_ = nullptr;
+  bool terminated_ = false;
+  bool minimized_ = false;
+  bool iconShown_ = false;
+  NOTIFYICONDATA iconData_;
+};
+
+class TScreen {
+ public:
+  int Width() const;
+  int Height() const;
+};
+
+// The globals the program reaches its desktop through. SetupPlatform makes
+// them over a backend; TeardownPlatform frees them (forms included).
+extern TApplication* Application;
+extern TScreen* Screen;
+void SetupPlatform(TBackend& backend);
+void TeardownPlatform();
+
+std::string ClipboardText();
+void SetClipboardText(const std::string& text);
+bool Shell_NotifyIcon(uint32_t message, const NOTIFYICONDATA* data);
+void GetLocalTime(TSystemTime& t);
+// The system's own time of day, for backends.
+void SystemLocalTime(TSystemTime& t);
+
+}  // namespace zq

@@ -1,0 +1,66 @@
+#include "platform/headless/Headless.h"
+
+#include "platform/Errors.h"
+
+namespace zq {
+
+void HeadlessBackend::SetClock(int h, int m, int s, int hundredths) {
+  clockSet = true;
+  clock.wHour = static_cast<uint16_t>(h);
+  clock.wMinute = static_cast<uint16_t>(m);
+  clock.wSecond = static_cast<uint16_t>(s);
+  clock.wMilliseconds = static_cast<uint16_t>(hundredths * 10);
+}
+
+int HeadlessBackend::MessageBox(const std::string& text, const std::string& caption, int flags) {
+  int answer = IDOK;
+  if (!answers.empty()) {
+    answer = answers.front();
+    answers.pop_front();
+  }
+  // A box with one OK button answers OK however it is closed.
+  if ((flags & 0xF) == MB_OK) answer = IDOK;
+  Box box{caption, text, flags, answer, false};
+  boxes.push_back(box);
+  if (onBox) onBox(box);
+  return answer;
+}
+
+void HeadlessBackend::InfoDialog(const std::string& caption, const std::string& text) {
+  if (!answers.empty()) answers.pop_front();
+  Box box{caption, text, MB_OK | MB_ICONASTERISK, IDOK, true};
+  boxes.push_back(box);
+  if (onBox) onBox(box);
+}
+
+std::string HeadlessBackend::ClipboardText() {
+  if (clipboardFails) throw EClipboardError();
+  return clipboard;
+}
+
+void HeadlessBackend::SetClipboardText(const std::string& text) {
+  if (clipboardFails) throw EClipboardError();
+  clipboard = text;
+}
+
+bool HeadlessBackend::NotifyIcon(uint32_t message, const NOTIFYICONDATA& data) {
+  iconCalls.push_back({message, data});
+  return notificationArea;
+}
+
+void HeadlessBackend::LocalTime(TSystemTime& t) {
+  if (clockSet) t = clock;
+  else SystemLocalTime(t);
+}
+
+void HeadlessBackend::Popup(TPopupMenu& menu, int x, int y) {
+  popups.push_back({&menu, x, y});
+  if (onPopup) onPopup(menu, x, y);
+}
+
+void HeadlessBackend::Run(TApplication& app) {
+  // The program becomes the active application as its window opens.
+  app.UserActivate();
+}
+
+}  // namespace zq

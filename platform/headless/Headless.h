@@ -1,0 +1,72 @@
+#pragma once
+// The headless backend: no display, state only. Tests and the key-script
+// runner script its answers and read what it recorded.
+//
+// What it realises:
+// - screen size, local time of day and executable path: settable
+// - message boxes and the information dialog: answered from a queue (OK
+//   when it is empty), every box recorded, a hook called as each opens
+// - clipboard: an in-memory text; can be made to fail
+// - notification icon: every call recorded; the area can be made missing
+// - popup menu: every opening recorded; a hook may click an item
+// - message loop: returns at once (the caller drives the events)
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Forms.h"
+
+namespace zq {
+
+class HeadlessBackend : public TBackend {
+ public:
+  struct Box {
+    std::string caption;
+    std::string text;
+    int flags = 0;
+    int answer = 0;
+    bool information = false;
+  };
+  struct IconCall {
+    uint32_t message = 0;
+    NOTIFYICONDATA data;
+  };
+  struct PopupCall {
+    TPopupMenu* menu = nullptr;
+    int x = 0, y = 0;
+  };
+
+  int screenWidth = 1920;
+  int screenHeight = 1080;
+  std::deque<int> answers;  // IDOK / IDCANCEL for the next boxes
+  std::vector<Box> boxes;
+  std::function<void(const Box&)> onBox;
+  std::string clipboard;
+  bool clipboardFails = false;
+  bool notificationArea = true;
+  std::vector<IconCall> iconCalls;
+  std::vector<PopupCall> popups;
+  std::function<void(TPopupMenu&, int x, int y)> onPopup;
+  int bringToFrontCount = 0;
+  bool clockSet = false;
+  TSystemTime clock;
+
+  void SetClock(int h, int m, int s, int hundredths);
+
+  int ScreenWidth() override { return screenWidth; }
+  int ScreenHeight() override { return screenHeight; }
+  int MessageBox(const std::string& text, const std::string& caption, int flags) override;
+  void InfoDialog(const std::string& caption, const std::string& text) override;
+  std::string ClipboardText() override;
+  void SetClipboardText(const std::string& text) override;
+  bool NotifyIcon(uint32_t message, const NOTIFYICONDATA& data) override;
+  void LocalTime(TSystemTime& t) override;
+  void Popup(TPopupMenu& menu, int x, int y) override;
+  void FormCreated(TForm&) override {}
+  void FormDestroyed(TForm&) override {}
+  void Run(TApplication& app) override;
+  void BringToFront(TForm&) override { ++bringToFrontCount; }
+};
+
+}  // namespace zq
