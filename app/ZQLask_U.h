@@ -1,0 +1,133 @@
+#pragma once
+// The main window: the calculator with its tape. Its calculator methods
+// live in calc/ (engine, typed keys, tape commands, shortcut keys).
+#include <cstdint>
+#include <string>
+
+#include "forms/ZQForms.h"
+
+namespace zq {
+
+// The tape file: ".log" until the window resolves it beside the program.
+extern std::string TapeFileName;
+void StartTape();
+void EndTape();
+
+bool IsFunctionKey(char ch);
+bool IsOneOf(char ch, const std::string& set);
+
+class TLaskinForm : public TZQTrayForm {
+ public:
+  explicit TLaskinForm(TComponent* owner);
+
+  // Components of the layout, in the order of creation.
+  TStringGrid* Grid = nullptr;
+  TPanel* Panel = nullptr;
+  TEdit* SummaEdit = nullptr;
+  TEdit* Edit = nullptr;
+  TListBox* ListBox = nullptr;
+  TPopupMenu* PopupMenu = nullptr;
+  TMenuItem* MnKopioilistasta = nullptr;
+  TMenuItem* MnKopioi = nullptr;
+  TMenuItem* MnLiita = nullptr;
+  TMenuItem* MnTyhjNauha = nullptr;
+  TMenuItem* N3 = nullptr;
+  TMenuItem* MnNeliojuuri = nullptr;
+  TMenuItem* MnPotenssi = nullptr;
+  TMenuItem* MnKaanteisluku = nullptr;
+  TMenuItem* MnEksponentti = nullptr;
+  TMenuItem* MnLn = nullptr;
+  TMenuItem* N2 = nullptr;
+  TMenuItem* MnDesimaaleja = nullptr;
+  TMenuItem* MnLiukuva = nullptr;
+  TMenuItem* MnN0 = nullptr;
+  TMenuItem* MnN1 = nullptr;
+  TMenuItem* MnN2 = nullptr;
+  TMenuItem* MnN3 = nullptr;
+  TMenuItem* MnNauhalaskin = nullptr;
+  TMenuItem* N1 = nullptr;
+  TMenuItem* MnTietoaohjelmasta = nullptr;
+
+  // Engine state.
+  int32_t FDecimals = -1;
+  double FSum = 0;
+  double FProduct = 0;
+  double FLastOperand = 0;
+  char FOperator = ' ';
+  char FPrevOperator = ' ';
+  char FLastKey = ' ';
+  bool FProductActive = false;
+  bool FPointTyped = false;
+  // A function result waiting to be taken by the next key as its operand,
+  // and the tape line that shows it (-1: none).
+  bool FResultWaiting = false;
+  int FResultLine = -1;
+
+  bool FCanClose = true;
+
+  // Engine (calc/Engine.cpp).
+  void ResetEngine();
+  void ProcessOperatorKey(char key);
+  void ApplyOperation(char key, double x);
+  void WriteTapeLine(const std::string& mark, double x);
+  std::string FormatTapeNumber(double x);
+  void SetDecimals(int32_t d);
+  void ScrollTapeToEnd();
+  void DropWaitingResult();
+  void MnLiukuvaClick(TObject* sender);
+  void MnN0Click(TObject* sender);
+  void MnN1Click(TObject* sender);
+  void MnN2Click(TObject* sender);
+  void MnN3Click(TObject* sender);
+
+  // Typed keys and function commands (calc/TypedKeys.cpp).
+  void FormKeyPress(TObject* sender, char& key);
+  void MnNeliojuuriClick(TObject* sender);
+  void MnPotenssiClick(TObject* sender);
+  void MnKaanteislukuClick(TObject* sender);
+  void MnEksponenttiClick(TObject* sender);
+  void MnLnClick(TObject* sender);
+  void MnNauhalaskinClick(TObject* sender);
+
+  // Tape and clipboard (calc/TapeCommands.cpp).
+  void LoadTape();
+  void ResumeTape();
+  void SaveTape();
+  void ListBoxDblClick(TObject* sender);
+  void MnKopioilistastaClick(TObject* sender);
+  void MnKopioiClick(TObject* sender);
+  void MnLiitaClick(TObject* sender);
+  void MnTyhjNauhaClick(TObject* sender);
+  // True while the tape file exists but could not be read: it is kept, and
+  // never overwritten by the tape shown.
+  bool FTapeUnreadable = false;
+
+  // Shortcut keys (calc/ShortcutKeys.cpp).
+  void FormKeyDown(TObject* sender, uint16_t& key, TShiftState shift);
+  void ListBoxMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+
+  // The window (app/ZQLask_U.cpp).
+  void FormCreate(TObject* sender) override;
+  void FormShow(TObject* sender) override;
+  void FormClose(TObject* sender, TCloseAction& action) override;
+  void FormCloseQuery(TObject* sender, bool& canClose);
+  void FormResize(TObject* sender);
+  void FormDeactivate(TObject* sender);
+  bool ConfirmExit();
+  void ChangeFontSize(int32_t value);
+  void MnTietoaohjelmastaClick(TObject* sender);
+
+ private:
+  void CreateLayout();
+};
+
+extern TLaskinForm* LaskinForm;
+
+// Program start and end, in their order: the modules start, the title is
+// set and the main window created; then the message loop; then the end.
+void ProgramStart();
+void ProgramEnd();
+// The whole program over a backend, as the desktop executable runs it.
+int RunProgram(TBackend& backend);
+
+}  // namespace zq
