@@ -1,0 +1,264 @@
+#include "lib/NumText.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "lib/TextUtil.h"
+#include "platform/Errors.h"
+#include "platform/Fpu.h"
+
+namespace zq {
+
+char DecimalSeparator = '.';
+
+namespace {
+
+// One half plus 10^-11: values a hair short of a half still round away from zero.
+constexpr long double kRoundBias = 0.50000000001L;
+// A scaled fraction this close to a whole number counts as whole.
+constexpr long double kLowerTolerance = 0.0000001L;
+constexpr long double kUpperTolerance = 0.9999999L;
+constexpr int32_t kMaxReadFractionDigits = 9;
+constexpr int32_t kMaxWrittenDecimals = 8;
+constexpr int32_t kMaxDecimalsNeeded = 15;
+
+constexpr long double kTwoTo63 = 9223372036854775808.0L;
+
+// Outcome of one pass of the integer syntax; failPos counts from 1.
+struct IntParse {
+  bool ok = false;
+  int32_t value = 0;
+  size_t failPos = 0;
+};
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+IntParse ParseInteger(const std::string& text) {
+  IntParse r;
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n && text[i] == ' ') ++i;
+  auto failAt = [&](size_t index) {
+    r.ok = false;
+    r.failPos = index + 1;
+    return r;
+  };
+
+  bool hex = false;
+  if (i < n && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
+    hex = true;
+    ++i;
+  } else if (i + 1 < n && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    hex = true;
+    i += 2;
+  }
+
+  if (hex) {
+    uint32_t value = 0;
+    bool anyDigit = false;
+    for (; i < n; ++i) {
+      const int v = HexDigitValue(text[i]);
+      if (v < 0 || value > 0x0FFFFFFFu) return failAt(i);
+      value = value * 16u + static_cast<uint32_t>(v);
+      anyDigit = true;
+    }
+    if (!anyDigit) return failAt(n);
+    r.ok = true;
+    r.value = static_cast<int32_t>(value);  // eight digits fill all 32 bits
+    return r;
+  }
+
+  bool negative = false;
+  if (i < n && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  // The digit that would leave the signed 32-bit range is where the parse stops.
+  const int64_t limit = negative ? 2147483648LL : 2147483647LL;
+  int64_t value = 0;
+  bool anyDigit = false;
+  for (; i < n; ++i) {
+    const char c = text[i];
+    if (!IsDigitChar(c)) return failAt(i);
+    const int64_t next = value * 10 + (c - '0');
+    if (next > limit) return failAt(i);
+    value = next;
+    anyDigit = true;
+  }
+  if (!anyDigit) return failAt(n);
+  r.ok = true;
+  r.value = static_cast<int32_t>(negative ? -value : value);
+  return r;
+}
+
+// Fill of count copies; count may exceed the int32 range for extreme widths.
+std::string FillOf(char c, int64_t count) {
+  if (count <= 0) return std::string();
+  if (count <= INT32_MAX) return RepeatChar(c, static_cast<int32_t>(count));
+  return std::string(static_cast<size_t>(count), c);
+}
+
+}  // namespace
+
+double Power(double base, double exponent) {
+  fpu::Check(base);
+  fpu::Check(exponent);
+  if (base == 0.0) return 0.0;
+  if (exponent == 0.0) return 1.0;
+  const double p = fpu::ToDouble(fpu::Mul(exponent, fpu::Ln(base)));
+  return fpu::ToDouble(fpu::Exp(p));
+}
+
+int32_t IntPower(int32_t base, int32_t exponent) {
+  // Unsigned arithmetic: wraps on overflow without undefined behaviour.
+  uint32_t result = base == 0 ? 0u : 1u;
+  for (int32_t i = 0; i < exponent; ++i) result *= static_cast<uint32_t>(base);
+  return static_cast<int32_t>(result);
+}
+
+int32_t SignOf(long double x) {
+  if (x < 0.0L) return -1;
+  if (x > 0.0L) return 1;
+  return 0;
+}
+
+int32_t MinOf(int32_t a, int32_t b) { return a < b ? a : b; }
+
+int64_t RoundToInt(long double x) {
+  const long double t = truncl(fpu::Add(x, SignOf(x) * kRoundBias));
+  if (!(t >= -kTwoTo63 && t < kTwoTo63)) throw EInvalidOp();
+  return static_cast<int64_t>(t);
+}
+
+double RoundToDecimals(int32_t decimals, double x) {
+  const double scale = Power(10.0, decimals);
+  double t = fpu::ToDouble(fpu::Mul(scale, x));
+  t = fpu::ToDouble(truncl(fpu::Add(t, SignOf(t) * kRoundBias)));
+  return fpu::ToDouble(fpu::Div(t, scale));
+}
+
+int32_t DecimalsNeeded(double x) {
+  for (int32_t i = 0; i < kMaxDecimalsNeeded; ++i) {
+    const long double scaled = fabsl(fpu::ToDouble(fpu::Mul(Power(10.0, i), x)));
+    const long double f = scaled - truncl(scaled);
+    if (f < kLowerTolerance || f > kUpperTolerance) return i;
+  }
+  return kMaxDecimalsNeeded;
+}
+
+bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+
+bool IsIntegerText(const std::string& text) {
+  if (text.empty()) return false;
+  if (IsDigitChar(text[0])) return true;
+  return text.size() >= 2 && IsDigitChar(text[1]) && (text[0] == '-' || text[0] == '+');
+}
+
+int32_t TextToInt(const std::string& text) {
+  const std::string t = TrimLeading(text);
+  const IntParse whole = ParseInteger(t);
+  if (whole.ok) return whole.value;
+  if (whole.failPos == 1) return 0;
+  const IntParse head = ParseInteger(t.substr(0, whole.failPos - 1));
+  return head.ok ? head.value : 0;
+}
+
+double TextToFloat(const std::string& text) {
+  const std::string t = TrimLeading(text);
+  const size_t n = t.size();
+  size_t i = 0;
+  int32_t sign = 1;
+  if (i < n && t[i] == '-') {
+    sign = -1;
+    ++i;
+  } else if (i < n && t[i] == '+') {
+    ++i;
+  }
+
+  double value = 0.0;
+  int32_t k = 1;
+  bool inFraction = false;
+  bool previousIsDigit = false;
+  for (; i < n && k <= kMaxReadFractionDigits; ++i) {
+    const char c = t[i];
+    if (IsDigitChar(c)) {
+      const int32_t digit = c - '0';
+      if (!inFraction) {
+        value = fpu::ToDouble(fpu::Add(fpu::Mul(10.0L, value), digit));
+      } else {
+        const long double part = fpu::Div(digit, IntPower(10, k));
+        value = fpu::ToDouble(fpu::Add(value, part));
+        ++k;
+      }
+    } else if ((c == ',' || c == '.') && !inFraction) {
+      // A lone mark with no digit beside it is passed over.
+      if (previousIsDigit || (i + 1 < n && IsDigitChar(t[i + 1]))) inFraction = true;
+    } else {
+      break;
+    }
+    previousIsDigit = IsDigitChar(c);
+  }
+  return fpu::ToDouble(fpu::Mul(sign, value));
+}
+
+std::string IntToText(int32_t i) { return std::to_string(i); }
+
+std::string IntToTextWidth(int32_t i, int32_t width) {
+  std::string text = IntToText(i);
+  const int64_t field = width < 0 ? -static_cast<int64_t>(width) : width;
+  const int64_t missing = field - static_cast<int64_t>(text.size());
+  if (missing > 0) text.insert(0, FillOf(width >= 0 ? '0' : ' ', missing));
+  return text;
+}
+
+std::string FloatToText(int32_t width, int32_t decimals, double value) {
+  if (decimals > kMaxWrittenDecimals) decimals = kMaxWrittenDecimals;
+  if (decimals < -kMaxWrittenDecimals) decimals = -kMaxWrittenDecimals;
+  const int32_t d = decimals < 0 ? MinOf(-decimals, DecimalsNeeded(value)) : decimals;
+
+  const double y = RoundToDecimals(d, value);
+  if (std::fabs(y) >= 9223372036854775808.0) throw EInvalidOp();
+  const double whole = std::trunc(y);
+  if (whole < -2147483648.0 || whole > 2147483647.0) throw ERangeError();
+  int32_t intPart = static_cast<int32_t>(whole);
+  const double frac = fpu::ToDouble(fpu::Sub(y, intPart));
+
+  const int64_t scale = RoundToInt(Power(10.0, d + 1));
+  int64_t digits = RoundToInt(fpu::Mul(static_cast<long double>(scale), frac));
+  digits = (digits < 0 ? -digits : digits) / 10;
+  std::string fracText = IntToTextWidth(static_cast<int32_t>(digits), d);
+
+  if (d > 0 && static_cast<int64_t>(fracText.size()) > d) {
+    // The fraction rounded up to a whole unit: carry it into the integer part.
+    if (y > 0) {
+      if (intPart == INT32_MAX) throw ERangeError();
+      ++intPart;
+    } else if (y < 0) {
+      if (intPart == INT32_MIN) throw ERangeError();
+      --intPart;
+    }
+    fracText.erase(0, 1);
+  }
+
+  std::string text = IntToText(intPart);
+  if (d > 0) {
+    text += DecimalSeparator;
+    text += fracText;
+  }
+  // A negative zero is not below 0 and stays unsigned.
+  if (intPart == 0 && y < 0) text.insert(0, "-");
+
+  const int64_t intField = width < 0 ? -static_cast<int64_t>(width) : width;
+  const int64_t field = d > 0 ? intField + d + 1 : intField;
+  const int64_t missing = field - static_cast<int64_t>(text.size());
+  if (missing > 0) text.insert(0, FillOf(width >= 0 ? ' ' : '0', missing));
+  return text;
+}
+
+}  // namespace zq
