@@ -1,6 +1,7 @@
 #include "platform/Files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <glob.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +39,26 @@ bool WriteAll(int fd, const char* p, size_t n) {
     n -= static_cast<size_t>(w);
   }
   return true;
+}
+
+// A process killed while saving leaves its new file behind, named after its
+// process number; once that process is gone the file is only litter.
+void RemoveStaleNewFiles(const std::string& path) {
+  const std::string pattern = path + ".new-*";
+  glob_t g{};
+  if (::glob(pattern.c_str(), GLOB_NOSORT | GLOB_NOESCAPE, nullptr, &g) == 0) {
+    const size_t prefix = path.size() + 5;
+    for (size_t i = 0; i < g.gl_pathc; ++i) {
+      const std::string name = g.gl_pathv[i];
+      const std::string digits = name.substr(prefix);
+      if (digits.empty() || digits.size() > 9 ||
+          digits.find_first_not_of("0123456789") != std::string::npos)
+        continue;
+      const pid_t pid = static_cast<pid_t>(std::stol(digits));
+      if (pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) ::unlink(name.c_str());
+    }
+  }
+  globfree(&g);
 }
 
 }  // namespace
@@ -82,8 +103,9 @@ bool AtomicWriter::Open() {
   if (exists && S_ISDIR(st.st_mode)) return false;
   // A target we could not write ourselves is not replaced behind its back.
   if (exists && ::access(path_.c_str(), W_OK) != 0) return false;
-  std::string tmpl = path_ + ".new-XXXXXX";
-  const int fd = ::mkstemp(tmpl.data());
+  RemoveStaleNewFiles(path_);
+  std::string tmpl = path_ + ".new-" + std::to_string(::getpid());
+  const int fd = ::open(tmpl.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd >= 0) {
     ::fchmod(fd, exists ? (st.st_mode & 07777) : 0644);
     fd_ = fd;
