@@ -1,22 +1,243 @@
-// Placeholder until the real implementation lands.
+// The main window: its layout, lifecycle, font size, exit question and
+// about box; and the program's start and end.
 #include "app/ZQLask_U.h"
+
+#include <cstdlib>
+
+#include "lib/IniFile.h"
+#include "lib/ProgramFiles.h"
+#include "lib/TextUtil.h"
 
 namespace zq {
 
 TLaskinForm* LaskinForm = nullptr;
+
+namespace {
+
+const char* const kSection = "ZQ-Vudavu";
+
+}  // namespace
+
 TLaskinForm::TLaskinForm(TComponent* owner) : TZQTrayForm(owner) { CreateLayout(); }
-void TLaskinForm::CreateLayout() {}
-void TLaskinForm::FormCreate(TObject*) {}
-void TLaskinForm::FormShow(TObject*) {}
-void TLaskinForm::FormClose(TObject*, TCloseAction&) {}
-void TLaskinForm::FormCloseQuery(TObject*, bool&) {}
-void TLaskinForm::FormResize(TObject*) {}
-void TLaskinForm::FormDeactivate(TObject*) {}
-bool TLaskinForm::ConfirmExit() { return true; }
-void TLaskinForm::ChangeFontSize(int32_t) {}
-void TLaskinForm::MnTietoaohjelmastaClick(TObject*) {}
-void ProgramStart() {}
-void ProgramEnd() {}
-int RunProgram(TBackend&) { return 0; }
+
+// What a form file would hold: components, their properties and bindings.
+void TLaskinForm::CreateLayout() {
+  Name = "LaskinForm";
+  SetCaption(kSection);
+  SetBounds(75, 724, 175, 231);
+  Color = clBtnFace;
+  Font.Name = "Lucida Console";
+  Font.Color = clWindowText;
+  Font.SetHeight(-16);
+  FontChanged();
+  KeyPreview = true;
+
+  Grid = new TStringGrid(this);
+  Grid->Name = "Grid";
+  Grid->Align = TAlign::alClient;
+  Grid->ColCount = 2;
+  Grid->RowCount = 2;
+  Grid->FixedCols = 0;
+  Grid->FixedRows = 0;
+  Grid->DefaultColWidth = 62;
+  Grid->DefaultRowHeight = 16;
+  Grid->ColWidths = {62, 62};
+  Grid->SetEnabled(false);
+  Grid->TabOrder = 1;
+  Grid->SetParent(this);
+
+  Panel = new TPanel(this);
+  Panel->Name = "Panel";
+  Panel->Align = TAlign::alBottom;
+  Panel->Caption = "Panel";
+  Panel->TabOrder = 0;
+  Panel->SetHeight(47);
+  Panel->SetParent(this);
+
+  SummaEdit = new TEdit(this);
+  SummaEdit->Name = "SummaEdit";
+  SummaEdit->SetParent(Panel);
+  SummaEdit->SetBounds(0, 0, 145, 24);
+  SummaEdit->ReadOnly = true;
+  SummaEdit->Color = clBtnFace;
+  SummaEdit->TabOrder = 1;
+  SummaEdit->SetText("SummaEdit");
+
+  Edit = new TEdit(this);
+  Edit->Name = "Edit";
+  Edit->SetParent(Panel);
+  Edit->SetBounds(0, 21, 137, 24);
+  Edit->ReadOnly = true;
+  Edit->TabOrder = 0;
+  Edit->SetText("Edit");
+
+  ListBox = new TListBox(this);
+  ListBox->Name = "ListBox";
+  ListBox->Align = TAlign::alClient;
+  ListBox->SetItemHeight(16);
+  ListBox->TabOrder = 2;
+  ListBox->SetParent(this);
+  ListBox->OnDblClick = [this](TObject* s) { ListBoxDblClick(s); };
+  ListBox->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+    ListBoxMouseDown(s, b, sh, x, y);
+  };
+
+  PopupMenu = new TPopupMenu(this);
+  PopupMenu->Name = "PopupMenu";
+  PopupMenu->AutoPopup = false;
+
+  auto item = [this](TMenuItem* parent, TMenuItem*& field, const char* name,
+                     const std::string& caption, int shortCut,
+                     void (TLaskinForm::*handler)(TObject*)) {
+    field = new TMenuItem(this);
+    field->Name = name;
+    field->Caption = caption;
+    field->ShortCut = shortCut;
+    if (handler) field->OnClick = [this, handler](TObject* s) { (this->*handler)(s); };
+    parent->Add(field);
+  };
+  TMenuItem* top = PopupMenu->Items;
+  item(top, MnKopioilistasta, "MnKopioilistasta", "&Kopioi nauhalta", VK_INSERT,
+       &TLaskinForm::MnKopioilistastaClick);
+  item(top, MnKopioi, "MnKopioi", "K&opioi summa", scCtrl | VK_INSERT,
+       &TLaskinForm::MnKopioiClick);
+  item(top, MnLiita, "MnLiita", "L&iit\xE4", scShift | VK_INSERT, &TLaskinForm::MnLiitaClick);
+  item(top, MnTyhjNauha, "MnTyhjNauha", "&Tyhjenn\xE4 nauha", scCtrl | VK_DELETE,
+       &TLaskinForm::MnTyhjNauhaClick);
+  item(top, N3, "N3", "-", 0, nullptr);
+  item(top, MnNeliojuuri, "MnNeliojuuri", "Neli\xF6juuri", 'R', &TLaskinForm::MnNeliojuuriClick);
+  item(top, MnPotenssi, "MnPotenssi", "( )^2", 'Q', &TLaskinForm::MnPotenssiClick);
+  item(top, MnKaanteisluku, "MnKaanteisluku", "1/( )", 'I', &TLaskinForm::MnKaanteislukuClick);
+  item(top, MnEksponentti, "MnEksponentti", "e( )", 'E', &TLaskinForm::MnEksponenttiClick);
+  item(top, MnLn, "MnLn", "ln( )", 'L', &TLaskinForm::MnLnClick);
+  item(top, N2, "N2", "-", 0, nullptr);
+  item(top, MnDesimaaleja, "MnDesimaaleja", "&Desimaaleja", 0, nullptr);
+  item(MnDesimaaleja, MnLiukuva, "MnLiukuva", "Liukuva", 0, &TLaskinForm::MnLiukuvaClick);
+  item(MnDesimaaleja, MnN0, "MnN0", "0", 0, &TLaskinForm::MnN0Click);
+  item(MnDesimaaleja, MnN1, "MnN1", "1", 0, &TLaskinForm::MnN1Click);
+  item(MnDesimaaleja, MnN2, "MnN2", "2", 0, &TLaskinForm::MnN2Click);
+  item(MnDesimaaleja, MnN3, "MnN3", "3", 0, &TLaskinForm::MnN3Click);
+  item(top, MnNauhalaskin, "MnNauhalaskin", "&Nauhalaskin", 0,
+       &TLaskinForm::MnNauhalaskinClick);
+  item(top, N1, "N1", "-", 0, nullptr);
+  item(top, MnTietoaohjelmasta, "MnTietoaohjelmasta", "Tieto&a ohjelmasta", 0,
+       &TLaskinForm::MnTietoaohjelmastaClick);
+
+  SetActiveControl(Edit);
+
+  // Through the virtual table, so that the derived steps run.
+  OnCreate = [this](TObject* s) { FormCreate(s); };
+  OnShow = [this](TObject* s) { FormShow(s); };
+  OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+  OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
+  OnResize = [this](TObject* s) { FormResize(s); };
+  OnDeactivate = [this](TObject* s) { FormDeactivate(s); };
+  OnKeyDown = [this](TObject* s, uint16_t& k, TShiftState sh) { FormKeyDown(s, k, sh); };
+  OnKeyPress = [this](TObject* s, char& k) { FormKeyPress(s, k); };
+}
+
+void TLaskinForm::FormCreate(TObject* sender) {
+  TZQTrayForm::FormCreate(sender);
+  FCanClose = true;
+  ResetEngine();
+  SetFontHeight(-15);
+  Panel->SetHeight(SummaEdit->Height() + Edit->Height());
+  SummaEdit->SetTop(0);
+  Edit->SetTop(SummaEdit->Height());
+  LoadTape();
+}
+
+void TLaskinForm::FormShow(TObject* sender) {
+  TZQTrayForm::FormShow(sender);
+  LoadPlacement();
+  int32_t size = 12;
+  ReadIniInt(Caption(), "FontSize", 12, size, IniFileName);
+  SetFontSize(size);
+  int32_t mode = 0;
+  ReadIniInt(Caption(), "Nauhalaskin", 0, mode, IniFileName);
+  MnNauhalaskin->Checked = mode == 1;
+  ResumeTape();
+}
+
+void TLaskinForm::FormResize(TObject*) {
+  Edit->SetWidth(Panel->Width());
+  SummaEdit->SetWidth(Panel->Width());
+  Grid->RowCount = (Grid->Height() - 5) / (Grid->DefaultRowHeight + 1);
+  Grid->SetColWidth(0, 20);
+  Grid->SetColWidth(1, Grid->Width() - Grid->ColWidths[0] - 5);
+  SavePlacement();
+}
+
+void TLaskinForm::FormDeactivate(TObject*) { SaveTape(); }
+
+void TLaskinForm::FormClose(TObject* sender, TCloseAction& action) {
+  // A tape that cannot be saved stops the close here: nothing else is
+  // written and the window stays open.
+  SaveTape();
+  WriteIniInt(Caption(), "FontSize", Font.Size(), IniFileName);
+  WriteIniInt(Caption(), "Nauhalaskin", MnNauhalaskin->Checked ? 1 : 0, IniFileName);
+  SavePlacement();
+  TZQTrayForm::FormClose(sender, action);
+}
+
+void TLaskinForm::FormCloseQuery(TObject*, bool& canClose) {
+  canClose = FCanClose;
+  FCanClose = true;
+}
+
+bool TLaskinForm::ConfirmExit() { return AskConfirm(Application->Title, "Suljetaan ohjelma."); }
+
+void TLaskinForm::ChangeFontSize(int32_t value) {
+  // 64 bits: a size read from the settings may be anything.
+  const int64_t old = Font.Size();
+  int64_t size = std::llabs(value) < 2 ? old + value : value;
+  if (size < 10) size = 10;
+  if (size > INT32_MAX) size = INT32_MAX;
+  SetFontSize(static_cast<int>(size));
+  // The width scales with the font; there is no scale from a size of 0 or less.
+  if (old > 0) SetWidth(static_cast<int>(size * Width() / old));
+  const int panel = static_cast<int>(size * 7 / 2);
+  Panel->SetHeight(panel);
+  Edit->SetHeight(panel / 2);
+  Edit->SetTop(panel / 2);
+  SummaEdit->SetHeight(panel / 2);
+}
+
+void TLaskinForm::MnTietoaohjelmastaClick(TObject*) {
+  Application->ShowInformation(
+      "ZQ-Vudavu\n"
+      "\n"
+      "Nelilaskin nauhalla ilman numeron\xE4pp\xE4imi\xE4.\n"
+      "\n"
+      "Versio 2.0.18  6.2.2025\n"
+      "Tekij\xE4: ZQ-Vudavu-tiimi\n"
+      "Linux-versio\n"
+      "C++ ja Qt 6");
+}
+
+void ProgramStart() {
+  StartTextUtil();
+  StartProgramFiles();
+  StartZQForms();
+  StartTape();
+  Application->Title = "ZQ Vudavu";
+  Application->CreateForm(LaskinForm);
+}
+
+void ProgramEnd() {
+  EndTape();
+  EndZQForms();
+  EndProgramFiles();
+}
+
+int RunProgram(TBackend& backend) {
+  SetupPlatform(backend);
+  ProgramStart();
+  Application->Run();
+  ProgramEnd();
+  TeardownPlatform();
+  LaskinForm = nullptr;
+  return 0;
+}
 
 }  // namespace zq
