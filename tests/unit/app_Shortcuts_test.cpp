@@ -1,0 +1,204 @@
+// Keys with modifiers, and the popup menu.
+#include <set>
+
+#include "AppFixture.h"
+
+namespace zq::test {
+namespace {
+
+enum class Effect { CopyTotal, Paste, FontUp, FontDown, CopyFromTape, ClearTape, About, Popup,
+                    FocusTape, AskExit };
+
+const char* EffectName(Effect e) {
+  switch (e) {
+    case Effect::CopyTotal: return "copy total";
+    case Effect::Paste: return "paste";
+    case Effect::FontUp: return "font up";
+    case Effect::FontDown: return "font down";
+    case Effect::CopyFromTape: return "copy from tape";
+    case Effect::ClearTape: return "clear tape";
+    case Effect::About: return "about";
+    case Effect::Popup: return "popup";
+    case Effect::FocusTape: return "focus tape";
+    case Effect::AskExit: return "ask exit";
+  }
+  return "?";
+}
+
+std::string Describe(const std::set<Effect>& s) {
+  std::string out;
+  for (Effect e : s) out += std::string(out.empty() ? "" : ", ") + EffectName(e);
+  return out.empty() ? "nothing" : out;
+}
+
+class ShortcutsTest : public AppFixture {
+ protected:
+  // A state in which every command shows: a total, a clipboard, a selected
+  // tape line, font size 12, the focus on the entry line.
+  void Prepare() {
+    F->SummaEdit->SetText("      7");
+    F->Edit->SetText("");
+    backend.clipboard = "4";
+    F->UserResize(175, 231);
+    F->SetFontSize(12);
+    F->ListBox->Items.Assign({"+      5", "-      6", ""});
+    F->ListBox->SetItemIndex(1);
+    F->SetActiveControl(F->Edit);
+    backend.boxes.clear();
+    backend.popups.clear();
+    backend.answers = {IDCANCEL};  // the exit question, if asked, is refused
+  }
+  std::set<Effect> Observed() {
+    std::set<Effect> s;
+    if (backend.clipboard == "7") s.insert(Effect::CopyTotal);
+    if (Entry() == "4") s.insert(Effect::Paste);
+    if (Entry() == "6") s.insert(Effect::CopyFromTape);
+    if (F->Font.Size() == 13) s.insert(Effect::FontUp);
+    if (F->Font.Size() == 11) s.insert(Effect::FontDown);
+    if (F->ListBox->Items.Count() == 1) s.insert(Effect::ClearTape);
+    if (!backend.popups.empty()) s.insert(Effect::Popup);
+    if (F->ActiveControl() == F->ListBox) s.insert(Effect::FocusTape);
+    for (const auto& b : backend.boxes) {
+      if (b.information) s.insert(Effect::About);
+      else if (b.text == "Suljetaan ohjelma.") s.insert(Effect::AskExit);
+      else ADD_FAILURE() << "unexpected box: " << b.text;
+    }
+    return s;
+  }
+};
+
+TEST_F(ShortcutsTest, KeyTable) {
+  struct Case {
+    const char* name;
+    uint16_t key;
+    TShiftState shift;
+    std::set<Effect> effects;
+  };
+  const TShiftState none = 0;
+  const std::vector<Case> cases = {
+      {"Ctrl+C", 'C', ssCtrl, {Effect::CopyTotal}},
+      {"Ctrl+V", 'V', ssCtrl, {Effect::Paste}},
+      {"Ctrl+keypad +", VK_ADD, ssCtrl, {Effect::FontUp}},
+      {"Ctrl+keypad -", VK_SUBTRACT, ssCtrl, {Effect::FontDown}},
+      {"Ins", VK_INSERT, none, {Effect::CopyFromTape}},
+      {"Ctrl+Ins", VK_INSERT, ssCtrl, {Effect::CopyTotal}},
+      {"Shift+Ins", VK_INSERT, ssShift, {Effect::Paste}},
+      {"Ctrl+Del", VK_DELETE, ssCtrl, {Effect::ClearTape}},
+      {"F1", VK_F1, none, {Effect::About}},
+      {"F10", VK_F10, none, {Effect::Popup}},
+      {"Up", VK_UP, none, {Effect::FocusTape}},
+      {"Down", VK_DOWN, none, {Effect::FocusTape}},
+      {"PgUp", VK_PRIOR, none, {Effect::FocusTape}},
+      {"PgDn", VK_NEXT, none, {Effect::FocusTape}},
+      {"Alt+F4", VK_F4, ssAlt, {Effect::AskExit}},
+      // Supersets and other sets of modifiers do nothing.
+      {"Ctrl+Shift+C", 'C', ssCtrl | ssShift, {}},
+      {"Ctrl+Alt+C", 'C', ssCtrl | ssAlt, {}},
+      {"Ctrl+Shift+V", 'V', ssCtrl | ssShift, {}},
+      {"Alt+V", 'V', ssAlt, {}},
+      {"Ctrl+Alt+Ins", VK_INSERT, ssCtrl | ssAlt, {}},
+      {"Ctrl+Shift+Ins", VK_INSERT, ssCtrl | ssShift, {}},
+      {"Alt+Ins", VK_INSERT, ssAlt, {}},
+      {"Del", VK_DELETE, none, {}},
+      {"Shift+Del", VK_DELETE, ssShift, {}},
+      {"Ctrl+Shift+Del", VK_DELETE, ssCtrl | ssShift, {}},
+      {"Ctrl+Shift+keypad +", VK_ADD, ssCtrl | ssShift, {}},
+      {"Alt+keypad -", VK_SUBTRACT, ssAlt, {}},
+      {"Ctrl+F1", VK_F1, ssCtrl, {}},
+      {"Shift+F10", VK_F10, ssShift, {}},
+      {"Ctrl+Up", VK_UP, ssCtrl, {}},
+      {"Shift+Down", VK_DOWN, ssShift, {}},
+      {"Alt+PgUp", VK_PRIOR, ssAlt, {}},
+      {"F4", VK_F4, none, {}},
+      {"Ctrl+F4", VK_F4, ssCtrl, {}},
+      {"Ctrl+Alt+F4", VK_F4, ssCtrl | ssAlt, {}},
+      {"Shift+Alt+F4", VK_F4, ssShift | ssAlt, {}},
+      {"C", 'C', none, {}},
+      {"Ctrl+X", 'X', ssCtrl, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prepare();
+    Key(c.key, c.shift);
+    const std::set<Effect> seen = Observed();
+    EXPECT_EQ(seen, c.effects) << "saw: " << Describe(seen) << "; want: " << Describe(c.effects);
+    EXPECT_TRUE(F->Showing());
+    EXPECT_FALSE(Application->Terminated());
+  }
+}
+
+TEST_F(ShortcutsTest, F10OpensThePopupAtTheMiddleOfTheTopEdge) {
+  struct Case {
+    int left, top, width;
+  };
+  const std::vector<Case> cases = {{75, 724, 175}, {300, 200, 175}, {10, 20, 301}, {-50, 0, 200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.left) + "," + std::to_string(c.top));
+    backend.popups.clear();
+    F->SetBounds(c.left, c.top, c.width, 231);
+    Key(VK_F10);
+    ASSERT_EQ(backend.popups.size(), 1u);
+    EXPECT_EQ(backend.popups[0].menu, F->PopupMenu);
+    EXPECT_EQ(backend.popups[0].x, c.left + c.width / 2);
+    EXPECT_EQ(backend.popups[0].y, c.top);
+  }
+}
+
+TEST_F(ShortcutsTest, RightClickOnTheTapeOpensThePopupAtTheMouse) {
+  struct Case {
+    TMouseButton button;
+    int x, y;
+    bool popup;
+  };
+  const std::vector<Case> cases = {{TMouseButton::mbRight, 10, 20, true},
+                                   {TMouseButton::mbRight, 0, 0, true},
+                                   {TMouseButton::mbLeft, 10, 20, false},
+                                   {TMouseButton::mbMiddle, 10, 20, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.button)) + " " + std::to_string(c.x));
+    backend.popups.clear();
+    F->ListBox->UserMouseDown(c.button, 0, c.x, c.y);
+    ASSERT_EQ(backend.popups.size(), c.popup ? 1u : 0u);
+    if (!c.popup) continue;
+    const TPoint p = F->ClientToScreen({c.x, c.y});
+    EXPECT_EQ(backend.popups[0].menu, F->PopupMenu);
+    EXPECT_EQ(backend.popups[0].x, p.X);
+    EXPECT_EQ(backend.popups[0].y, p.Y);
+    // Through the window's frame on the headless desktop.
+    EXPECT_EQ(p.X, F->Left() + TForm::FrameLeft + c.x);
+    EXPECT_EQ(p.Y, F->Top() + TForm::FrameTop + c.y);
+  }
+}
+
+TEST_F(ShortcutsTest, ALeftClickOnlySelects) {
+  F->ListBox->Items.Assign({"+      5", "-      6", ""});
+  F->ListBox->UserMouseDown(TMouseButton::mbLeft, 0, 3, 17);
+  EXPECT_EQ(F->ListBox->ItemIndex(), 1);
+  EXPECT_TRUE(backend.popups.empty());
+  EXPECT_EQ(Entry(), "");
+}
+
+TEST_F(ShortcutsTest, AMenuItemChosenFromThePopupActs) {
+  F->ListBox->Items.Assign({"+      5", ""});
+  backend.onPopup = [&](TPopupMenu& menu, int, int) {
+    ASSERT_EQ(&menu, F->PopupMenu);
+    F->MnTyhjNauha->Click();
+  };
+  Key(VK_F10);
+  EXPECT_EQ(Tape(), std::vector<std::string>{""});
+  EXPECT_TRUE(backend.boxes.empty());
+}
+
+TEST_F(ShortcutsTest, ArrowKeysMoveToTheTapeAndTypingComesBack) {
+  F->ListBox->Items.Assign({"a", "b", "c", ""});
+  Key(VK_UP);
+  EXPECT_EQ(F->ActiveControl(), F->ListBox);
+  Key(VK_UP);
+  EXPECT_GE(F->ListBox->ItemIndex(), 0);
+  Type("5");
+  EXPECT_EQ(F->ActiveControl(), F->Edit);
+  EXPECT_EQ(Entry(), "5");
+}
+
+}  // namespace
+}  // namespace zq::test

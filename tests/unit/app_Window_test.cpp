@@ -1,0 +1,470 @@
+// The main window: its layout, start and end, the lifecycle handlers and
+// what they write, the exit question, the font size and the about box.
+#include <memory>
+
+#include "AppFixture.h"
+#include "lib/IniFile.h"
+#include "lib/ProgramFiles.h"
+
+namespace zq::test {
+namespace {
+
+const std::string kTitle = "ZQ Vudavu";
+const std::string kFirstIni =
+    "[ZQ-Vudavu]\r\nPaikka=75,-1356,175,231\r\nFontSize=12\r\nNauhalaskin=0\r\n";
+
+std::vector<std::string> Names(const TMenuItem* parent) {
+  std::vector<std::string> out;
+  for (const TMenuItem* i : parent->Items) out.push_back(i->Name);
+  return out;
+}
+
+// ---- the layout, as the constructor builds it
+
+TEST(WindowLayout, TheLayoutBeforeCreation) {
+  HeadlessBackend backend;
+  SetupPlatform(backend);
+  {
+    std::unique_ptr<TLaskinForm> f(new TLaskinForm(nullptr));
+    EXPECT_EQ(f->Caption(), "ZQ-Vudavu");
+    EXPECT_EQ(f->Left(), 75);
+    EXPECT_EQ(f->Top(), 724);
+    EXPECT_EQ(f->Width(), 175);
+    EXPECT_EQ(f->Height(), 231);
+    EXPECT_EQ(f->Color, clBtnFace);
+    EXPECT_EQ(f->Font.Name, "Lucida Console");
+    EXPECT_EQ(f->Font.Height(), -16);
+    EXPECT_TRUE(f->KeyPreview);
+    EXPECT_EQ(f->ActiveControl(), f->Edit);
+
+    // Components in the order of creation, each under its field's name.
+    const std::vector<std::pair<std::string, TComponent*>> order = {
+        {"Grid", f->Grid},           {"Panel", f->Panel}, {"SummaEdit", f->SummaEdit},
+        {"Edit", f->Edit},           {"ListBox", f->ListBox}, {"PopupMenu", f->PopupMenu}};
+    ASSERT_GE(f->Components().size(), order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+      EXPECT_EQ(f->Components()[i], order[i].second) << order[i].first;
+      EXPECT_EQ(f->Components()[i]->Name, order[i].first);
+      EXPECT_EQ(f->FindComponent(order[i].first), order[i].second);
+    }
+    // Grid first, list box over it, both filling what the panel leaves.
+    ASSERT_EQ(f->Controls().size(), 3u);
+    EXPECT_EQ(f->Controls()[0], f->Grid);
+    EXPECT_EQ(f->Controls()[1], f->Panel);
+    EXPECT_EQ(f->Controls()[2], f->ListBox);
+
+    EXPECT_EQ(f->Grid->Align, TAlign::alClient);
+    EXPECT_EQ(f->Grid->ColCount, 2);
+    EXPECT_EQ(f->Grid->RowCount, 2);
+    EXPECT_EQ(f->Grid->FixedCols, 0);
+    EXPECT_EQ(f->Grid->FixedRows, 0);
+    EXPECT_EQ(f->Grid->DefaultColWidth, 62);
+    EXPECT_EQ(f->Grid->DefaultRowHeight, 16);
+    EXPECT_FALSE(f->Grid->Enabled());
+    EXPECT_EQ(f->Grid->TabOrder, 1);
+
+    EXPECT_EQ(f->Panel->Align, TAlign::alBottom);
+    EXPECT_EQ(f->Panel->Height(), 47);
+    EXPECT_EQ(f->Panel->Width(), 175 - 16);
+    EXPECT_EQ(f->Panel->Top(), 231 - 39 - 47);
+    EXPECT_EQ(f->Panel->Caption, "Panel");
+    EXPECT_EQ(f->Panel->TabOrder, 0);
+
+    EXPECT_EQ(f->SummaEdit->Parent(), f->Panel);
+    EXPECT_EQ(f->SummaEdit->Left(), 0);
+    EXPECT_EQ(f->SummaEdit->Top(), 0);
+    EXPECT_EQ(f->SummaEdit->Width(), 145);
+    EXPECT_EQ(f->SummaEdit->Height(), 24);
+    EXPECT_TRUE(f->SummaEdit->ReadOnly);
+    EXPECT_EQ(f->SummaEdit->Color, clBtnFace);
+    EXPECT_EQ(f->SummaEdit->Text(), "SummaEdit");
+
+    EXPECT_EQ(f->Edit->Parent(), f->Panel);
+    EXPECT_EQ(f->Edit->Left(), 0);
+    EXPECT_EQ(f->Edit->Top(), 21);
+    EXPECT_EQ(f->Edit->Width(), 137);
+    EXPECT_EQ(f->Edit->Height(), 24);
+    EXPECT_TRUE(f->Edit->ReadOnly);
+    EXPECT_EQ(f->Edit->TabOrder, 0);
+    EXPECT_EQ(f->Edit->Text(), "Edit");
+
+    EXPECT_EQ(f->ListBox->Align, TAlign::alClient);
+    EXPECT_EQ(f->ListBox->ItemHeight(), 16);
+    EXPECT_EQ(f->ListBox->TabOrder, 2);
+    EXPECT_EQ(f->ListBox->Left(), f->Grid->Left());
+    EXPECT_EQ(f->ListBox->Height(), f->Grid->Height());
+    EXPECT_EQ(f->ListBox->Height(), 231 - 39 - 47);
+    EXPECT_TRUE(f->ListBox->OnDblClick);
+    EXPECT_TRUE(f->ListBox->OnMouseDown);
+
+    EXPECT_FALSE(f->PopupMenu->AutoPopup);
+    for (const auto* e : {&f->OnCreate, &f->OnShow, &f->OnResize, &f->OnDeactivate})
+      EXPECT_TRUE(*e);
+    EXPECT_TRUE(f->OnClose);
+    EXPECT_TRUE(f->OnCloseQuery);
+    EXPECT_TRUE(f->OnKeyDown);
+    EXPECT_TRUE(f->OnKeyPress);
+  }
+  TeardownPlatform();
+}
+
+struct MenuRow {
+  const char* name;
+  std::string caption;
+  int shortCut;
+  const char* label;
+};
+
+const std::vector<MenuRow> kMenu = {
+    {"MnKopioilistasta", "&Kopioi nauhalta", 45, "Ins"},
+    {"MnKopioi", "K&opioi summa", 16429, "Ctrl+Ins"},
+    {"MnLiita", "L&iit\xE4", 8237, "Shift+Ins"},
+    {"MnTyhjNauha", "&Tyhjenn\xE4 nauha", 16430, "Ctrl+Del"},
+    {"N3", "-", 0, ""},
+    {"MnNeliojuuri", "Neli\xF6juuri", 'R', "R"},
+    {"MnPotenssi", "( )^2", 'Q', "Q"},
+    {"MnKaanteisluku", "1/( )", 'I', "I"},
+    {"MnEksponentti", "e( )", 'E', "E"},
+    {"MnLn", "ln( )", 'L', "L"},
+    {"N2", "-", 0, ""},
+    {"MnDesimaaleja", "&Desimaaleja", 0, ""},
+    {"MnNauhalaskin", "&Nauhalaskin", 0, ""},
+    {"N1", "-", 0, ""},
+    {"MnTietoaohjelmasta", "Tieto&a ohjelmasta", 0, ""},
+};
+
+const std::vector<MenuRow> kDecimalsMenu = {
+    {"MnLiukuva", "Liukuva", 0, ""}, {"MnN0", "0", 0, ""}, {"MnN1", "1", 0, ""},
+    {"MnN2", "2", 0, ""},            {"MnN3", "3", 0, ""},
+};
+
+void CheckMenu(const TLaskinForm& f, const TMenuItem* parent, const std::vector<MenuRow>& rows) {
+  ASSERT_EQ(parent->Items.size(), rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const TMenuItem* item = parent->Items[i];
+    const MenuRow& r = rows[i];
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(item->Name, r.name);
+    EXPECT_EQ(f.FindComponent(r.name), item);
+    EXPECT_EQ(item->Caption, r.caption);
+    EXPECT_EQ(item->ShortCut, r.shortCut);
+    EXPECT_EQ(ShortCutToText(item->ShortCut), r.label);
+    EXPECT_FALSE(item->Checked);
+    // Separators and the submenu have no handler; every other item has one.
+    const bool hasHandler = !item->IsLine() && item->Items.empty();
+    EXPECT_EQ(static_cast<bool>(item->OnClick), hasHandler);
+  }
+}
+
+TEST(WindowLayout, PopupMenuItemsInOrder) {
+  HeadlessBackend backend;
+  SetupPlatform(backend);
+  {
+    std::unique_ptr<TLaskinForm> f(new TLaskinForm(nullptr));
+    CheckMenu(*f, f->PopupMenu->Items, kMenu);
+    CheckMenu(*f, f->MnDesimaaleja, kDecimalsMenu);
+    EXPECT_EQ(Names(f->PopupMenu->Items)[0], "MnKopioilistasta");
+    // The fields point at the items of the menu.
+    EXPECT_EQ(f->PopupMenu->Items->Items[4], f->N3);
+    EXPECT_EQ(f->PopupMenu->Items->Items[10], f->N2);
+    EXPECT_EQ(f->PopupMenu->Items->Items[13], f->N1);
+    EXPECT_EQ(f->MnDesimaaleja->Items[0], f->MnLiukuva);
+    EXPECT_EQ(f->MnDesimaaleja->Items[4], f->MnN3);
+    EXPECT_EQ(f->PopupMenu->Items->Items[12], f->MnNauhalaskin);
+  }
+  TeardownPlatform();
+}
+
+// ---- a running program
+
+using WindowTest = AppFixture;
+
+TEST_F(WindowTest, FirstStartWithoutFiles) {
+  EXPECT_EQ(Application->Title, kTitle);
+  EXPECT_EQ(Application->MainForm(), F);
+  EXPECT_TRUE(F->Showing());
+  EXPECT_EQ(F->Left(), 75);
+  EXPECT_EQ(F->Top(), 724);
+  EXPECT_EQ(F->Width(), 175);
+  EXPECT_EQ(F->Height(), 231);
+  EXPECT_EQ(F->Font.Size(), 12);
+  EXPECT_FALSE(F->MnNauhalaskin->Checked);
+  EXPECT_EQ(Tape(), (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(F->ListBox->Items.Count(), 2);
+  EXPECT_EQ(Entry(), "");
+  EXPECT_EQ(Total(), "");
+  EXPECT_TRUE(F->FCanClose);
+  EXPECT_EQ(F->ActiveControl(), F->Edit);
+  EXPECT_TRUE(backend.boxes.empty());
+  EXPECT_EQ(TapeFileName, LogPath());
+
+  // The create handler's layout, at font height -15 (23 high edits); the
+  // show then sets size 12, and only the edits follow.
+  EXPECT_EQ(F->Panel->Height(), 46);
+  EXPECT_EQ(F->SummaEdit->Top(), 0);
+  EXPECT_EQ(F->Edit->Top(), 23);
+  EXPECT_EQ(F->Edit->Height(), 24);
+  EXPECT_EQ(F->Edit->Width(), 159);
+  EXPECT_EQ(F->SummaEdit->Width(), 159);
+  // Grid: (231 - 39 - 46 - 5) div 17 rows, column 1 the rest less 5.
+  EXPECT_EQ(F->Grid->Height(), 146);
+  EXPECT_EQ(F->Grid->RowCount, 8);
+  EXPECT_EQ(F->Grid->ColWidths[0], 20);
+  EXPECT_EQ(F->Grid->ColWidths[1], 134);
+
+  // Only the first showing's resize has written, and the tape is not saved yet.
+  EXPECT_EQ(ReadFile(IniPath()), "[ZQ-Vudavu]\r\nPaikka=75,-1356,175,231\r\n");
+  EXPECT_FALSE(std::filesystem::exists(LogPath()));
+  // The icon is there from creation.
+  ASSERT_FALSE(backend.iconCalls.empty());
+  EXPECT_EQ(backend.iconCalls.front().message, NIM_ADD);
+  EXPECT_TRUE(Application->IconShown());
+}
+
+TEST_F(WindowTest, CloseWritesTapeSettingsAndPlacementThenRemovesTheIcon) {
+  // Without the file the close's own order shows in it.
+  std::filesystem::remove(IniPath());
+  F->UserClose();
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_FALSE(F->Showing());
+  EXPECT_TRUE(backend.boxes.empty());
+  EXPECT_EQ(ReadFile(LogPath()), "\r\n\r\n");
+  EXPECT_EQ(ReadFile(IniPath()),
+            "[ZQ-Vudavu]\r\nFontSize=12\r\nNauhalaskin=0\r\nPaikka=75,-1356,175,231\r\n");
+  ASSERT_FALSE(backend.iconCalls.empty());
+  EXPECT_EQ(backend.iconCalls.back().message, NIM_DELETE);
+  EXPECT_FALSE(Application->IconShown());
+}
+
+TEST_F(WindowTest, TheFilesAfterAFirstRun) {
+  F->UserClose();
+  EXPECT_EQ(ReadFile(IniPath()), kFirstIni);
+  EXPECT_EQ(ReadFile(LogPath()), "\r\n\r\n");
+}
+
+TEST_F(WindowTest, DeactivationSavesOnlyTheTape) {
+  const std::string ini = ReadFile(IniPath());
+  F->ListBox->Items.Add("x");
+  F->DoDeactivate();
+  EXPECT_EQ(ReadFile(LogPath()), "\r\n\r\nx\r\n");
+  EXPECT_EQ(ReadFile(IniPath()), ini);
+  EXPECT_TRUE(F->Showing());
+}
+
+TEST_F(WindowTest, ResizeLaysOutAndWritesThePlacement) {
+  F->UserResize(200, 250);
+  EXPECT_EQ(F->Edit->Width(), 184);
+  EXPECT_EQ(F->SummaEdit->Width(), 184);
+  EXPECT_EQ(F->Grid->Height(), 250 - 39 - 46);
+  EXPECT_EQ(F->Grid->RowCount, (250 - 39 - 46 - 5) / 17);
+  EXPECT_EQ(F->Grid->ColWidths[1], 184 - 20 - 5);
+  EXPECT_EQ(ReadFile(IniPath()), "[ZQ-Vudavu]\r\nPaikka=75,-1356,200,250\r\n");
+
+  // Maximised, the placement is not written.
+  F->UserMaximize();
+  F->UserResize(300, 300);
+  EXPECT_EQ(ReadFile(IniPath()), "[ZQ-Vudavu]\r\nPaikka=75,-1356,200,250\r\n");
+}
+
+class WindowStoredSettings : public AppFixture {
+ protected:
+  void BeforeStart() override {
+    WriteFile(IniPath(), "[ZQ-Vudavu]\r\nPaikka=100,200,300,400\r\nFontSize=8\r\nNauhalaskin=1\r\n");
+  }
+};
+
+TEST_F(WindowStoredSettings, AppliedAtEveryShow) {
+  EXPECT_EQ(F->Left(), 100);
+  EXPECT_EQ(F->Top(), 200);
+  EXPECT_EQ(F->Width(), 300);
+  EXPECT_EQ(F->Height(), 400);
+  EXPECT_EQ(F->Font.Size(), 8);  // no lower bound on the stored size
+  EXPECT_TRUE(F->MnNauhalaskin->Checked);
+
+  // Changed while running, they return to the stored values at the next show.
+  F->MnNauhalaskin->Click();
+  F->SetFontSize(14);
+  Application->UserTrayMouse(WM_RBUTTONDOWN);
+  EXPECT_FALSE(F->Showing());
+  Application->UserTrayMouse(WM_LBUTTONDOWN);
+  EXPECT_TRUE(F->Showing());
+  EXPECT_EQ(F->Font.Size(), 8);
+  EXPECT_TRUE(F->MnNauhalaskin->Checked);
+}
+
+TEST_F(WindowTest, NauhalaskinValues) {
+  struct Case {
+    std::string stored;
+    bool checked;
+  };
+  const std::vector<Case> cases = {
+      {"1", true}, {"0", false}, {"2", false}, {"-1", false}, {"x", false}, {"", false},
+      {"01", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("Nauhalaskin=" + c.stored);
+    Stop();
+    WriteFile(IniPath(), "[ZQ-Vudavu]\r\nNauhalaskin=" + c.stored + "\r\n");
+    Start();
+    EXPECT_EQ(F->MnNauhalaskin->Checked, c.checked);
+    Stop();
+    int32_t v = -5;
+    EXPECT_TRUE(ReadIniInt("ZQ-Vudavu", "Nauhalaskin", 7, v, IniPath()));
+    EXPECT_EQ(v, c.checked ? 1 : 0);
+  }
+}
+
+TEST_F(WindowTest, FontSizeWrittenAtCloseAsRead) {
+  struct Case {
+    std::string stored;
+    int size;
+  };
+  // Not a number reads as 0 and is applied as read.
+  const std::vector<Case> cases = {{"8", 8}, {"20", 20}, {"abc", 0}, {"12", 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("FontSize=" + c.stored);
+    Stop();
+    WriteFile(IniPath(), "[ZQ-Vudavu]\r\nFontSize=" + c.stored + "\r\n");
+    Start();
+    EXPECT_EQ(F->Font.Size(), c.size);
+    Stop();
+    int32_t v = -5;
+    EXPECT_TRUE(ReadIniInt("ZQ-Vudavu", "FontSize", 7, v, IniPath()));
+    EXPECT_EQ(v, c.size);
+  }
+}
+
+// ---- Alt+F4
+
+TEST_F(WindowTest, AltF4AnsweredOkCloses) {
+  backend.answers = {IDOK};
+  Key(VK_F4, ssAlt);
+  ASSERT_EQ(backend.boxes.size(), 1u);
+  EXPECT_EQ(backend.boxes[0].caption, kTitle);
+  EXPECT_EQ(backend.boxes[0].text, "Suljetaan ohjelma.");
+  EXPECT_EQ(backend.boxes[0].flags, MB_OKCANCEL | MB_ICONQUESTION);
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_FALSE(F->Showing());
+  EXPECT_EQ(ReadFile(IniPath()), kFirstIni);
+  EXPECT_EQ(ReadFile(LogPath()), "\r\n\r\n");
+  EXPECT_EQ(backend.iconCalls.back().message, NIM_DELETE);
+}
+
+TEST_F(WindowTest, AltF4CancelledStaysOpenThenTheTitleBarClosesWithoutAsking) {
+  const std::string ini = ReadFile(IniPath());
+  backend.answers = {IDCANCEL};
+  Key(VK_F4, ssAlt);
+  ASSERT_EQ(backend.boxes.size(), 1u);
+  EXPECT_EQ(backend.boxes[0].text, "Suljetaan ohjelma.");
+  EXPECT_FALSE(Application->Terminated());
+  EXPECT_TRUE(F->Showing());
+  EXPECT_TRUE(F->FCanClose);  // the refusal holds for one close query only
+  EXPECT_FALSE(std::filesystem::exists(LogPath()));
+  EXPECT_EQ(ReadFile(IniPath()), ini);
+  EXPECT_TRUE(Application->IconShown());
+
+  F->UserClose();
+  EXPECT_EQ(backend.boxes.size(), 1u);
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_EQ(ReadFile(IniPath()), kFirstIni);
+}
+
+TEST_F(WindowTest, AltF4AsksEachTime) {
+  backend.answers = {IDCANCEL, IDCANCEL, IDOK};
+  Key(VK_F4, ssAlt);
+  Key(VK_F4, ssAlt);
+  EXPECT_FALSE(Application->Terminated());
+  Key(VK_F4, ssAlt);
+  EXPECT_EQ(backend.boxes.size(), 3u);
+  EXPECT_TRUE(Application->Terminated());
+}
+
+// ---- font size
+
+TEST_F(WindowTest, ChangeFontSize) {
+  struct Case {
+    int size;
+    uint16_t key;
+    int newSize, width, panel, edits;
+  };
+  const std::vector<Case> cases = {
+      {10, VK_SUBTRACT, 10, 175, 35, 17},  // held at 10, width kept
+      {12, VK_ADD, 13, 189, 45, 22},       // 13 * 175 div 12
+      {8, VK_ADD, 10, 218, 35, 17},        // 9 raised to 10; 10 * 175 div 8
+      {12, VK_SUBTRACT, 11, 160, 38, 19},  // 11 * 175 div 12 = 160.4
+      {11, VK_SUBTRACT, 10, 159, 35, 17},
+      {0, VK_ADD, 10, 175, 35, 17},        // no old size to scale by
+      {-3, VK_SUBTRACT, 10, 175, 35, 17},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + (c.key == VK_ADD ? " +" : " -"));
+    F->UserResize(175, 231);
+    F->SetFontSize(c.size);
+    ASSERT_EQ(F->Font.Size(), c.size);
+    Key(c.key, ssCtrl);
+    EXPECT_EQ(F->Font.Size(), c.newSize);
+    EXPECT_EQ(F->Width(), c.width);
+    EXPECT_EQ(F->Height(), 231);
+    EXPECT_EQ(F->Panel->Height(), c.panel);
+    EXPECT_EQ(F->Edit->Height(), c.edits);
+    EXPECT_EQ(F->Edit->Top(), c.edits);
+    EXPECT_EQ(F->SummaEdit->Height(), c.edits);
+    EXPECT_EQ(F->SummaEdit->Top(), 0);
+    // The edits follow the new width through the resize.
+    EXPECT_EQ(F->Edit->Width(), c.width - 16);
+    EXPECT_EQ(F->SummaEdit->Width(), c.width - 16);
+  }
+  EXPECT_TRUE(backend.boxes.empty());
+}
+
+TEST_F(WindowTest, ChangeFontSizeByValue) {
+  struct Case {
+    int size, value, newSize;
+  };
+  // Beyond -1..1 the value is the size itself.
+  const std::vector<Case> cases = {{12, 0, 12}, {12, 1, 13}, {12, -1, 11}, {12, 2, 10},
+                                   {12, 24, 24}, {12, -5, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.value));
+    F->UserResize(175, 231);
+    F->SetFontSize(c.size);
+    F->ChangeFontSize(c.value);
+    EXPECT_EQ(F->Font.Size(), c.newSize);
+    EXPECT_EQ(F->Width(), c.newSize * 175 / c.size);
+    EXPECT_EQ(F->Panel->Height(), c.newSize * 7 / 2);
+  }
+}
+
+// ---- about box
+
+TEST_F(WindowTest, AboutBox) {
+  const std::string text =
+      "ZQ-Vudavu\n\nNelilaskin nauhalla ilman numeron\xE4pp\xE4imi\xE4.\n\n"
+      "Versio 2.0.18  6.2.2025\nTekij\xE4: ZQ-Vudavu-tiimi\nLinux-versio\nC++ ja Qt 6";
+  const std::vector<std::function<void()>> ways = {
+      [&] { Key(VK_F1); }, [&] { F->MnTietoaohjelmasta->Click(); }};
+  for (size_t i = 0; i < ways.size(); ++i) {
+    SCOPED_TRACE(i);
+    backend.boxes.clear();
+    std::filesystem::remove(LogPath());
+    ways[i]();
+    ASSERT_EQ(backend.boxes.size(), 1u);
+    EXPECT_TRUE(backend.boxes[0].information);
+    EXPECT_EQ(backend.boxes[0].caption, kTitle);
+    EXPECT_EQ(backend.boxes[0].text, text);
+    // Another form of the program took the focus: the tape was saved.
+    EXPECT_EQ(ReadFile(LogPath()), "\r\n\r\n");
+  }
+}
+
+TEST_F(WindowTest, ProgramEndReleasesTheModules) {
+  F->UserClose();
+  ProgramEnd();
+  EXPECT_EQ(TapeFileName, "");
+  EXPECT_EQ(IniFileName, "");
+  EXPECT_EQ(FormsIniFileName, "");
+  TeardownPlatform();
+  F = nullptr;
+}
+
+}  // namespace
+}  // namespace zq::test
