@@ -25,16 +25,20 @@ TComponent::TComponent(TComponent* owner) : owner_(owner) {
 }
 
 TComponent::~TComponent() {
+  DestroyComponents();
+  if (owner_ && !owner_->destroying_) {
+    auto& v = owner_->owned_;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  }
+}
+
+void TComponent::DestroyComponents() {
   destroying_ = true;
   while (!owned_.empty()) {
     TComponent* c = owned_.back();
     owned_.pop_back();
     c->owner_ = nullptr;
     delete c;
-  }
-  if (owner_ && !owner_->destroying_) {
-    auto& v = owner_->owned_;
-    v.erase(std::remove(v.begin(), v.end(), this), v.end());
   }
 }
 

@@ -40,6 +40,10 @@ class TComponent : public TObject {
   const std::vector<TComponent*>& Components() const { return owned_; }
   TComponent* FindComponent(const std::string& name) const;
 
+ protected:
+  // Frees the owned components now, while the owner is still whole.
+  void DestroyComponents();
+
  private:
   TComponent* owner_;
   std::vector<TComponent*> owned_;  // deleted with the owner, last first

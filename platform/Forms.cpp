@@ -177,7 +177,7 @@ TApplication::TApplication(TBackend& backend) : TComponent(nullptr), backend_(ba
   Icon.ResourceName = "zq-vudavu";
 }
 
-TApplication::~TApplication() = default;
+TApplication::~TApplication() { DestroyComponents(); }
 
 void TApplication::AddForm(TForm* form) {
   if (!mainForm_) mainForm_ = form;
