@@ -1,0 +1,64 @@
+// Where the program's files lie: beside the executable, named after it.
+#include "lib/ProgramFiles.h"
+
+#include <cstdint>
+
+#include "lib/TextUtil.h"
+
+namespace zq {
+
+std::string IniFileName;
+
+void StartProgramFiles() { IniFileName = ProgramFileName(""); }
+
+void EndProgramFiles() { IniFileName.clear(); }
+
+namespace {
+
+// 1-based position of the last c in text, 0 when there is none.
+int32_t LastPosition(const std::string& text, char c) {
+  int32_t p = 0;
+  FindOccurrence(p, std::string(1, c), text, -1, 1, true);
+  return p;
+}
+
+}  // namespace
+
+std::string FolderOfPath(const std::string& path, char delim) {
+  int32_t p = LastPosition(path, delim);
+  if (p == 0) return std::string(".") + delim;
+  // A run of separators before the name ends the folder at its first one.
+  while (p > 1 && path[static_cast<size_t>(p - 2)] == delim) --p;
+  return path.substr(0, static_cast<size_t>(p));
+}
+
+std::string BareFileName(const std::string& path, char delim) {
+  const int32_t p = LastPosition(path, delim);
+  const std::string name = p > 0 ? CopyText(path, p + 1, 0) : path;
+  const int32_t dot = LastPosition(name, '.');
+  return dot > 0 ? name.substr(0, static_cast<size_t>(dot - 1)) : name;
+}
+
+// No hidden or system attributes here: a file is any entry that is not a folder.
+bool FileFound(const std::string& name) {
+  if (name.empty()) return false;
+  return files::FindEntry(name, true, false);
+}
+
+bool FolderFound(const std::string& name) {
+  if (name.empty()) return false;
+  return files::FindEntry(name, false, true) && !files::FindEntry(name, true, false);
+}
+
+std::string ProgramFolder(char delim) { return FolderOfPath(files::ExecutablePath(), delim); }
+
+std::string ProgramFileName(const std::string& name, char delim) {
+  const std::string base = BareFileName(files::ExecutablePath(), delim);
+  if (name.empty()) return ProgramFolder(delim) + base + ".ini";
+  if (FileFound(name)) return name;
+  if (FolderFound(name) || name.back() == delim) return name + delim + base + ".ini";
+  if (name.front() == '.') return ProgramFolder(delim) + base + name;
+  return ProgramFolder(delim) + name;
+}
+
+}  // namespace zq
