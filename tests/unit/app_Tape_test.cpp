@@ -107,6 +107,40 @@ TEST_F(TapeTest, LineEndVariantsLoadLineByLine) {
   }
 }
 
+TEST_F(TapeTest, ALogInTheWorkingFolderIsNotTheTape) {
+  struct BackAtEnd {
+    std::filesystem::path cwd = std::filesystem::current_path();
+    ~BackAtEnd() { std::filesystem::current_path(cwd); }
+  } back;
+  const std::string work = dir + "/work";
+  std::filesystem::create_directory(work);
+  std::filesystem::current_path(work);
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  };
+  const std::vector<Case> cases = {
+      {"a file", [&] { WriteFile(work + "/.log", "mine\r\n"); }},
+      {"a folder", [&] { std::filesystem::create_directory(work + "/.log"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Stop();
+    std::filesystem::remove_all(work + "/.log");
+    c.make();
+    WriteFile(LogPath(), "tape\r\n");
+    Start();
+    EXPECT_EQ(TapeFileName, LogPath());
+    EXPECT_EQ(Tape(), (Lines{"tape", ""}));
+    Stop();
+    EXPECT_EQ(ReadFile(LogPath()), "tape\r\n\r\n");
+    if (std::filesystem::is_regular_file(work + "/.log"))
+      EXPECT_EQ(ReadFile(work + "/.log"), "mine\r\n");
+    else
+      EXPECT_TRUE(std::filesystem::is_empty(work + "/.log"));
+  }
+}
+
 TEST_F(TapeTest, ALongTapeRoundTrips) {
   Lines lines;
   for (int i = 0; i < 20000; ++i) lines.push_back("+ " + std::to_string(i));
