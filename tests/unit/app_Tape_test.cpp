@@ -333,6 +333,30 @@ TEST_F(TapeTest, ACopiedNumberIsTheOperand) {
   EXPECT_EQ(Entry(), "2.505");
 }
 
+TEST_F(TapeTest, AnEnteredNumberTakesThePlaceOfAWaitingResult) {
+  // Pasting or copying 4 after a function does what typing 4 does.
+  Type("9R4+=");
+  const Lines typed = Squeezed();
+  ASSERT_FALSE(typed.empty());
+  const std::vector<Way> ways = {
+      {"paste", [&] { backend.clipboard = "4"; Key('V', ssCtrl); }},
+      {"copy from tape", [&] {
+         F->ListBox->Items.Insert(0, "+       4");
+         F->ListBox->SetItemIndex(0);
+         Key(VK_INSERT);
+         F->ListBox->Items.Delete(0);
+       }}};
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    Restart();
+    F->ListBox->Items.Assign({""});
+    Type("9R");
+    way.run();
+    Type("+=");
+    EXPECT_EQ(Squeezed(), typed);
+  }
+}
+
 // ---- copy the total
 
 TEST_F(TapeTest, CopyTotal) {
