@@ -1,0 +1,383 @@
+#include "replay/Replay.h"
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+#include "app/ZQLask_U.h"
+#include "platform/Cp1252.h"
+#include "platform/Files.h"
+#include "platform/headless/Headless.h"
+
+namespace zq::replay {
+
+namespace {
+
+void AppendHex(std::string& out, unsigned char b) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "\\x%02X", b);
+  out += buf;
+}
+
+// As ShowText, but a line feed shows as \n.
+std::string ShowBoxText(std::string_view bytes) {
+  std::string out;
+  size_t start = 0;
+  for (size_t i = 0; i <= bytes.size(); ++i) {
+    const bool end = i == bytes.size();
+    const unsigned char b = end ? 0 : static_cast<unsigned char>(bytes[i]);
+    if (!end && b >= 32 && b != 127) continue;
+    out += cp1252::ToUtf8(bytes.substr(start, i - start));
+    start = i + 1;
+    if (end) break;
+    if (b == '\n') out += "\\n";
+    else AppendHex(out, b);
+  }
+  return out;
+}
+
+const char* WindowText(const TForm& f) {
+  if (!f.Visible()) return "hidden";
+  switch (f.WindowState()) {
+    case TWindowState::wsMinimized: return "minimized";
+    case TWindowState::wsMaximized: return "maximized";
+    case TWindowState::wsNormal: break;
+  }
+  return "normal";
+}
+
+std::string MakeTempDir() {
+  std::error_code ec;
+  std::string tmpl = std::filesystem::temp_directory_path(ec) / "zq-vudavu-replay-XXXXXX";
+  if (ec) tmpl = "/tmp/zq-vudavu-replay-XXXXXX";
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary folder");
+  return tmpl;
+}
+
+}  // namespace
+
+std::string ShowText(std::string_view bytes) {
+  std::string out;
+  size_t start = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(bytes[i]);
+    if (b >= 32 && b != 127) continue;
+    out += cp1252::ToUtf8(bytes.substr(start, i - start));
+    AppendHex(out, b);
+    start = i + 1;
+  }
+  out += cp1252::ToUtf8(bytes.substr(start));
+  return out;
+}
+
+// ---- the session
+
+ReplaySession::ReplaySession(const ReplayOptions& options, std::ostream& out)
+    : options_(options), dir_(options.dir), out_(out) {
+  if (dir_.empty()) {
+    dir_ = MakeTempDir();
+    ownsDir_ = true;
+  }
+  NewBackend();
+}
+
+ReplaySession::~ReplaySession() {
+  try {
+    Close();
+  } catch (...) {
+  }
+  if (ownsDir_) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+}
+
+void ReplaySession::NewBackend() {
+  auto b = std::make_unique<HeadlessBackend>();
+  if (backend_) {
+    // The desktop outlives the program: its screen and clock stay.
+    b->screenWidth = backend_->screenWidth;
+    b->screenHeight = backend_->screenHeight;
+    b->clockSet = backend_->clockSet;
+    b->clock = backend_->clock;
+  } else {
+    b->screenWidth = options_.screenW;
+    b->screenHeight = options_.screenH;
+  }
+  b->onBox = [this](const HeadlessBackend::Box& box) {
+    out_ << "box: " << ShowBoxText(box.caption) << " | " << ShowBoxText(box.text) << " | "
+         << (box.answer == IDCANCEL ? "cancel" : "ok") << '\n';
+  };
+  backend_ = std::move(b);
+}
+
+void ReplaySession::Start() {
+  if (started_) return;
+  files::SetExecutablePath(dir_ + "/zq-vudavu");
+  SetupPlatform(*backend_);
+  started_ = true;
+  ProgramStart();
+  Application->Run();
+}
+
+void ReplaySession::Close() {
+  if (!started_) return;
+  started_ = false;
+  struct Teardown {
+    ~Teardown() { TeardownPlatform(); }
+  } teardown;
+  TLaskinForm* f = (Application && LaskinForm == Application->MainForm()) ? LaskinForm : nullptr;
+  if (f && !Application->Terminated()) f->UserClose();
+  ProgramEnd();
+}
+
+TLaskinForm* ReplaySession::Form() const {
+  if (!started_ || !Application || !LaskinForm) return nullptr;
+  // Only the window of this run: never a stale global from an earlier one.
+  if (Application->MainForm() != LaskinForm) return nullptr;
+  return LaskinForm;
+}
+
+bool ReplaySession::Running() const { return Form() && !Application->Terminated(); }
+
+bool ReplaySession::Play(const Token& t) {
+  bool played = true;
+  switch (t.kind) {
+    case TokenKind::Clip:
+      backend_->clipboard = t.text;
+      break;
+    case TokenKind::Answer:
+      backend_->answers.push_back(t.a);
+      break;
+    case TokenKind::Clock:
+      backend_->SetClock(t.a, t.b, t.c, t.d);
+      break;
+    case TokenKind::Dump:
+      Dump();
+      break;
+    case TokenKind::Restart:
+      Close();
+      NewBackend();
+      Start();
+      break;
+    default:
+      // Once the window has closed nothing reaches the program.
+      if (Running()) PlayAction(t);
+      else played = false;
+      break;
+  }
+  if (options_.onEvent) options_.onEvent(*this, t);
+  return played;
+}
+
+void ReplaySession::PlayAction(const Token& t) {
+  TLaskinForm* f = Form();
+  TListBox* list = f->ListBox;
+  switch (t.kind) {
+    case TokenKind::Key:
+      f->UserKey(t.key, t.shift, t.ch);
+      break;
+    case TokenKind::Click:
+      if (auto* item = dynamic_cast<TMenuItem*>(f->FindComponent(t.text))) item->Click();
+      break;
+    case TokenKind::Select:
+      if (list) list->UserSelect(t.a);
+      break;
+    case TokenKind::DblClick:
+      if (list) list->UserDblClick();
+      break;
+    case TokenKind::RClick:
+      if (list) list->UserMouseDown(TMouseButton::mbRight, 0, t.a, t.b);
+      break;
+    case TokenKind::Minimize:
+      f->UserMinimize();
+      break;
+    case TokenKind::Maximize:
+      f->UserMaximize();
+      break;
+    case TokenKind::Restore:
+      f->UserRestore();
+      break;
+    case TokenKind::Resize:
+      f->UserResize(t.a, t.b);
+      break;
+    case TokenKind::Move:
+      f->UserMove(t.a, t.b);
+      break;
+    case TokenKind::Tray:
+      Application->UserTrayMouse(t.a);
+      break;
+    case TokenKind::Deactivate:
+      f->DoDeactivate();
+      break;
+    case TokenKind::Activate:
+      Application->UserActivate();
+      break;
+    case TokenKind::Close:
+      f->UserClose();
+      break;
+    default:
+      break;
+  }
+}
+
+namespace {
+
+void FillState(const TLaskinForm* f, ReplayState& s, bool withTape) {
+  s.decimals = -2;
+  s.focus = "other";
+  s.window = "hidden";
+  if (!f) return;
+  if (withTape && f->ListBox) s.tape = f->ListBox->Items.Lines();
+  if (f->SummaEdit) s.total = f->SummaEdit->Text();
+  if (f->Edit) s.entry = f->Edit->Text();
+  s.tapeMode = f->MnNauhalaskin && f->MnNauhalaskin->Checked;
+  const TMenuItem* items[] = {f->MnLiukuva, f->MnN0, f->MnN1, f->MnN2, f->MnN3};
+  for (int i = 0; i < 5; ++i) {
+    if (!items[i] || !items[i]->Checked) continue;
+    if (s.checkedDecimals++ == 0) s.decimals = i - 1;
+  }
+  s.font = f->Font.Size();
+  const TWinControl* active = f->ActiveControl();
+  if (active && active == f->Edit) s.focus = "entry";
+  else if (active && active == f->ListBox) s.focus = "tape";
+  s.window = WindowText(*f);
+  s.left = f->Left(), s.top = f->Top(), s.width = f->Width(), s.height = f->Height();
+}
+
+}  // namespace
+
+ReplayState ReplaySession::State() const {
+  ReplayState s;
+  FillState(Form(), s, true);
+  return s;
+}
+
+void ReplaySession::Dump() { Dump(out_); }
+
+void ReplaySession::Dump(std::ostream& out) {
+  const TLaskinForm* f = Form();
+  std::string text = "tape:\n";
+  // The tape may be long: stream it line by line, never copied.
+  if (f && f->ListBox) {
+    for (const std::string& line : f->ListBox->Items.Lines()) {
+      text += '|';
+      text += ShowText(line);
+      text += "|\n";
+      if (text.size() > 65536) {
+        out << text;
+        text.clear();
+      }
+    }
+  }
+  ReplayState s;
+  FillState(f, s, false);
+  text += "total: |" + ShowText(s.total) + "|\n";
+  text += "entry: |" + ShowText(s.entry) + "|\n";
+  text += "mode: ";
+  text += s.tapeMode ? "tape" : "normal";
+  text += " decimals: " + (s.decimals >= -1 ? std::to_string(s.decimals) : std::string("?"));
+  text += " font: " + std::to_string(s.font);
+  text += " focus: " + s.focus;
+  text += " window: " + s.window + ' ' + std::to_string(s.left) + ',' + std::to_string(s.top) +
+          ',' + std::to_string(s.width) + ',' + std::to_string(s.height) + '\n';
+  out << text;
+}
+
+// ---- whole runs
+
+int RunReplay(const std::string& script, const ReplayOptions& options, std::ostream& out,
+              std::ostream& err) {
+  std::vector<Token> tokens;
+  ParseError error;
+  if (!ParseScript(script, tokens, error)) {
+    err << FormatParseError(error) << '\n';
+    return 2;
+  }
+  if (options.screenW <= 0 || options.screenH <= 0) {
+    err << "zq-vudavu-replay: bad screen size " << options.screenW << 'x' << options.screenH
+        << '\n';
+    return 2;
+  }
+  ReplayOptions opts = options;
+  if (!opts.dir.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(opts.dir, ec)) {
+      err << "zq-vudavu-replay: no such folder \"" << opts.dir << "\"\n";
+      return 2;
+    }
+    opts.dir = std::filesystem::absolute(opts.dir, ec).string();
+    if (ec) opts.dir = options.dir;
+  }
+
+  ReplaySession session(opts, out);
+  session.Start();
+  for (const Token& t : tokens) session.Play(t);
+  session.Dump();
+  session.Close();
+  out.flush();
+  return 0;
+}
+
+namespace {
+
+bool ParseScreen(const std::string& s, int& w, int& h) {
+  const size_t x = s.find('x');
+  if (x == std::string::npos || x == 0 || x + 1 >= s.size()) return false;
+  auto num = [](const std::string& t, int& v) {
+    if (t.empty() || t.size() > 5) return false;
+    v = 0;
+    for (char c : t) {
+      if (c < '0' || c > '9') return false;
+      v = v * 10 + (c - '0');
+    }
+    return v > 0;
+  };
+  return num(s.substr(0, x), w) && num(s.substr(x + 1), h);
+}
+
+}  // namespace
+
+int ReplayMain(int argc, const char* const* argv, std::istream& in, std::ostream& out,
+               std::ostream& err) {
+  ReplayOptions opts;
+  bool haveDir = false, haveScreen = false, haveScript = false, optionsEnd = false;
+  std::string script;
+  auto bad = [&](const std::string& what) {
+    err << "zq-vudavu-replay: " << what
+        << " (usage: zq-vudavu-replay [--dir DIR] [--screen WxH] [SCRIPT])\n";
+    return 2;
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (!optionsEnd && a == "--") {
+      optionsEnd = true;
+    } else if (!optionsEnd && a == "--dir") {
+      if (haveDir) return bad("--dir given twice");
+      if (i + 1 >= argc || argv[i + 1][0] == 0) return bad("--dir needs a folder");
+      opts.dir = argv[++i];
+      haveDir = true;
+    } else if (!optionsEnd && a == "--screen") {
+      if (haveScreen) return bad("--screen given twice");
+      if (i + 1 >= argc) return bad("--screen needs WxH");
+      const std::string s = argv[++i];
+      if (!ParseScreen(s, opts.screenW, opts.screenH)) return bad("bad screen size \"" + s + "\"");
+      haveScreen = true;
+    } else {
+      if (haveScript) return bad("more than one script: \"" + a + "\"");
+      script = a;
+      haveScript = true;
+    }
+  }
+  if (!haveScript) {
+    script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return RunReplay(script, opts, out, err);
+}
+
+}  // namespace zq::replay
