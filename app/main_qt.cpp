@@ -1,0 +1,23 @@
+// The desktop program: the calculator in a Qt window.
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include "app/ZQLask_U.h"
+#include "platform/qt/QtBackend.h"
+
+int main(int argc, char** argv) {
+  QApplication qapp(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("zq-vudavu"));
+  // The desktop finds the icon and the launcher entry under this name.
+  QGuiApplication::setDesktopFileName(QStringLiteral("zq-vudavu"));
+  // The buttons of the message boxes speak the desktop's language.
+  QTranslator qtText;
+  if (qtText.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(&qtText);
+
+  zq::QtBackend backend;
+  return zq::RunProgram(backend);
+}

@@ -1,0 +1,334 @@
+// The Qt 6 Widgets backend.
+//
+// What it realises:
+// - forms: a top-level window whose client area is the form's client area
+//   (outer size = client + the layer's frame constants); caption, bounds,
+//   window state, visibility and focus follow the form; the user's move,
+//   resize, minimise, maximise, restore, close button and focus changes go
+//   back through the form's User* calls (the close request is the form's
+//   to decide)
+// - controls: panels and the grid as plain areas, edits as read-only line
+//   edits, the list box as a list view over its lines (no copy; uniform
+//   rows; selection, top line and row height both ways; mouse presses,
+//   double clicks and dragging through the list box's User* calls)
+// - fonts: the named font where installed, else the system's fixed-pitch
+//   font, at the same pixel height
+// - keys: every key press on a form's window reaches the form first, as a
+//   virtual key code with Shift/Alt/Ctrl and its Windows-1252 character
+// - popup menu: built from the items at each opening, access letters,
+//   shortcut labels, separators, submenus, check marks; centred
+//   horizontally on the point; the chosen item clicked after it closes
+// - message boxes and the information dialog: modal, over the main window,
+//   plain text, OK or OK and Cancel (Esc and the close button answer Cancel)
+// - clipboard: the desktop's, as text, converted at the edge; characters
+//   without a 1252 form are dropped
+// - notification icon: the desktop's tray icon with the program's icon and
+//   tip; left press and right press reported to the form; refused where
+//   the desktop has no notification area
+// - application activation, screen size, local time, bring to front
+// - the event loop runs until the application terminates
+#include "platform/qt/QtBackend.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "platform/Errors.h"
+#include "platform/qt/QtKeys.h"
+#include "platform/qt/QtPeers.h"
+#include "platform/qt/QtText.h"
+
+namespace zq {
+
+namespace {
+bool g_running = false;  // QtBackend::Run's event loop is running
+}  // namespace
+
+namespace qt {
+
+void UserAction(const std::function<void()>& action) {
+  if (!Application) return;
+  Application->Dispatch(action);
+  // Only a running loop may be told to end: an exit asked for with no loop
+  // would end the next modal box at once.
+  if (g_running && Application && Application->Terminated()) QCoreApplication::exit(0);
+}
+
+}  // namespace qt
+
+using qt::ToQString;
+
+class QtBackend::Impl : public QObject {
+ public:
+  Impl() {
+    auto* app = qApp;
+    // The program ends when its main form closes, not with its last window.
+    QApplication::setQuitOnLastWindowClosed(false);
+    app->installEventFilter(this);
+    connect(app, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState s) {
+      if (s == Qt::ApplicationActive) qt::UserAction([] { Application->UserActivate(); });
+    });
+    connect(app, &QApplication::focusChanged, this, [](QWidget*, QWidget* now) {
+      if (qt::ApplyGuard::Active() || !now) return;
+      auto* control = dynamic_cast<TWinControl*>(QtBackend::ControlOf(now));
+      if (!control) return;
+      TForm* form = control->ParentForm();
+      if (form && form->ActiveControl() != control)
+        qt::UserAction([&] { form->UserFocus(control); });
+    });
+  }
+  ~Impl() override {
+    qApp->removeEventFilter(this);
+    delete tray;
+  }
+
+  // Every key press on a form's window goes to the form, whichever of its
+  // widgets has the focus; the widgets never see a key.
+  bool eventFilter(QObject* o, QEvent* e) override {
+    const QEvent::Type type = e->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+    auto* w = qobject_cast<QWidget*>(o);
+    auto* window = w ? dynamic_cast<qt::FormWindow*>(w->window()) : nullptr;
+    if (!window || !Application) return false;
+    if (type == QEvent::KeyPress) {
+      auto* k = static_cast<QKeyEvent*>(e);
+      const qt::QtKeyStroke s = qt::TranslateKey(k->key(), k->modifiers(), k->text());
+      TForm& form = window->Form();
+      qt::UserAction([&] { form.UserKey(s.vk, s.shift, s.ch); });
+    }
+    return true;
+  }
+
+  QSystemTrayIcon* tray = nullptr;
+};
+
+QtBackend::QtBackend() : d_(std::make_unique<Impl>()) {}
+
+QtBackend::~QtBackend() = default;
+
+QWidget* QtBackend::WidgetOf(const TControl& control) {
+  return dynamic_cast<QWidget*>(control.Peer);
+}
+
+TControl* QtBackend::ControlOf(const QWidget* widget) {
+  auto* peer = dynamic_cast<const qt::Peer*>(widget);
+  return peer ? &peer->Control() : nullptr;
+}
+
+QIcon QtBackend::ProgramIcon() {
+  QIcon icon;
+  icon.addFile(QStringLiteral(":/zq-vudavu/zq-vudavu-16.png"), QSize(16, 16));
+  icon.addFile(QStringLiteral(":/zq-vudavu/zq-vudavu-32.png"), QSize(32, 32));
+  return icon;
+}
+
+namespace {
+
+QIcon IconFor(const TIcon* icon) {
+  if (!icon || !icon->ResourceName.empty() || icon->Image.Width() <= 0 || icon->Image.Height() <= 0)
+    return QtBackend::ProgramIcon();
+  const TBitmap& b = icon->Image;
+  QImage img(b.Width(), b.Height(), QImage::Format_ARGB32);
+  for (int y = 0; y < b.Height(); ++y) {
+    for (int x = 0; x < b.Width(); ++x) {
+      const size_t i = size_t(y) * size_t(b.Width()) + size_t(x);
+      const bool clear = i < icon->Mask.size() && icon->Mask[i];
+      const TColor c = b.Pixel(x, y);
+      img.setPixel(x, y, clear ? 0u : qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
+    }
+  }
+  return QIcon(QPixmap::fromImage(img));
+}
+
+QWidget* MainWindow() {
+  TForm* f = Application ? Application->MainForm() : nullptr;
+  QWidget* w = f ? QtBackend::WidgetOf(*f) : nullptr;
+  return w && w->isVisible() && !(w->windowState() & Qt::WindowMinimized) ? w : nullptr;
+}
+
+int RunBox(QMessageBox::Icon icon, const std::string& caption, const std::string& text,
+           bool withCancel) {
+  QMessageBox box(icon, ToQString(caption), ToQString(text), QMessageBox::NoButton, MainWindow());
+  box.setTextFormat(Qt::PlainText);
+  QPushButton* ok = box.addButton(QMessageBox::Ok);
+  QPushButton* cancel = withCancel ? box.addButton(QMessageBox::Cancel) : nullptr;
+  box.setDefaultButton(ok);
+  box.setEscapeButton(cancel ? cancel : ok);
+  box.exec();
+  // A box with only OK answers OK however it was closed.
+  return !cancel || box.clickedButton() == ok ? IDOK : IDCANCEL;
+}
+
+}  // namespace
+
+int QtBackend::ScreenWidth() {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->geometry().width() : 0;
+}
+
+int QtBackend::ScreenHeight() {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->geometry().height() : 0;
+}
+
+int QtBackend::MessageBox(const std::string& text, const std::string& caption, int flags) {
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  switch (flags & 0xF0) {
+    case MB_ICONHAND: icon = QMessageBox::Critical; break;
+    case MB_ICONQUESTION: icon = QMessageBox::Question; break;
+    case MB_ICONEXCLAMATION: icon = QMessageBox::Warning; break;
+    case MB_ICONASTERISK: icon = QMessageBox::Information; break;
+    default: break;
+  }
+  return RunBox(icon, caption, text, (flags & 0xF) == MB_OKCANCEL);
+}
+
+void QtBackend::InfoDialog(const std::string& caption, const std::string& text) {
+  RunBox(QMessageBox::Information, caption, text, false);
+}
+
+std::string QtBackend::ClipboardText() {
+  QClipboard* cb = QGuiApplication::clipboard();
+  if (!cb) throw EClipboardError();
+  QString t = cb->text();
+  // Text ends at a NUL, as the desktop's plain text does.
+  const qsizetype nul = t.indexOf(QChar(0));
+  if (nul >= 0) t.truncate(nul);
+  return qt::FromQString(t);
+}
+
+void QtBackend::SetClipboardText(const std::string& text) {
+  QClipboard* cb = QGuiApplication::clipboard();
+  if (!cb) throw EClipboardError();
+  cb->setText(ToQString(text));
+}
+
+bool QtBackend::NotifyIcon(uint32_t message, const NOTIFYICONDATA& data) {
+  QSystemTrayIcon*& tray = d_->tray;
+  auto update = [&] {
+    if (data.uFlags & NIF_ICON) tray->setIcon(IconFor(data.hIcon));
+    if (data.uFlags & NIF_TIP)
+      tray->setToolTip(ToQString(std::string(data.szTip, strnlen(data.szTip, sizeof data.szTip))));
+  };
+  switch (message) {
+    case NIM_ADD:
+      if (tray || !QSystemTrayIcon::isSystemTrayAvailable()) return false;
+      tray = new QSystemTrayIcon();
+      QObject::connect(tray, &QSystemTrayIcon::activated, d_.get(),
+                       [](QSystemTrayIcon::ActivationReason r) {
+                         int msg = 0;
+                         switch (r) {
+                           case QSystemTrayIcon::Trigger: msg = WM_LBUTTONDOWN; break;
+                           case QSystemTrayIcon::Context: msg = WM_RBUTTONDOWN; break;
+                           case QSystemTrayIcon::DoubleClick: msg = WM_LBUTTONDBLCLK; break;
+                           case QSystemTrayIcon::MiddleClick: msg = WM_MBUTTONDOWN; break;
+                           default: return;
+                         }
+                         qt::UserAction([&] { Application->UserTrayMouse(msg); });
+                       });
+      update();
+      tray->show();
+      return true;
+    case NIM_MODIFY:
+      if (!tray) return false;
+      update();
+      return true;
+    case NIM_DELETE:
+      if (!tray) return false;
+      delete tray;
+      tray = nullptr;
+      return true;
+    default: return false;
+  }
+}
+
+bool QtBackend::TrayIconShown() const { return d_->tray != nullptr; }
+
+std::string QtBackend::TrayTip() const {
+  return d_->tray ? qt::FromQString(d_->tray->toolTip()) : std::string();
+}
+
+void QtBackend::LocalTime(TSystemTime& t) { SystemLocalTime(t); }
+
+namespace {
+
+bool Listed(const std::vector<std::string>& names, const std::string& name) {
+  return !name.empty() && std::find(names.begin(), names.end(), name) != names.end();
+}
+
+void AddItems(QMenu& menu, const TMenuItem& parent, const std::vector<std::string>& checkBoxes,
+              bool checkBoxParent, std::map<QAction*, TMenuItem*>& actions) {
+  for (TMenuItem* item : parent.Items) {
+    if (item->IsLine()) {
+      menu.addSeparator();
+      continue;
+    }
+    QString text = ToQString(item->Caption);
+    if (!item->Items.empty()) {
+      QMenu* sub = menu.addMenu(text);
+      AddItems(*sub, *item, checkBoxes, Listed(checkBoxes, item->Name), actions);
+      continue;
+    }
+    // Text after a tab is the shortcut column; no key is bound to it.
+    const std::string label = ShortCutToText(item->ShortCut);
+    if (!label.empty()) text += QLatin1Char('\t') + ToQString(label);
+    QAction* a = menu.addAction(text);
+    a->setCheckable(item->Checked || checkBoxParent || Listed(checkBoxes, item->Name));
+    a->setChecked(item->Checked);
+    actions[a] = item;
+  }
+}
+
+}  // namespace
+
+void QtBackend::Popup(TPopupMenu& menu, int x, int y) {
+  std::map<QAction*, TMenuItem*> actions;
+  QAction* chosen = nullptr;
+  {
+    QMenu m(MainWindow());
+    AddItems(m, *menu.Items, CheckBoxItems, false, actions);
+    chosen = m.exec(QPoint(x - m.sizeHint().width() / 2, y));
+    if (chosen && !actions.count(chosen)) chosen = nullptr;
+  }
+  // The menu has gone before the item's handler runs.
+  if (chosen) actions[chosen]->Click();
+}
+
+void QtBackend::FormCreated(TForm& form) {
+  QWidget* w = qt::BuildPeer(form, nullptr);
+  w->setWindowIcon(IconFor(Application ? &Application->Icon : nullptr));
+}
+
+void QtBackend::FormDestroyed(TForm& form) { delete dynamic_cast<qt::FormWindow*>(form.Peer); }
+
+void QtBackend::Run(TApplication& app) {
+  if (app.Terminated()) return;
+  g_running = true;
+  QApplication::exec();
+  g_running = false;
+}
+
+void QtBackend::BringToFront(TForm& form) {
+  if (QWidget* w = WidgetOf(form)) {
+    w->raise();
+    w->activateWindow();
+  }
+}
+
+TPoint QtBackend::ClientToScreen(const TForm& form, TPoint p) {
+  QWidget* w = WidgetOf(form);
+  if (!w) return TBackend::ClientToScreen(form, p);
+  const QPoint g = w->mapToGlobal(QPoint(p.X, p.Y));
+  return {g.x(), g.y()};
+}
+
+}  // namespace zq

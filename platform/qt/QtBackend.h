@@ -1,0 +1,56 @@
+#pragma once
+// The Qt 6 Widgets backend: the component layer shown in real windows.
+// Construct it after the QApplication and keep it until the platform has
+// been torn down.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Forms.h"
+
+class QIcon;
+class QWidget;
+
+namespace zq {
+
+class QtBackend : public TBackend {
+ public:
+  QtBackend();
+  ~QtBackend() override;
+  QtBackend(const QtBackend&) = delete;
+  QtBackend& operator=(const QtBackend&) = delete;
+
+  int ScreenWidth() override;
+  int ScreenHeight() override;
+  int MessageBox(const std::string& text, const std::string& caption, int flags) override;
+  void InfoDialog(const std::string& caption, const std::string& text) override;
+  std::string ClipboardText() override;
+  void SetClipboardText(const std::string& text) override;
+  bool NotifyIcon(uint32_t message, const NOTIFYICONDATA& data) override;
+  void LocalTime(TSystemTime& t) override;
+  void Popup(TPopupMenu& menu, int x, int y) override;
+  void FormCreated(TForm& form) override;
+  void FormDestroyed(TForm& form) override;
+  void Run(TApplication& app) override;
+  void BringToFront(TForm& form) override;
+  TPoint ClientToScreen(const TForm& form, TPoint p) override;
+
+  // Menu items drawn with a check box even while unchecked (options the
+  // user switches); a submenu named here lends it to all its items.
+  std::vector<std::string> CheckBoxItems{"MnDesimaaleja", "MnNauhalaskin"};
+
+  // The widgets that show a form or a control, and back; for tests.
+  static QWidget* WidgetOf(const TControl& control);
+  static TControl* ControlOf(const QWidget* widget);
+  // The program's own icon, built into the executable.
+  static QIcon ProgramIcon();
+  // Whether the notification icon is shown, and its tip; for tests.
+  bool TrayIconShown() const;
+  std::string TrayTip() const;
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> d_;
+};
+
+}  // namespace zq

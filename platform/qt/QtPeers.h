@@ -1,0 +1,146 @@
+#pragma once
+// The widgets that show the components. Each widget is its component's
+// peer: a property change is copied into the widget, and what the user does
+// to the widget goes back through the component's User* calls.
+#include <QAbstractListModel>
+#include <QLineEdit>
+#include <QListView>
+#include <QStyledItemDelegate>
+#include <QWidget>
+#include <functional>
+
+#include "platform/Forms.h"
+
+namespace zq::qt {
+
+// Held while a component's state is copied into its widget: what the widget
+// reports about that change is the program's doing, not the user's.
+class ApplyGuard {
+ public:
+  ApplyGuard() { ++depth_; }
+  ~ApplyGuard() { --depth_; }
+  ApplyGuard(const ApplyGuard&) = delete;
+  ApplyGuard& operator=(const ApplyGuard&) = delete;
+  static bool Active() { return depth_ > 0; }
+
+ private:
+  static inline int depth_ = 0;
+};
+
+// Runs one user action through the application's error handler; ends the
+// event loop once the program has terminated.
+void UserAction(const std::function<void()>& action);
+
+TShiftState ShiftOf(Qt::KeyboardModifiers modifiers);
+QFont FontFor(const TFont& font);
+QColor ColorFor(TColor color);
+
+class Peer : public TControlPeer {
+ public:
+  explicit Peer(TControl& control) : control_(control) { control.Peer = this; }
+  ~Peer() override {
+    if (control_.Peer == this) control_.Peer = nullptr;
+  }
+  TControl& Control() const { return control_; }
+  void PropChanged(TControl&, TProp prop) final {
+    ApplyGuard guard;
+    Apply(prop);
+  }
+  virtual void Apply(TProp prop) = 0;
+
+ private:
+  TControl& control_;
+};
+
+// The form's client area; the desktop draws the frame around it.
+class FormWindow : public QWidget, public Peer {
+ public:
+  explicit FormWindow(TForm& form);
+  void Apply(TProp prop) override;
+  TForm& Form() const { return form_; }
+
+ protected:
+  void moveEvent(QMoveEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  void ApplyBounds();
+  void ApplyState();
+  void ApplyFocus();
+  void ReportGeometry();
+  void ReportState();
+  TForm& form_;
+  bool shownOnce_ = false;
+};
+
+// Panels, the grid and any other control: a plain area.
+class PlainWidget : public QWidget, public Peer {
+ public:
+  PlainWidget(TControl& control, QWidget* parent);
+  void Apply(TProp prop) override;
+};
+
+class EditWidget : public QLineEdit, public Peer {
+ public:
+  EditWidget(TEdit& edit, QWidget* parent);
+  void Apply(TProp prop) override;
+
+ private:
+  TEdit& edit_;
+};
+
+// The list box's lines as the view asks for them: nothing is copied.
+class LinesModel : public QAbstractListModel, public TStringsListener {
+ public:
+  LinesModel(const TStrings& lines, QObject* parent);
+  int rowCount(const QModelIndex& parent) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  void Inserted(int index, int count) override;
+  void Removed(int index, int count) override;
+  void Changed(int index) override;
+  void Reset() override;
+
+ private:
+  const TStrings& lines_;
+  int count_;  // the rows the view knows of
+};
+
+class RowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  int rowHeight = 16;
+};
+
+class ListWidget : public QListView, public Peer {
+ public:
+  ListWidget(TListBox& list, QWidget* parent);
+  ~ListWidget() override;
+  void Apply(TProp prop) override;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void updateGeometries() override;
+
+ private:
+  void ApplySelection();
+  void ApplyTop();
+  void ApplyRowHeight();
+  TListBox& list_;
+  LinesModel* model_;
+  RowDelegate* delegate_;
+  int designHeight_;        // the height the program asked for
+  // Telling the list box what the view really shows.
+  bool reportingTop_ = false;
+  bool reportingHeight_ = false;
+};
+
+// Builds the widgets of a control and of everything inside it.
+QWidget* BuildPeer(TControl& control, QWidget* parent);
+
+}  // namespace zq::qt
