@@ -1,0 +1,193 @@
+// Saving on a full disk: the program runs in a small tmpfs of its own, the
+// disk fills, and a save must leave the old file whole and no new file
+// behind. A tape that cannot be saved is reported; settings that cannot be
+// written are not. Needs the right to mount; skipped where it is missing.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/unit/AppFixture.h"
+
+namespace zq::test {
+namespace {
+
+enum class Fill { None, Space, SpaceAndInodes };
+enum class Save { LargeTape, Tape, Settings };
+
+struct DiskCase {
+  const char* name;
+  Fill fill;
+  Save save;
+};
+
+void PrintTo(const DiskCase& c, std::ostream* os) { *os << c.name; }
+
+// Few inodes, so that running out of them is quick.
+constexpr const char* MountOptions = "size=4m,nr_inodes=64,mode=0700";
+
+class FullDiskTest : public AppFixture, public ::testing::WithParamInterface<DiskCase> {
+ protected:
+  bool mounted = false;
+  std::vector<std::string> fillers;
+  std::string oldTape, oldIni;
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/zq-fullfs-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    if (::mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, MountOptions) != 0) {
+      const int code = errno;
+      GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(code);
+    }
+    mounted = true;
+    std::string tape;
+    for (int i = 1; i <= 200; ++i) tape += "         " + std::to_string(i) + " +\r\n";
+    tape += "\r\n";
+    WriteFile(LogPath(), tape);
+    WriteFile(IniPath(), "[ZQ-Vudavu]\r\nPaikka=120,80,320,480\r\nFontSize=12\r\n");
+    files::SetExecutablePath(dir + "/zq-vudavu");
+    Start();
+    ASSERT_TRUE(backend.boxes.empty()) << backend.boxes.front().text;
+    oldTape = ReadFile(LogPath());
+    oldIni = ReadFile(IniPath());
+    ASSERT_EQ(oldTape, tape);
+  }
+  void TearDown() override {
+    Stop();
+    if (mounted && ::umount2(dir.c_str(), MNT_DETACH) != 0) {
+      ADD_FAILURE() << "cannot unmount " << dir << ": " << std::strerror(errno);
+      return;  // never remove what may still be the mounted disk's contents
+    }
+    std::filesystem::remove_all(dir);
+  }
+
+  // Creates empty files until the disk has no inode left.
+  void FillInodes() {
+    for (int n = 0;; ++n) {
+      const std::string name = dir + "/inode-" + std::to_string(n);
+      const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+      if (fd < 0) {
+        ASSERT_EQ(errno, ENOSPC) << std::strerror(errno);
+        return;
+      }
+      ::close(fd);
+      fillers.push_back(name);
+    }
+  }
+  // Writes one file until not a byte more fits; with inodes, none is left
+  // either.
+  void FillDisk(bool inodes) {
+    const std::string name = dir + "/filler";
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    fillers.push_back(name);
+    if (inodes) FillInodes();
+    const std::string block(1 << 16, 'x');
+    for (size_t size = block.size(); size > 0; size /= 2) {
+      while (::write(fd, block.data(), size) == static_cast<ssize_t>(size)) {
+      }
+    }
+    const int code = errno;
+    ::close(fd);
+    ASSERT_EQ(code, ENOSPC) << std::strerror(code);
+  }
+  void FreeDisk() {
+    for (const std::string& name : fillers) ::unlink(name.c_str());
+    fillers.clear();
+  }
+
+  std::vector<std::string> NewFiles() const {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      const std::string name = e.path().filename().string();
+      if (name.find(".new-") != std::string::npos) out.push_back(name);
+    }
+    return out;
+  }
+
+  void ChangeWhatIsSaved(Save save) {
+    if (save == Save::LargeTape) {
+      // About 6 MB: more than the whole disk.
+      std::vector<std::string> lines(200000, std::string(28, '7') + " +");
+      F->ListBox->Items.Assign(std::move(lines));
+      F->ListBox->Items.Add("");
+    } else if (save == Save::Tape) {
+      // Some kilobytes more than the old tape: more than its own pages.
+      for (int n = 0; n < 200; ++n) Type("1+");
+    }
+  }
+  // Saves the way the window does: the tape on deactivation, the settings
+  // on a resize.
+  void DoSave(Save save, int width) {
+    if (save == Save::Settings) F->UserResize(width, F->Height());
+    else F->DoDeactivate();
+  }
+};
+
+TEST_P(FullDiskTest, OldFileStaysWholeAndNoNewFileRemains) {
+  const DiskCase& c = GetParam();
+  const bool tape = c.save != Save::Settings;
+  const std::string path = tape ? LogPath() : IniPath();
+  const std::string old = tape ? oldTape : oldIni;
+
+  ChangeWhatIsSaved(c.save);
+  if (c.fill != Fill::None) FillDisk(c.fill == Fill::SpaceAndInodes);
+  if (HasFatalFailure()) return;
+
+  backend.boxes.clear();
+  DoSave(c.save, F->Width() + 40);
+  if (tape) {
+    ASSERT_EQ(backend.boxes.size(), 1u);
+    EXPECT_EQ(backend.boxes[0].caption, "ZQ Vudavu");
+    EXPECT_EQ(backend.boxes[0].text, "Cannot create file " + LogPath() + ".");
+    EXPECT_EQ(backend.boxes[0].flags, MB_OK | MB_ICONHAND);
+  } else {
+    for (const auto& box : backend.boxes) ADD_FAILURE() << "a box: " << box.text;
+  }
+  const std::string now = ReadFile(path);
+  EXPECT_TRUE(now == old) << "the old file was " << old.size() << " bytes and is now " << now.size();
+  EXPECT_EQ(NewFiles(), std::vector<std::string>{});
+
+  // With room again the next save goes through.
+  FreeDisk();
+  if (c.save == Save::LargeTape) F->MnTyhjNauhaClick(nullptr);
+  backend.boxes.clear();
+  DoSave(c.save, F->Width() + 40);
+  EXPECT_TRUE(backend.boxes.empty()) << backend.boxes.front().text;
+  if (tape) {
+    std::string expected;
+    for (const std::string& line : Tape()) expected += line + "\r\n";
+    EXPECT_TRUE(ReadFile(path) == expected) << "the tape file after the save with room";
+  } else {
+    EXPECT_NE(ReadFile(path), old);
+  }
+  EXPECT_EQ(NewFiles(), std::vector<std::string>{});
+}
+
+const DiskCase Cases[] = {
+    {"LargeTape", Fill::None, Save::LargeTape},
+    {"TapeNoSpace", Fill::Space, Save::Tape},
+};
+INSTANTIATE_TEST_SUITE_P(Disk, FullDiskTest, ::testing::ValuesIn(Cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// These fail while a save that cannot make its new file (no inode left)
+// rewrites the old file in place, and while a settings write that runs out
+// of space reports an error. Enable them with those mended.
+const DiskCase KnownFaults[] = {
+    {"TapeNoSpaceNoInode", Fill::SpaceAndInodes, Save::Tape},
+    {"SettingsNoSpace", Fill::Space, Save::Settings},
+    {"SettingsNoSpaceNoInode", Fill::SpaceAndInodes, Save::Settings},
+};
+INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, FullDiskTest, ::testing::ValuesIn(KnownFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zq::test
