@@ -61,12 +61,12 @@ void TForm::SetVisible(bool v) {
   visible_ = v;
   Notify(TProp::Visible);
   if (!v || !created_) return;
-  // The first showing sizes the window, as creating its handle does.
+  if (OnShow) OnShow(this);
+  // The desktop sizes the window as it first puts it on the screen.
   if (!everShown_) {
     everShown_ = true;
     RaiseResize();
   }
-  if (OnShow) OnShow(this);
 }
 
 void TForm::Show() { SetVisible(true); }
