@@ -112,6 +112,9 @@ bool AtomicWriter::Open() {
     temp_ = tmpl;
     return true;
   }
+  // Only a folder we may not write into is a reason to rewrite in place; a
+  // full disk must never cost the old file.
+  if (errno != EACCES && errno != EPERM) return false;
   fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   return fd_ >= 0;
 }

@@ -148,7 +148,12 @@ TEST_P(FullDiskTest, OldFileStaysWholeAndNoNewFileRemains) {
     EXPECT_EQ(backend.boxes[0].caption, "ZQ Vudavu");
     EXPECT_EQ(backend.boxes[0].text, "Cannot create file " + LogPath() + ".");
     EXPECT_EQ(backend.boxes[0].flags, MB_OK | MB_ICONHAND);
+  } else if (c.fill == Fill::Space) {
+    // Writing the lines failed: an input/output error, reported.
+    ASSERT_EQ(backend.boxes.size(), 1u);
+    EXPECT_EQ(backend.boxes[0].text, "I/O error 28.");
   } else {
+    // The new file could not even be made: the change is silently lost.
     for (const auto& box : backend.boxes) ADD_FAILURE() << "a box: " << box.text;
   }
   const std::string now = ReadFile(path);
@@ -174,19 +179,11 @@ TEST_P(FullDiskTest, OldFileStaysWholeAndNoNewFileRemains) {
 const DiskCase Cases[] = {
     {"LargeTape", Fill::None, Save::LargeTape},
     {"TapeNoSpace", Fill::Space, Save::Tape},
-};
-INSTANTIATE_TEST_SUITE_P(Disk, FullDiskTest, ::testing::ValuesIn(Cases),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// These fail while a save that cannot make its new file (no inode left)
-// rewrites the old file in place, and while a settings write that runs out
-// of space reports an error. Enable them with those mended.
-const DiskCase KnownFaults[] = {
     {"TapeNoSpaceNoInode", Fill::SpaceAndInodes, Save::Tape},
     {"SettingsNoSpace", Fill::Space, Save::Settings},
     {"SettingsNoSpaceNoInode", Fill::SpaceAndInodes, Save::Settings},
 };
-INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, FullDiskTest, ::testing::ValuesIn(KnownFaults),
+INSTANTIATE_TEST_SUITE_P(Disk, FullDiskTest, ::testing::ValuesIn(Cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
