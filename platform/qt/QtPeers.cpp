@@ -374,7 +374,9 @@ void ListWidget::mousePressEvent(QMouseEvent* e) {
 }
 
 void ListWidget::mouseDoubleClickEvent(QMouseEvent* e) {
-  // The second press has already come as a press of its own.
+  // The double click comes instead of the second press: it is a press too,
+  // which selects the row the double click then acts on.
+  mousePressEvent(e);
   if (e->button() == Qt::LeftButton) UserAction([&] { list_.UserDblClick(); });
 }
 
