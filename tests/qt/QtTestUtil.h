@@ -23,9 +23,11 @@ inline void Settle() {
 }
 
 // Calls act on the widget that find returns, as soon as there is one; the
-// event loop of the modal call that opens it keeps polling.
-inline void WhenOpen(std::function<QWidget*()> find, std::function<void(QWidget*)> act) {
-  auto* timer = new QTimer(qApp);
+// event loop of the modal call that opens it keeps polling. The poll ends
+// with owner, so that one never outlives its test.
+inline void WhenOpen(QObject* owner, std::function<QWidget*()> find,
+                     std::function<void(QWidget*)> act) {
+  auto* timer = new QTimer(owner);
   auto tries = std::make_shared<int>(0);
   QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, find, act] {
     if (QWidget* w = find()) {
@@ -41,13 +43,18 @@ inline void WhenOpen(std::function<QWidget*()> find, std::function<void(QWidget*
   timer->start(5);
 }
 
-inline void WhenBox(std::function<void(QMessageBox&)> act) {
-  WhenOpen([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
+inline void WhenBox(QObject* owner, std::function<void(QMessageBox&)> act) {
+  WhenOpen(owner, [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
            [act](QWidget* w) { act(*static_cast<QMessageBox*>(w)); });
 }
 
-inline void WhenMenu(std::function<void(QMenu&)> act) {
-  WhenOpen([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
+// The next popup menu to open other than `open`, which is already open.
+inline void WhenMenu(QObject* owner, std::function<void(QMenu&)> act, QMenu* open = nullptr) {
+  WhenOpen(owner,
+           [open]() -> QWidget* {
+             auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+             return m != open ? m : nullptr;
+           },
            [act](QWidget* w) { act(*static_cast<QMenu*>(w)); });
 }
 

@@ -189,7 +189,7 @@ class QtDriver {
   }
 
   void AnswerNextBox(int answer, bool escape) {
-    test::WhenBox([this, answer, escape](QMessageBox& b) {
+    test::WhenBox(&polls_, [this, answer, escape](QMessageBox& b) {
       lastBox_ = {FromQString(b.windowTitle()), FromQString(b.text()), IconFlag(b.icon()),
                   b.button(QMessageBox::Cancel) != nullptr};
       if (escape) QTest::keyClick(&b, Qt::Key_Escape);
@@ -198,7 +198,7 @@ class QtDriver {
   }
   ShownBox LastBox() { return lastBox_; }
   void ChooseInNextPopup(const std::string& caption) {
-    test::WhenMenu([this, caption](QMenu& m) {
+    test::WhenMenu(&polls_, [this, caption](QMenu& m) {
       lastPopup_ = {m.x() + m.width() / 2, m.y(), EntriesOf(m)};
       if (QAction* a = test::ActionOf(m, qt::ToQString(caption)); a && !caption.empty())
         test::Choose(m, a);
@@ -213,6 +213,7 @@ class QtDriver {
     return {5, (row - l.TopIndex()) * h + h / 2};
   }
   QtBackend backend_;
+  QObject polls_;
   ShownBox lastBox_;
   ShownPopup lastPopup_;
 };

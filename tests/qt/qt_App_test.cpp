@@ -1,0 +1,456 @@
+// The program in its Qt window: real key and mouse events, the popup menu,
+// message boxes, the clipboard and the event loop, on the offscreen desktop.
+#include <stdlib.h>
+
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QListView>
+#include <QScrollBar>
+#include <QSystemTrayIcon>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/ZQLask_U.h"
+#include "platform/Files.h"
+#include "platform/qt/QtBackend.h"
+#include "platform/qt/QtText.h"
+#include "tests/qt/QtTestUtil.h"
+
+namespace zq::test {
+namespace {
+
+using qt::FromQString;
+
+struct Entry {
+  std::string text;
+  bool separator = false;
+  bool checkable = false;
+  bool checked = false;
+  std::vector<Entry> items;
+  bool operator==(const Entry&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Entry& e) {
+  os << (e.separator ? std::string("----") : e.text) << (e.checkable ? " [" : "")
+     << (e.checkable ? (e.checked ? "x]" : " ]") : "");
+  for (const Entry& i : e.items) os << " {" << i << "}";
+  return os;
+}
+
+std::vector<Entry> EntriesOf(const QMenu& m) {
+  std::vector<Entry> out;
+  for (QAction* a : m.actions()) {
+    Entry e;
+    e.separator = a->isSeparator();
+    if (!e.separator) {
+      e.text = FromQString(a->text());
+      e.checkable = a->isCheckable();
+      e.checked = a->isChecked();
+      if (a->menu()) e.items = EntriesOf(*a->menu());
+    }
+    out.push_back(e);
+  }
+  return out;
+}
+
+struct Box {
+  std::string caption, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  bool ok = false, cancel = false;
+};
+Box Record(const QMessageBox& b) {
+  return {FromQString(b.windowTitle()), FromQString(b.text()), b.icon(),
+          b.button(QMessageBox::Ok) != nullptr, b.button(QMessageBox::Cancel) != nullptr};
+}
+
+class QtApp : public ::testing::Test {
+ protected:
+  QtBackend backend;
+  QObject polls;  // pending waits for boxes and menus end with the test
+  std::string dir;
+  TLaskinForm* F = nullptr;
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/zq-qt-XXXXXX";
+    dir = mkdtemp(tmpl);
+    files::SetExecutablePath(dir + "/zq-vudavu");
+    BeforeStart();
+    Start();
+  }
+  void TearDown() override {
+    Stop();
+    std::filesystem::remove_all(dir);
+  }
+  virtual void BeforeStart() {}
+
+  // The program's start without its event loop: the test delivers the events.
+  void Start() {
+    SetupPlatform(backend);
+    ProgramStart();
+    F = LaskinForm;
+    Application->Dispatch([&] { F->Show(); });
+    Settle();
+  }
+  void Stop() {
+    if (!Application) return;
+    if (!Application->Terminated()) F->UserClose();
+    Settle();
+    ProgramEnd();
+    TeardownPlatform();
+    F = nullptr;
+    Settle();
+  }
+
+  QWidget* Window() const { return QtBackend::WidgetOf(*F); }
+  QListView* Tape() const { return qobject_cast<QListView*>(QtBackend::WidgetOf(*F->ListBox)); }
+  QLineEdit* EditOf(const TEdit& e) const { return qobject_cast<QLineEdit*>(QtBackend::WidgetOf(e)); }
+  QWidget* Focus() const { return Window()->focusWidget() ? Window()->focusWidget() : Window(); }
+
+  void Type(const QString& keys) {
+    QTest::keyClicks(Focus(), keys);
+    Settle();
+  }
+  void Key(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+    QTest::keyClick(Focus(), key, mods);
+    Settle();
+  }
+
+  std::vector<std::string> ShownTape() const {
+    const QAbstractItemModel* m = Tape()->model();
+    std::vector<std::string> out;
+    for (int i = 0; i < m->rowCount(); ++i) out.push_back(FromQString(m->index(i, 0).data().toString()));
+    return out;
+  }
+  // The shown lines without the leading empty ones, runs of blanks squeezed.
+  std::vector<std::string> Squeezed() const {
+    std::vector<std::string> out;
+    for (const std::string& line : ShownTape()) {
+      std::string s;
+      for (char c : line) {
+        if (c == ' ' && (s.empty() || s.back() == ' ')) continue;
+        s += c;
+      }
+      while (!s.empty() && s.back() == ' ') s.pop_back();
+      if (out.empty() && s.empty()) continue;
+      out.push_back(s);
+    }
+    return out;
+  }
+
+  // The last line that is not blank: the current line after "=" is.
+  std::string LastLine() const {
+    const std::vector<std::string> t = Squeezed();
+    for (auto it = t.rbegin(); it != t.rend(); ++it)
+      if (!it->empty()) return *it;
+    return {};
+  }
+
+  std::string LogPath() const { return dir + "/zq-vudavu.log"; }
+  std::string IniPath() const { return dir + "/zq-vudavu.ini"; }
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+};
+
+TEST_F(QtApp, TypedKeysLeaveTheirTapeInTheList) {
+  Type("5+3==+");
+  EXPECT_EQ(Squeezed(), (std::vector<std::string>{"5", "+ 3", "= 8", "+ 3", "= 11", "11", "+"}));
+  EXPECT_EQ(ShownTape(), F->ListBox->Items.Lines());
+  EXPECT_EQ(FromQString(EditOf(*F->SummaEdit)->text()), "          11");
+  EXPECT_EQ(FromQString(EditOf(*F->Edit)->text()), "");
+  // Enter is "=", from the main keys and from the keypad.
+  // The pending "+" carries 11 on: 11 + 2 * 3.
+  Type("2*3");
+  Key(Qt::Key_Return);
+  EXPECT_EQ(LastLine(), "= 39");
+  Type("4*2");
+  Key(Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(LastLine(), "= 8");
+}
+
+TEST_F(QtApp, TheWindowIsLaidOutFromItsComponents) {
+  EXPECT_EQ(FromQString(Window()->windowTitle()), "ZQ-Vudavu");
+  EXPECT_EQ(F->Width(), 175);
+  EXPECT_EQ(F->Height(), 231);
+  EXPECT_EQ(Window()->size(), QSize(175 - 16, 231 - 39));
+  QWidget* total = EditOf(*F->SummaEdit);
+  QWidget* entry = EditOf(*F->Edit);
+  QWidget* panel = QtBackend::WidgetOf(*F->Panel);
+  QWidget* grid = QtBackend::WidgetOf(*F->Grid);
+  // The panel at the bottom, the total line above the entry line, the tape
+  // over the rest and over the grid.
+  EXPECT_EQ(panel->geometry().bottom(), Window()->height() - 1);
+  EXPECT_EQ(panel->width(), Window()->width());
+  EXPECT_EQ(total->y(), 0);
+  EXPECT_EQ(entry->geometry(), QRect(F->Edit->Left(), F->Edit->Top(), F->Edit->Width(), F->Edit->Height()));
+  EXPECT_GT(entry->y(), total->y());
+  EXPECT_EQ(Tape()->geometry(), QRect(0, 0, Window()->width(), panel->y()));
+  EXPECT_EQ(grid->geometry(), Tape()->geometry());
+  EXPECT_LT(Window()->children().indexOf(grid), Window()->children().indexOf(Tape()));
+  EXPECT_TRUE(EditOf(*F->Edit)->isReadOnly());
+  EXPECT_TRUE(EditOf(*F->SummaEdit)->isReadOnly());
+  // A fixed-pitch font at the layout's pixel height, so the columns line up.
+  const QFontMetrics metrics(Tape()->font());
+  for (const char* c : {"0", "+", "=", ".", "-", "V", "~", "\xC2\xB2", "\xC2\xAF"})
+    EXPECT_EQ(metrics.horizontalAdvance(QString::fromUtf8(c)), metrics.horizontalAdvance(' ')) << c;
+  EXPECT_EQ(Tape()->font().pixelSize(), F->Font.PixelHeight());
+  EXPECT_EQ(entry->font(), Tape()->font());
+  EXPECT_FALSE(Window()->windowIcon().isNull());
+}
+
+TEST_F(QtApp, CtrlWithKeypadPlusGrowsTheFontAndTheWindow) {
+  ASSERT_EQ(F->Font.Size(), 12);
+  Key(Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+  EXPECT_EQ(F->Font.Size(), 13);
+  EXPECT_EQ(F->Width(), 189);
+  EXPECT_EQ(Window()->width(), 189 - 16);
+  EXPECT_EQ(Tape()->font().pixelSize(), 17);
+  EXPECT_EQ(QtBackend::WidgetOf(*F->Panel)->height(), 45);
+  // Rows are never lower than the font; the list box knows the real height.
+  EXPECT_EQ(F->ListBox->ItemHeight(), 17);
+  Type("1+");
+  EXPECT_EQ(Tape()->visualRect(Tape()->model()->index(0, 0)).height(), 17);
+  Key(Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+  EXPECT_EQ(F->Font.Size(), 12);
+  EXPECT_EQ(F->ListBox->ItemHeight(), 16);
+}
+
+TEST_F(QtApp, ThePopupMenuShowsEveryItemInOrder) {
+  auto item = [](const char* text) { return Entry{text, false, false, false, {}}; };
+  auto option = [](const char* text, bool checked) { return Entry{text, false, true, checked, {}}; };
+  const Entry line{"", true, false, false, {}};
+  const std::vector<Entry> expected = {
+      item("&Kopioi nauhalta\tIns"),
+      item("K&opioi summa\tCtrl+Ins"),
+      item("L&iit\xE4\tShift+Ins"),
+      item("&Tyhjenn\xE4 nauha\tCtrl+Del"),
+      line,
+      item("Neli\xF6juuri\tR"),
+      item("( )^2\tQ"),
+      item("1/( )\tI"),
+      item("e( )\tE"),
+      item("ln( )\tL"),
+      line,
+      {"&Desimaaleja", false, false, false,
+       {option("Liukuva", true), option("0", false), option("1", false), option("2", false),
+        option("3", false)}},
+      option("&Nauhalaskin", false),
+      line,
+      item("Tieto&a ohjelmasta"),
+  };
+  std::vector<Entry> shown;
+  QPoint top;
+  WhenMenu(&polls, [&](QMenu& m) {
+    shown = EntriesOf(m);
+    top = QPoint(m.x() + m.width() / 2, m.y());
+    m.close();
+  });
+  Key(Qt::Key_F10);
+  EXPECT_EQ(shown, expected);
+  // F10 opens it centred on the window's top edge.
+  EXPECT_EQ(top, QPoint(F->Left() + F->Width() / 2, F->Top()));
+
+  // The right button on the tape opens it at the mouse, the mode checked now.
+  F->MnNauhalaskin->Checked = true;
+  WhenMenu(&polls, [&](QMenu& m) {
+    shown = EntriesOf(m);
+    top = QPoint(m.x() + m.width() / 2, m.y());
+    m.close();
+  });
+  QTest::mouseClick(Tape()->viewport(), Qt::RightButton, {}, QPoint(150, 30));
+  Settle();
+  ASSERT_EQ(shown.size(), expected.size());
+  EXPECT_TRUE(shown[12].checked);
+  EXPECT_EQ(top, Tape()->viewport()->mapToGlobal(QPoint(150, 30)));
+}
+
+TEST_F(QtApp, ChoosingInTheSubmenuSetsTheDecimals) {
+  WhenMenu(&polls, [&](QMenu& top) {
+    // The access letter opens the submenu; the choice is made there.
+    WhenMenu(
+        &polls, [](QMenu& sub) { Choose(sub, ActionOf(sub, "2")); }, &top);
+    QTest::keyClick(&top, Qt::Key_D);
+  });
+  Key(Qt::Key_F10);
+  EXPECT_TRUE(F->MnN2->Checked);
+  EXPECT_FALSE(F->MnLiukuva->Checked);
+  Type("1/3=");
+  const std::vector<std::string> tape = Squeezed();
+  ASSERT_GE(tape.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(tape.end() - 4, tape.end() - 1),
+            (std::vector<std::string>{"1.00", "/ 3.00", "= 0.33"}));
+}
+
+TEST_F(QtApp, AltF4AsksAndClosesOnlyOnOk) {
+  Box box;
+  WhenBox(&polls, [&](QMessageBox& b) {
+    box = Record(b);
+    b.button(QMessageBox::Cancel)->click();
+  });
+  Key(Qt::Key_F4, Qt::AltModifier);
+  EXPECT_EQ(box.caption, "ZQ Vudavu");
+  EXPECT_EQ(box.text, "Suljetaan ohjelma.");
+  EXPECT_EQ(box.icon, QMessageBox::Question);
+  EXPECT_TRUE(box.ok);
+  EXPECT_TRUE(box.cancel);
+  EXPECT_TRUE(Window()->isVisible());
+  EXPECT_FALSE(Application->Terminated());
+
+  // Esc answers Cancel too.
+  WhenBox(&polls, [](QMessageBox& b) { QTest::keyClick(&b, Qt::Key_Escape); });
+  Key(Qt::Key_F4, Qt::AltModifier);
+  EXPECT_FALSE(Application->Terminated());
+
+  // OK, reached from the keyboard, closes; the tape is saved.
+  Type("7+");
+  WhenBox(&polls, [](QMessageBox& b) { QTest::keyClick(b.focusWidget(), Qt::Key_Return); });
+  Key(Qt::Key_F4, Qt::AltModifier);
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_FALSE(Window()->isVisible());
+  EXPECT_NE(ReadFile(LogPath()).find("           7\r\n"), std::string::npos);
+}
+
+TEST_F(QtApp, TheTitleBarButtonClosesWithoutAQuestion) {
+  bool asked = false;
+  WhenBox(&polls, [&](QMessageBox& b) {
+    asked = true;
+    b.button(QMessageBox::Ok)->click();
+  });
+  Window()->close();
+  Settle();
+  EXPECT_FALSE(asked);
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_FALSE(Window()->isVisible());
+}
+
+TEST_F(QtApp, ErrorsShowModalBoxesAnsweredFromTheKeyboard) {
+  Box box;
+  WhenBox(&polls, [&](QMessageBox& b) {
+    box = Record(b);
+    QTest::keyClick(b.focusWidget(), Qt::Key_Return);
+  });
+  Type("8/0=");
+  EXPECT_EQ(box.caption, "Virhe!");
+  EXPECT_EQ(box.text, "Jako nollalla");
+  EXPECT_EQ(box.icon, QMessageBox::Warning);
+  EXPECT_FALSE(box.cancel);
+  EXPECT_EQ(LastLine(), "= 8");
+
+  // A fault of the arithmetic: the top-level box under the title.
+  WhenBox(&polls, [&](QMessageBox& b) {
+    box = Record(b);
+    QTest::keyClick(&b, Qt::Key_Escape);
+  });
+  Type("0L");
+  EXPECT_EQ(box.caption, "ZQ Vudavu");
+  EXPECT_EQ(box.text, "Floating point division by zero.");
+  EXPECT_EQ(box.icon, QMessageBox::Critical);
+  EXPECT_FALSE(box.cancel);
+  EXPECT_FALSE(Application->Terminated());
+}
+
+TEST_F(QtApp, F1ShowsTheAboutBox) {
+  Box box;
+  WhenBox(&polls, [&](QMessageBox& b) {
+    box = Record(b);
+    QTest::keyClick(&b, Qt::Key_Escape);
+  });
+  Key(Qt::Key_F1);
+  EXPECT_EQ(box.caption, "ZQ Vudavu");
+  EXPECT_EQ(box.icon, QMessageBox::Information);
+  EXPECT_EQ(box.text.rfind("ZQ-Vudavu\n\nNelilaskin nauhalla ilman numeron\xE4pp\xE4imi\xE4.\n\n"
+                           "Versio 2.0.18  6.2.2025\n",
+                           0),
+            0u);
+  EXPECT_FALSE(box.cancel);
+}
+
+TEST_F(QtApp, ClipboardCarriesWindows1252TextBothWays) {
+  QClipboard* cb = QGuiApplication::clipboard();
+  cb->setText(QString::fromUtf8("12,50 \u20AC"));
+  EXPECT_EQ(ClipboardText(), "12,50 \x80");
+  SetClipboardText("12,50 \x80");
+  EXPECT_EQ(cb->text(), QString::fromUtf8("12,50 \u20AC"));
+  // What 1252 cannot hold is left out, never turned into something else.
+  cb->setText(QString::fromUtf8("1\u4E2D2\U0001F600,5\u2212"));
+  EXPECT_EQ(ClipboardText(), "12,5");
+
+  // Pasting and copying through the keys.
+  cb->setText(QString::fromUtf8("12,50 \u20AC"));
+  Key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(FromQString(EditOf(*F->Edit)->text()), "12.5");
+  Type("*2=");
+  Key(Qt::Key_Insert, Qt::ControlModifier);
+  EXPECT_EQ(cb->text(), QStringLiteral("25"));
+}
+
+TEST_F(QtApp, WithoutANotificationAreaMinimisingKeepsTheWindow) {
+  ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+  EXPECT_FALSE(backend.TrayIconShown());
+  Window()->setWindowState(Qt::WindowMinimized);
+  Settle();
+  EXPECT_EQ(F->WindowState(), TWindowState::wsMinimized);
+  EXPECT_TRUE(F->Visible());
+  EXPECT_TRUE(Window()->isVisible());
+  Window()->setWindowState(Qt::WindowNoState);
+  Settle();
+  EXPECT_EQ(F->WindowState(), TWindowState::wsNormal);
+  EXPECT_FALSE(Application->Minimized());
+}
+
+TEST_F(QtApp, AUserResizeLaysOutTheWindowAndIsRemembered) {
+  Window()->resize(250 - 16, 300 - 39);
+  Settle();
+  EXPECT_EQ(F->Width(), 250);
+  EXPECT_EQ(F->Height(), 300);
+  EXPECT_EQ(EditOf(*F->Edit)->width(), 250 - 16);
+  EXPECT_EQ(Tape()->height(), 300 - 39 - F->Panel->Height());
+  Stop();
+  EXPECT_NE(ReadFile(IniPath()).find(",250,300"), std::string::npos) << ReadFile(IniPath());
+}
+
+TEST_F(QtApp, TheEventLoopRunsUntilTheProgramEnds) {
+  QObject guard;
+  QTimer::singleShot(0, &guard, [&] {
+    Type("2*3=");
+    WhenBox(&polls, [](QMessageBox& b) { b.button(QMessageBox::Ok)->click(); });
+    Key(Qt::Key_F4, Qt::AltModifier);
+  });
+  // Should the program not end, the loop is ended after a while and the
+  // test fails below instead of hanging.
+  QTimer::singleShot(60000, &guard, [] { QCoreApplication::exit(1); });
+  Application->Run();
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_NE(ReadFile(LogPath()).find("=          6\r\n"), std::string::npos);
+}
+
+class QtAppLongTape : public QtApp {
+ protected:
+  static constexpr int kLines = 200000;
+  void BeforeStart() override {
+    std::ofstream out(LogPath(), std::ios::binary);
+    for (int i = 0; i < kLines; ++i) out << "+" << std::string(10 - std::to_string(i).size(), ' ') << i << "\r\n";
+  }
+};
+
+TEST_F(QtAppLongTape, OpensAtItsEndAndTakesKeys) {
+  const int n = F->ListBox->Items.Count();
+  ASSERT_GE(n, kLines);
+  EXPECT_EQ(Tape()->model()->rowCount(), n);
+  // It opens scrolled to its end, at the list box's top line.
+  EXPECT_GE(F->ListBox->TopIndex(), n - F->ListBox->VisibleRows() - 1);
+  EXPECT_EQ(Tape()->indexAt(QPoint(2, 1)).row(), F->ListBox->TopIndex());
+  Type("1+");
+  EXPECT_EQ(Tape()->model()->rowCount(), F->ListBox->Items.Count());
+  EXPECT_EQ(Tape()->indexAt(QPoint(2, 1)).row(), F->ListBox->TopIndex());
+  // After a key the last line is shown whole at the bottom.
+  const QModelIndex last = Tape()->model()->index(F->ListBox->Items.Count() - 1, 0);
+  EXPECT_TRUE(Tape()->viewport()->rect().contains(Tape()->visualRect(last)));
+}
+
+}  // namespace
+}  // namespace zq::test
