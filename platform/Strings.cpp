@@ -52,6 +52,10 @@ std::vector<std::string> TStrings::SplitText(const std::string& text) {
   const char* p = text.data();
   const char* end = p + text.size();
   if (const void* nul = std::memchr(p, '\0', text.size())) end = static_cast<const char*>(nul);
+  // One exact allocation for a long tape, not a doubling vector.
+  size_t breaks = 0;
+  for (const char* q = p; q < end; ++q) breaks += (*q == '\n' || *q == '\r');
+  out.reserve(breaks + 1);
   while (p < end) {
     const char* q = p;
     while (q < end && *q != '\r' && *q != '\n') ++q;
