@@ -212,6 +212,11 @@ LinesModel::LinesModel(const TStrings& lines, QObject* parent)
 
 int LinesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count_; }
 
+QModelIndex LinesModel::index(int row, int column, const QModelIndex& parent) const {
+  if (row < 0 || row >= count_ || column != 0 || parent.isValid()) return {};
+  return createIndex(row, 0);
+}
+
 QVariant LinesModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid() || index.row() >= lines_.Count()) return {};
   return ToQString(lines_.Lines()[static_cast<size_t>(index.row())]);

@@ -92,10 +92,12 @@ class EditWidget : public QLineEdit, public Peer {
 };
 
 // The list box's lines as the view asks for them: nothing is copied.
-class LinesModel : public QAbstractListModel, public TStringsListener {
+class LinesModel final : public QAbstractListModel, public TStringsListener {
  public:
   LinesModel(const TStrings& lines, QObject* parent);
   int rowCount(const QModelIndex& parent) const override;
+  // The view lays out every row by index: no virtual calls to check one.
+  QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   void Inserted(int index, int count) override;
   void Removed(int index, int count) override;
