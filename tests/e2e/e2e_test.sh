@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The real desktop program under Xvfb, driven by xdotool: a calculation, Alt+F4
+# and Enter, the tape and settings it leaves beside itself; a second start
+# through a link, the tape back, the total on the clipboard, Alt+F4 refused once.
+#
+# Usage: e2e_test.sh PATH/TO/zq-vudavu
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=xsession.sh
+. "$here/xsession.sh"
+
+[ $# -eq 1 ] || { echo "usage: $0 PATH/TO/zq-vudavu" >&2; exit 2; }
+exe=$1
+[ -x "$exe" ] || { echo "FAIL: $exe is not an executable" >&2; exit 1; }
+zq_need_tools Xvfb xdotool xclip xwininfo
+
+ZQ_WORK=$(mktemp -d "${TMPDIR:-/tmp}/zq-e2e.XXXXXX")
+trap zq_cleanup EXIT
+trap 'exit 130' INT TERM HUP PIPE
+
+app=$ZQ_WORK/app
+mkdir "$app"
+cp "$exe" "$app/zq-vudavu"
+
+# expect_file FILE LINE...: FILE holds exactly these lines, each ending in CR LF.
+expect_file() {
+  local file=$1
+  shift
+  [ -f "$file" ] || zq_fail "$(basename "$file") was not written"
+  printf '%s\r\n' "$@" >"$ZQ_WORK/expected"
+  if ! cmp -s "$ZQ_WORK/expected" "$file"; then
+    echo "-- $(basename "$file"), expected and found (cat -A):" >&2
+    diff -u <(cat -A "$ZQ_WORK/expected") <(cat -A "$file") >&2 || true
+    zq_fail "$(basename "$file") does not hold the expected bytes"
+  fi
+}
+
+# expect_folder DIR NAME...: DIR holds exactly these names.
+expect_folder() {
+  local dir=$1 got want
+  shift
+  got=$(find "$dir" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | tr '\n' ' ')
+  want=$(printf '%s\n' "$@" | sort | tr '\n' ' ')
+  [ "$got" = "$want" ] || zq_fail "$dir holds: $got; expected: $want"
+}
+
+first_tape=(
+  ''
+  '           5'
+  '+          3'
+  '=          8'
+  '+          3'
+  '=         11'
+  '          11'
+  '+'
+)
+second_tape=(
+  '          12.5'
+  '+          7.25'
+  '=         19.75'
+  ' '
+)
+# 175x231 at (75, 724), its bottom edge 69 pixels above the screen's: the top
+# is kept as a distance from the bottom.
+settings=(
+  '[ZQ-Vudavu]'
+  'Paikka=75,-1300,175,231'
+  'FontSize=12'
+  'Nauhalaskin=0'
+)
+
+zq_start_x
+
+echo "first start, no files"
+zq_start_app "$app/zq-vudavu"
+zq_type '5+3==+'
+zq_close_app
+expect_file "$app/zq-vudavu.log" "${first_tape[@]}"
+expect_file "$app/zq-vudavu.ini" "${settings[@]}"
+expect_folder "$app" zq-vudavu zq-vudavu.log zq-vudavu.ini
+
+echo "second start, through a link in another folder"
+bin=$ZQ_WORK/bin
+mkdir "$bin"
+ln -s ../app/zq-vudavu "$bin/zq-vudavu"
+zq_start_app "$bin/zq-vudavu"
+zq_type '12.5+7.25='
+zq_key ctrl+c
+zq_clipboard_is '19.75'
+
+echo "Alt+F4 answered with Esc keeps the program"
+zq_ask_close
+zq_key Escape
+zq_wait_gone "$ZQ_APP_TITLE" 10 || zq_fail "the question box stayed open after Esc"
+sleep 0.3
+kill -0 "$ZQ_APP_PID" 2>/dev/null || zq_fail "the program ended although Alt+F4 was answered with Esc"
+zq_wait_window "$ZQ_CAPTION" 2 >/dev/null || zq_fail "the window went away after Alt+F4 and Esc"
+zq_focus "$ZQ_WIN"
+
+zq_close_app
+expect_file "$app/zq-vudavu.log" "${first_tape[@]}" "${second_tape[@]}"
+expect_file "$app/zq-vudavu.ini" "${settings[@]}"
+expect_folder "$app" zq-vudavu zq-vudavu.log zq-vudavu.ini
+expect_folder "$bin" zq-vudavu
+
+echo "PASS"

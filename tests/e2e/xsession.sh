@@ -1,0 +1,173 @@
+# shellcheck shell=bash
+# Driving the real zq-vudavu on a private X server, for the end-to-end test
+# and tools/screenshots. Sourced, not run. Every wait has a deadline, so a
+# program that hangs makes a clear failure instead of a stuck run.
+#
+# The caller sets ZQ_WORK (a private scratch folder) and traps zq_cleanup.
+
+ZQ_CAPTION='ZQ-Vudavu'  # the main window
+ZQ_APP_TITLE='ZQ Vudavu' # the caption of the program's message boxes
+
+ZQ_APP_PID=
+ZQ_XVFB_PID=
+
+zq_fail() {
+  echo "FAIL: $*" >&2
+  zq_diagnose >&2
+  exit 1
+}
+
+# What the screen and the program looked like, to make a failure readable.
+zq_diagnose() {
+  if [ -n "${DISPLAY:-}" ] && [ -n "$ZQ_XVFB_PID" ]; then
+    echo "-- windows on $DISPLAY:"
+    timeout 5 xwininfo -root -tree 2>&1 | sed -n '1,40p'
+  fi
+  if [ -s "${ZQ_WORK:-/nonexistent}/app.out" ]; then
+    echo "-- the program's output:"
+    sed -n '1,40p' "$ZQ_WORK/app.out"
+  fi
+}
+
+zq_need_tools() {
+  local t missing=()
+  for t in "$@"; do
+    command -v "$t" >/dev/null 2>&1 || missing+=("$t")
+  done
+  if [ ${#missing[@]} -ne 0 ]; then
+    echo "FAIL: missing ${missing[*]}; tools/setup installs them" >&2
+    exit 1
+  fi
+}
+
+zq_cleanup() {
+  if [ -n "$ZQ_APP_PID" ] && kill -0 "$ZQ_APP_PID" 2>/dev/null; then
+    kill "$ZQ_APP_PID" 2>/dev/null || true
+    sleep 0.2
+    kill -9 "$ZQ_APP_PID" 2>/dev/null || true
+  fi
+  if [ -n "$ZQ_XVFB_PID" ] && kill -0 "$ZQ_XVFB_PID" 2>/dev/null; then
+    kill "$ZQ_XVFB_PID" 2>/dev/null || true
+    wait "$ZQ_XVFB_PID" 2>/dev/null || true
+  fi
+  ZQ_APP_PID=
+  ZQ_XVFB_PID=
+  if [ -n "${ZQ_WORK:-}" ] && [ -d "$ZQ_WORK" ]; then
+    rm -rf -- "$ZQ_WORK"
+  fi
+}
+
+# A private Xvfb of 1280x1024 on a display number it picks itself, so that
+# parallel runs never collide; sets DISPLAY.
+zq_start_x() {
+  local dfile=$ZQ_WORK/display n=''
+  : >"$dfile"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+    3>"$dfile" >"$ZQ_WORK/xvfb.out" 2>&1 &
+  ZQ_XVFB_PID=$!
+  for _ in $(seq 100); do
+    if grep -q '^[0-9][0-9]*$' "$dfile" 2>/dev/null; then
+      n=$(head -n 1 "$dfile")
+      break
+    fi
+    kill -0 "$ZQ_XVFB_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$n" ]; then
+    sed -n '1,20p' "$ZQ_WORK/xvfb.out" >&2
+    zq_fail "Xvfb did not start within 10 s"
+  fi
+  export DISPLAY=":$n"
+  # Only the X server: no Wayland, no leftovers of the caller's session.
+  unset WAYLAND_DISPLAY XAUTHORITY
+  export QT_QPA_PLATFORM=xcb
+  export XDG_RUNTIME_DIR=$ZQ_WORK/runtime
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+}
+
+# zq_start_app EXE: starts it and waits for its window; sets ZQ_WIN.
+zq_start_app() {
+  "$1" >>"$ZQ_WORK/app.out" 2>&1 &
+  ZQ_APP_PID=$!
+  ZQ_WIN=$(zq_wait_window "$ZQ_CAPTION" 15) ||
+    zq_fail "no window \"$ZQ_CAPTION\" within 15 s of starting $1"
+  zq_focus "$ZQ_WIN"
+}
+
+# zq_wait_window CAPTION SECONDS: prints the id of the program's visible
+# window of exactly that caption.
+zq_wait_window() {
+  local id
+  for _ in $(seq $(($2 * 10))); do
+    kill -0 "$ZQ_APP_PID" 2>/dev/null || return 1
+    id=$(timeout 2 xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) || true
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# zq_wait_gone CAPTION SECONDS: until no visible window has that caption.
+zq_wait_gone() {
+  for _ in $(seq $(($2 * 10))); do
+    if ! timeout 2 xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Without a window manager nobody hands out the focus: the keys go where it is set.
+zq_focus() {
+  timeout 5 xdotool windowfocus --sync "$1" ||
+    zq_fail "could not give the keyboard focus to window $1"
+}
+
+zq_type() {
+  timeout 20 xdotool type --delay 30 "$1" || zq_fail "xdotool could not type \"$1\""
+}
+
+zq_key() {
+  timeout 10 xdotool key --delay 30 "$@" || zq_fail "xdotool could not press $*"
+}
+
+# zq_clipboard_is TEXT: waits until the clipboard holds exactly TEXT.
+zq_clipboard_is() {
+  local got=''
+  for _ in $(seq 50); do
+    got=$(timeout 2 xclip -o -selection clipboard 2>/dev/null) || got=
+    [ "$got" = "$1" ] && return 0
+    sleep 0.1
+  done
+  zq_fail "the clipboard holds \"$got\", expected \"$1\""
+}
+
+# The question box of Alt+F4, found by its caption.
+zq_ask_close() {
+  zq_key alt+F4
+  ZQ_BOX=$(zq_wait_window "$ZQ_APP_TITLE" 10) ||
+    zq_fail "Alt+F4 showed no question box \"$ZQ_APP_TITLE\" within 10 s"
+  zq_focus "$ZQ_BOX"
+}
+
+# Alt+F4, then Enter for OK; the program must end, with status 0.
+zq_close_app() {
+  local st=0
+  zq_ask_close
+  zq_key Return
+  for _ in $(seq 100); do
+    kill -0 "$ZQ_APP_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$ZQ_APP_PID" 2>/dev/null; then
+    kill -9 "$ZQ_APP_PID" 2>/dev/null || true
+    zq_fail "the program was still running 10 s after Alt+F4 and Enter; killed"
+  fi
+  wait "$ZQ_APP_PID" || st=$?
+  ZQ_APP_PID=
+  [ "$st" -eq 0 ] || zq_fail "the program ended with status $st"
+}
