@@ -136,7 +136,11 @@ void FormWindow::ReportGeometry() {
   const int left = g.x() - TForm::FrameLeft, top = g.y() - TForm::FrameTop;
   const int width = g.width() + TForm::FrameLeft + TForm::FrameRight;
   const int height = g.height() + TForm::FrameTop + TForm::FrameBottom;
-  if (left != form_.Left() || top != form_.Top()) UserAction([&] { form_.UserMove(left, top); });
+  // Where the desktop keeps window positions to itself (Wayland), the
+  // window reports no position of its own: the form keeps its placement.
+  static const bool placed = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+  if (placed && (left != form_.Left() || top != form_.Top()))
+    UserAction([&] { form_.UserMove(left, top); });
   if (width != form_.Width() || height != form_.Height())
     UserAction([&] { form_.UserResize(width, height); });
 }
