@@ -1,5 +1,6 @@
 // The desktop program: the calculator in a Qt window.
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("zq-vudavu"));
   // The desktop finds the icon and the launcher entry under this name.
   QGuiApplication::setDesktopFileName(QStringLiteral("zq-vudavu"));
+  QApplication::setWindowIcon(zq::QtBackend::ProgramIcon());
   // The buttons of the message boxes speak the desktop's language.
   QTranslator qtText;
   if (qtText.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
