@@ -300,8 +300,11 @@ TEST_F(QtApp, AltF4AsksAndClosesOnlyOnOk) {
   EXPECT_TRUE(Window()->isVisible());
   EXPECT_FALSE(Application->Terminated());
 
-  // Esc answers Cancel too.
+  // Esc and the box's close button answer Cancel too.
   WhenBox(&polls, [](QMessageBox& b) { QTest::keyClick(&b, Qt::Key_Escape); });
+  Key(Qt::Key_F4, Qt::AltModifier);
+  EXPECT_FALSE(Application->Terminated());
+  WhenBox(&polls, [](QMessageBox& b) { b.close(); });
   Key(Qt::Key_F4, Qt::AltModifier);
   EXPECT_FALSE(Application->Terminated());
 
