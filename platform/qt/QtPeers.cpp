@@ -4,7 +4,10 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <algorithm>
 #include <map>
 
@@ -21,18 +24,29 @@ TShiftState ShiftOf(Qt::KeyboardModifiers modifiers) {
 }
 
 QFont FontFor(const TFont& font) {
-  // A font that is not installed becomes the system's fixed-pitch font, so
-  // that the tape's columns still line up.
-  static std::map<std::string, QString> families;
+  // A font that is not installed becomes the desktop's fixed-pitch font, so
+  // that the tape's columns still line up. Looked up in the list of
+  // installed families: asking for a family by name (hasFamily) runs the
+  // desktop's whole set of substitution rules first.
+  struct Family {
+    QString name;
+    bool installed;
+  };
+  static std::map<std::string, Family> families;
   auto it = families.find(font.Name);
   if (it == families.end()) {
     const QString name = ToQString(font.Name);
-    const QString family = QFontDatabase::hasFamily(name)
-                               ? name
-                               : QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
-    it = families.emplace(font.Name, family).first;
+    const bool installed =
+        !name.isEmpty() && QFontDatabase::families().contains(name, Qt::CaseInsensitive);
+    it = families
+             .emplace(font.Name,
+                      Family{installed ? name
+                                       : QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),
+                             installed})
+             .first;
   }
-  QFont f(it->second);
+  QFont f(it->second.name);
+  if (!it->second.installed) f.setStyleHint(QFont::Monospace);
   f.setPixelSize(std::max(1, font.PixelHeight()));
   return f;
 }
@@ -211,97 +225,40 @@ void EditWidget::Apply(TProp prop) {
 
 // ---- the list
 
-LinesModel::LinesModel(const TStrings& lines, QObject* parent)
-    : QAbstractListModel(parent), lines_(lines), count_(lines.Count()) {}
-
-int LinesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count_; }
-
-QModelIndex LinesModel::index(int row, int column, const QModelIndex& parent) const {
-  if (row < 0 || row >= count_ || column != 0 || parent.isValid()) return {};
-  return createIndex(row, 0);
-}
-
-QVariant LinesModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= lines_.Count()) return {};
-  return ToQString(lines_.Lines()[static_cast<size_t>(index.row())]);
-}
-
-// The lines have already changed when we hear of it; the view is told in the
-// order it expects, with the count it knew before.
-void LinesModel::Inserted(int index, int count) {
-  if (count <= 0) return;
-  index = std::clamp(index, 0, count_);
-  beginInsertRows({}, index, index + count - 1);
-  count_ += count;
-  endInsertRows();
-}
-
-void LinesModel::Removed(int index, int count) {
-  count = std::min(count, count_ - index);
-  if (index < 0 || count <= 0) return;
-  beginRemoveRows({}, index, index + count - 1);
-  count_ -= count;
-  endRemoveRows();
-}
-
-void LinesModel::Changed(int index) {
-  if (index < 0 || index >= count_) return;
-  const QModelIndex i = this->index(index);
-  emit dataChanged(i, i, {Qt::DisplayRole});
-}
-
-void LinesModel::Reset() {
-  beginResetModel();
-  count_ = lines_.Count();
-  endResetModel();
-}
-
-QSize RowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  return {QStyledItemDelegate::sizeHint(option, index).width(), rowHeight};
-}
+namespace {
+constexpr int kTextMargin = 2;  // between the list's left edge and its text
+}  // namespace
 
 ListWidget::ListWidget(TListBox& list, QWidget* parent)
-    : QListView(parent),
+    : QAbstractScrollArea(parent),
       Peer(list),
       list_(list),
-      model_(new LinesModel(list.Items, this)),
-      delegate_(new RowDelegate(this)),
+      count_(list.Items.Count()),
+      rowHeight_(std::max(1, list.ItemHeight())),
       designHeight_(list.ItemHeight()) {
-  setModel(model_);
-  setItemDelegate(delegate_);
-  list_.ItemsView = model_;
-  // Every row is as high as the first: a million lines lay out at once.
-  setUniformItemSizes(true);
-  setSelectionMode(QAbstractItemView::SingleSelection);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  list_.ItemsView = this;
+  // The viewport is the whole control but the scroll bar: the rows the
+  // list box counts in its height are the rows shown.
+  setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setTextElideMode(Qt::ElideNone);
-  setWordWrap(false);
-  // The list box decides selection and scrolling; the view only shows them.
-  setAutoScroll(false);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   // Keys reach the form; the focus comes from the list box's state.
   setFocusPolicy(Qt::NoFocus);
-  // Rows fill the control from its top edge, as the list box counts them.
-  setFrameShape(QFrame::NoFrame);
-  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-    // The user scrolled: the list box's top line follows quietly.
-    if (ApplyGuard::Active() || reportingTop_ || value == list_.TopIndex()) return;
-    reportingTop_ = true;
-    list_.SetTopIndex(value);
-    reportingTop_ = false;
-  });
+  viewport()->setBackgroundRole(QPalette::Base);
+  viewport()->setAutoFillBackground(true);
 }
 
 ListWidget::~ListWidget() {
-  if (list_.ItemsView == model_) list_.ItemsView = nullptr;
+  if (list_.ItemsView == this) list_.ItemsView = nullptr;
 }
 
 void ListWidget::Apply(TProp prop) {
   switch (prop) {
-    case TProp::Items: model_->Reset(); break;
-    case TProp::ItemIndex: ApplySelection(); break;
-    case TProp::TopIndex: ApplyTop(); break;
+    case TProp::Items: Reset(); break;
+    case TProp::ItemIndex: viewport()->update(); break;
+    case TProp::TopIndex:
+      if (!reportingTop_) Sync();
+      break;
     case TProp::ItemHeight:
       if (!reportingHeight_) designHeight_ = list_.ItemHeight();
       ApplyRowHeight();
@@ -310,57 +267,153 @@ void ListWidget::Apply(TProp prop) {
       ApplyCommon(*this, list_, prop, QPalette::Base);
       ApplyRowHeight();
       break;
+    case TProp::Bounds:
+      // A hidden widget hears of its new size only when shown; the rows
+      // that fit follow the size at once.
+      ApplyCommon(*this, list_, prop, QPalette::Base);
+      Sync();
+      break;
     default: ApplyCommon(*this, list_, prop, QPalette::Base); break;
   }
 }
 
-void ListWidget::ApplySelection() {
+int ListWidget::TopRow() const { return verticalScrollBar()->value(); }
+
+int ListWidget::FullRows() const { return height() / rowHeight_; }
+
+int ListWidget::SelectedRow() const {
   const int i = list_.ItemIndex();
-  if (i >= 0 && i < model_->rowCount({})) {
-    selectionModel()->setCurrentIndex(model_->index(i), QItemSelectionModel::ClearAndSelect);
-  } else {
-    selectionModel()->clearSelection();
-    selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
-  }
+  return i >= 0 && i < count_ ? i : -1;
 }
 
-void ListWidget::ApplyTop() {
-  if (reportingTop_) return;
-  // Lines may just have been added: lay them out now, so that the scroll
-  // range is the real one.
-  executeDelayedItemsLayout();
+QString ListWidget::RowText(int row) const {
+  if (row < 0 || row >= count_ || row >= list_.Items.Count()) return {};
+  return ToQString(list_.Items.Lines()[static_cast<size_t>(row)]);
+}
+
+QRect ListWidget::RowRect(int row) const {
+  return {0, (row - TopRow()) * rowHeight_, viewport()->width(), rowHeight_};
+}
+
+int ListWidget::RowAt(QPoint p) const {
+  if (p.y() < 0 || p.x() < 0 || p.x() >= viewport()->width()) return -1;
+  const int row = TopRow() + p.y() / rowHeight_;
+  return row < count_ ? row : -1;
+}
+
+// Every change of the lines: the scroll range and a repaint, nothing that
+// depends on the number of lines.
+void ListWidget::Inserted(int, int count) {
+  if (count <= 0) return;
+  count_ += count;
+  Sync();
+}
+
+void ListWidget::Removed(int, int count) {
+  if (count <= 0) return;
+  count_ = std::max(0, count_ - count);
+  Sync();
+}
+
+void ListWidget::Changed(int index) {
+  if (index >= 0 && index < count_) viewport()->update(RowRect(index));
+}
+
+void ListWidget::Reset() {
+  count_ = list_.Items.Count();
+  Sync();
+}
+
+void ListWidget::Sync() {
+  const int rows = std::max(1, FullRows());
+  const int maxTop = std::max(0, count_ - rows);
   QScrollBar* bar = verticalScrollBar();
-  bar->setValue(list_.TopIndex());
-  // Near the end the view cannot scroll as far as asked; the list box then
+  syncing_ = true;
+  bar->setRange(0, maxTop);
+  bar->setPageStep(rows);
+  bar->setSingleStep(1);
+  bar->setValue(std::clamp(list_.TopIndex(), 0, maxTop));
+  syncing_ = false;
+  viewport()->update();
+  // Near the end the list cannot scroll as far as asked; the list box then
   // learns the top line it really shows, as a desktop list box reports it.
-  if (isVisible() && bar->value() != list_.TopIndex()) {
-    reportingTop_ = true;
-    list_.SetTopIndex(bar->value());
-    reportingTop_ = false;
-  }
+  // Only once shown: until then the size is not the final one.
+  if (isVisible() && bar->value() != list_.TopIndex()) ReportTop(bar->value());
+}
+
+void ListWidget::ReportTop(int top) {
+  reportingTop_ = true;
+  list_.SetTopIndex(top);
+  reportingTop_ = false;
 }
 
 void ListWidget::ApplyRowHeight() {
   // Rows never get lower than the font: the list box then learns the
   // height its lines really have.
-  const int want = std::max(designHeight_, list_.Font.PixelHeight());
+  const int want = std::max({1, designHeight_, list_.Font.PixelHeight()});
   if (want != list_.ItemHeight()) {
     reportingHeight_ = true;
     list_.SetItemHeight(want);
     reportingHeight_ = false;
   }
-  if (delegate_->rowHeight == want) return;
-  delegate_->rowHeight = want;
-  reset();  // forgets the cached row size
-  ApplySelection();
-  ApplyTop();
+  if (rowHeight_ == want) return;
+  rowHeight_ = want;
+  Sync();
 }
 
-void ListWidget::updateGeometries() {
-  QListView::updateGeometries();
-  if (reportingTop_) return;
-  ApplyGuard guard;
-  ApplyTop();
+void ListWidget::paintEvent(QPaintEvent* e) {
+  QPainter p(viewport());
+  const QPalette& pal = palette();
+  const QRect area = e->rect();
+  const int top = TopRow();
+  const int first = top + std::max(0, area.top()) / rowHeight_;
+  const int last = std::min(count_ - 1, top + std::max(0, area.bottom()) / rowHeight_);
+  const int selected = SelectedRow();
+  for (int row = first; row <= last; ++row) {
+    const QRect r = RowRect(row);
+    if (row == selected) {
+      p.fillRect(r, pal.brush(QPalette::Highlight));
+      p.setPen(pal.color(QPalette::HighlightedText));
+    } else {
+      p.setPen(pal.color(QPalette::Text));
+    }
+    p.drawText(r.adjusted(kTextMargin, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               RowText(row));
+  }
+  // The focus is shown on the selected line, or on the first in view.
+  if (hasFocus() && count_ > 0) {
+    QStyleOptionFocusRect o;
+    o.initFrom(this);
+    o.rect = RowRect(selected >= 0 ? selected : top);
+    o.backgroundColor = pal.color(selected >= 0 ? QPalette::Highlight : QPalette::Base);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &o, &p, this);
+  }
+}
+
+void ListWidget::resizeEvent(QResizeEvent* e) {
+  QAbstractScrollArea::resizeEvent(e);
+  Sync();
+}
+
+void ListWidget::showEvent(QShowEvent* e) {
+  QAbstractScrollArea::showEvent(e);
+  Sync();
+}
+
+void ListWidget::focusInEvent(QFocusEvent* e) {
+  QAbstractScrollArea::focusInEvent(e);
+  viewport()->update();
+}
+
+void ListWidget::focusOutEvent(QFocusEvent* e) {
+  QAbstractScrollArea::focusOutEvent(e);
+  viewport()->update();
+}
+
+void ListWidget::scrollContentsBy(int, int) {
+  viewport()->update();
+  // The user scrolled: the list box's top line follows quietly.
+  if (!syncing_ && !ApplyGuard::Active() && TopRow() != list_.TopIndex()) ReportTop(TopRow());
 }
 
 namespace {
@@ -391,10 +444,10 @@ void ListWidget::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void ListWidget::mouseMoveEvent(QMouseEvent* e) {
   // Dragging with the left button moves the selection over the visible rows.
-  if (!(e->buttons() & Qt::LeftButton) || list_.ItemHeight() <= 0) return;
-  const int rows = std::max(1, viewport()->height() / list_.ItemHeight());
-  const int y = std::clamp(static_cast<int>(e->position().y()), 0, rows * list_.ItemHeight() - 1);
-  const int row = std::min(list_.TopIndex() + y / list_.ItemHeight(), list_.Items.Count() - 1);
+  if (!(e->buttons() & Qt::LeftButton)) return;
+  const int rows = std::max(1, FullRows());
+  const int y = std::clamp(static_cast<int>(e->position().y()), 0, rows * rowHeight_ - 1);
+  const int row = std::min(TopRow() + y / rowHeight_, count_ - 1);
   if (row >= 0 && row != list_.ItemIndex()) UserAction([&] { list_.UserSelect(row); });
 }
 
@@ -422,6 +475,9 @@ QWidget* BuildPeer(TControl& control, QWidget* parent) {
     w = p;
     peer = p;
   }
+  // The font first: the widgets built inside take it, so that no text is
+  // ever laid out in another font (each font costs its loading).
+  peer->PropChanged(control, TProp::Font);
   if (auto* wc = dynamic_cast<TWinControl*>(&control)) {
     for (TControl* child : wc->Controls()) BuildPeer(*child, w);
   }

@@ -2,10 +2,8 @@
 // The widgets that show the components. Each widget is its component's
 // peer: a property change is copied into the widget, and what the user does
 // to the widget goes back through the component's User* calls.
-#include <QAbstractListModel>
+#include <QAbstractScrollArea>
 #include <QLineEdit>
-#include <QListView>
-#include <QStyledItemDelegate>
 #include <QWidget>
 #include <functional>
 
@@ -91,53 +89,53 @@ class EditWidget : public QLineEdit, public Peer {
   TEdit& edit_;
 };
 
-// The list box's lines as the view asks for them: nothing is copied.
-class LinesModel final : public QAbstractListModel, public TStringsListener {
- public:
-  LinesModel(const TStrings& lines, QObject* parent);
-  int rowCount(const QModelIndex& parent) const override;
-  // The view lays out every row by index: no virtual calls to check one.
-  QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
-  void Inserted(int index, int count) override;
-  void Removed(int index, int count) override;
-  void Changed(int index) override;
-  void Reset() override;
-
- private:
-  const TStrings& lines_;
-  int count_;  // the rows the view knows of
-};
-
-class RowDelegate : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-  int rowHeight = 16;
-};
-
-class ListWidget : public QListView, public Peer {
+// The list box: rows painted straight from its lines, only those in view,
+// all as high as the list box's ItemHeight. Nothing is copied and nothing
+// is laid out per line, so a change of the lines costs the same with a
+// million of them as with ten.
+class ListWidget : public QAbstractScrollArea, public Peer, public TStringsListener {
  public:
   ListWidget(TListBox& list, QWidget* parent);
   ~ListWidget() override;
   void Apply(TProp prop) override;
 
+  // What the widget shows, as its painting sees it.
+  int RowCount() const { return count_; }
+  int RowHeight() const { return rowHeight_; }
+  int TopRow() const;
+  int FullRows() const;  // rows that fit whole in the viewport
+  int SelectedRow() const;
+  QString RowText(int row) const;
+  QRect RowRect(int row) const;  // in viewport coordinates
+  int RowAt(QPoint p) const;     // -1 where there is no line
+
+  void Inserted(int index, int count) override;
+  void Removed(int index, int count) override;
+  void Changed(int index) override;
+  void Reset() override;
+
  protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+  void scrollContentsBy(int dx, int dy) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
-  void updateGeometries() override;
 
  private:
-  void ApplySelection();
-  void ApplyTop();
+  void Sync();
+  void ReportTop(int top);
   void ApplyRowHeight();
   TListBox& list_;
-  LinesModel* model_;
-  RowDelegate* delegate_;
+  int count_;               // the lines the widget has been told of
+  int rowHeight_;
   int designHeight_;        // the height the program asked for
-  // Telling the list box what the view really shows.
+  bool syncing_ = false;    // the scroll bar is being set from the list box
+  // Telling the list box what the widget really shows.
   bool reportingTop_ = false;
   bool reportingHeight_ = false;
 };

@@ -5,8 +5,8 @@
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QLineEdit>
-#include <QListView>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QSystemTrayIcon>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +15,7 @@
 #include "app/ZQLask_U.h"
 #include "platform/Files.h"
 #include "platform/qt/QtBackend.h"
+#include "platform/qt/QtPeers.h"
 #include "platform/qt/QtText.h"
 #include "tests/qt/QtTestUtil.h"
 
@@ -103,7 +104,7 @@ class QtApp : public ::testing::Test {
   }
 
   QWidget* Window() const { return QtBackend::WidgetOf(*F); }
-  QListView* Tape() const { return qobject_cast<QListView*>(QtBackend::WidgetOf(*F->ListBox)); }
+  qt::ListWidget* Tape() const { return dynamic_cast<qt::ListWidget*>(QtBackend::WidgetOf(*F->ListBox)); }
   QLineEdit* EditOf(const TEdit& e) const { return qobject_cast<QLineEdit*>(QtBackend::WidgetOf(e)); }
   QWidget* Focus() const { return Window()->focusWidget() ? Window()->focusWidget() : Window(); }
 
@@ -117,9 +118,8 @@ class QtApp : public ::testing::Test {
   }
 
   std::vector<std::string> ShownTape() const {
-    const QAbstractItemModel* m = Tape()->model();
     std::vector<std::string> out;
-    for (int i = 0; i < m->rowCount(); ++i) out.push_back(FromQString(m->index(i, 0).data().toString()));
+    for (int i = 0; i < Tape()->RowCount(); ++i) out.push_back(FromQString(Tape()->RowText(i)));
     return out;
   }
   // The shown lines without the leading empty ones, runs of blanks squeezed.
@@ -213,7 +213,9 @@ TEST_F(QtApp, CtrlWithKeypadPlusGrowsTheFontAndTheWindow) {
   // Rows are never lower than the font; the list box knows the real height.
   EXPECT_EQ(F->ListBox->ItemHeight(), 17);
   Type("1+");
-  EXPECT_EQ(Tape()->visualRect(Tape()->model()->index(0, 0)).height(), 17);
+  ASSERT_GE(Tape()->RowCount(), 2);
+  EXPECT_EQ(Tape()->RowAt(QPoint(2, 16)), Tape()->RowAt(QPoint(2, 0)));
+  EXPECT_EQ(Tape()->RowAt(QPoint(2, 17)), Tape()->RowAt(QPoint(2, 0)) + 1);
   Key(Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
   EXPECT_EQ(F->Font.Size(), 12);
   EXPECT_EQ(F->ListBox->ItemHeight(), 16);
@@ -443,16 +445,69 @@ class QtAppLongTape : public QtApp {
 TEST_F(QtAppLongTape, OpensAtItsEndAndTakesKeys) {
   const int n = F->ListBox->Items.Count();
   ASSERT_GE(n, kLines);
-  EXPECT_EQ(Tape()->model()->rowCount(), n);
-  // It opens scrolled to its end, at the list box's top line.
-  EXPECT_GE(F->ListBox->TopIndex(), n - F->ListBox->VisibleRows() - 1);
-  EXPECT_EQ(Tape()->indexAt(QPoint(2, 1)).row(), F->ListBox->TopIndex());
+  EXPECT_EQ(Tape()->RowCount(), n);
+  // The rows the list box counts in its height are the rows shown.
+  EXPECT_EQ(Tape()->viewport()->height(), F->ListBox->Height());
+  EXPECT_EQ(Tape()->FullRows(), F->ListBox->VisibleRows());
+  // The last line is shown whole at the bottom, at the list box's top line.
+  auto lastShown = [&](int last) {
+    const int rows = F->ListBox->VisibleRows();
+    EXPECT_EQ(F->ListBox->TopIndex(), last + 1 - rows);
+    EXPECT_EQ(Tape()->RowAt(QPoint(2, 1)), F->ListBox->TopIndex());
+    EXPECT_EQ(Tape()->RowRect(last).bottom(), rows * F->ListBox->ItemHeight() - 1);
+    EXPECT_TRUE(Tape()->viewport()->rect().contains(Tape()->RowRect(last)));
+  };
+  // It opens with the tape as it was saved at the bottom; the new empty
+  // line comes below it.
+  lastShown(n - 2);
   Type("1+");
-  EXPECT_EQ(Tape()->model()->rowCount(), F->ListBox->Items.Count());
-  EXPECT_EQ(Tape()->indexAt(QPoint(2, 1)).row(), F->ListBox->TopIndex());
-  // After a key the last line is shown whole at the bottom.
-  const QModelIndex last = Tape()->model()->index(F->ListBox->Items.Count() - 1, 0);
-  EXPECT_TRUE(Tape()->viewport()->rect().contains(Tape()->visualRect(last)));
+  EXPECT_EQ(Tape()->RowCount(), F->ListBox->Items.Count());
+  lastShown(F->ListBox->Items.Count() - 1);
+  EXPECT_EQ(Tape()->verticalScrollBar()->maximum(), F->ListBox->TopIndex());
+  Type("2+3=");
+  lastShown(F->ListBox->Items.Count() - 1);
+}
+
+TEST_F(QtAppLongTape, TheWheelScrollsTheTapeQuietly) {
+  const int top = F->ListBox->TopIndex();
+  const QPoint at(20, 20);
+  QWheelEvent up(at, Tape()->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                 Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(Tape()->viewport(), &up);
+  Settle();
+  EXPECT_EQ(F->ListBox->TopIndex(), top - QApplication::wheelScrollLines());
+  EXPECT_EQ(Tape()->RowAt(QPoint(2, 1)), F->ListBox->TopIndex());
+  // A click then selects the row under the mouse.
+  QTest::mouseClick(Tape()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+  Settle();
+  EXPECT_EQ(F->ListBox->ItemIndex(), F->ListBox->TopIndex());
+}
+
+// The rows as painted: the selected one in the highlight colour across the
+// whole width, the others on the list's background, text in each.
+TEST_F(QtApp, TheTapeIsPaintedRowByRowWithTheSelection) {
+  Type("1+2+3+");
+  F->ListBox->SetFocus();
+  Key(Qt::Key_Up);
+  Key(Qt::Key_Up);
+  const int selected = F->ListBox->ItemIndex();
+  ASSERT_GE(selected, 0);
+  const QImage shot = Tape()->viewport()->grab().toImage();
+  const QColor highlight = Tape()->palette().color(QPalette::Highlight);
+  const QColor base = Tape()->palette().color(QPalette::Base);
+  const int h = F->ListBox->ItemHeight();
+  for (int row = F->ListBox->TopIndex(); row < F->ListBox->Items.Count(); ++row) {
+    const int y = (row - F->ListBox->TopIndex()) * h + h / 2;
+    const QColor right = shot.pixelColor(shot.width() - 3, y);
+    EXPECT_EQ(right, row == selected ? highlight : base) << row;
+    const QColor background = row == selected ? highlight : base;
+    bool text = false;
+    for (int x = 0; x < shot.width() && !text; ++x)
+      for (int dy = -h / 2 + 2; dy < h / 2 - 2 && !text; ++dy)
+        text = shot.pixelColor(x, y + dy) != background;
+    // Blank rows stay blank.
+    EXPECT_EQ(text, Tape()->RowText(row).trimmed().size() > 0) << row;
+  }
 }
 
 }  // namespace

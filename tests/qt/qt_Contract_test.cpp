@@ -1,11 +1,11 @@
 // The component contract on the Qt backend: what a peer shows is read from
 // its widget, and the user's actions are real Qt events and window changes.
 #include <QLineEdit>
-#include <QListView>
 #include <QScrollBar>
 
 #include "platform/Cp1252.h"
 #include "platform/qt/QtBackend.h"
+#include "platform/qt/QtPeers.h"
 #include "platform/qt/QtText.h"
 #include "tests/contract/ComponentContract.h"
 #include "tests/qt/QtTestUtil.h"
@@ -90,7 +90,7 @@ class QtDriver {
   void Settle() { test::Settle(); }
 
   static QWidget* W(const TControl& c) { return QtBackend::WidgetOf(c); }
-  static QListView* View(const TListBox& l) { return qobject_cast<QListView*>(W(l)); }
+  static qt::ListWidget* View(const TListBox& l) { return dynamic_cast<qt::ListWidget*>(W(l)); }
 
   Rect ShownBounds(const TForm& f) {
     const QRect g = W(f)->geometry();
@@ -113,22 +113,23 @@ class QtDriver {
   }
   std::string ShownText(const TEdit& e) { return FromQString(qobject_cast<QLineEdit*>(W(e))->text()); }
   std::vector<std::string> ShownLines(const TListBox& l) {
-    const QAbstractItemModel* m = View(l)->model();
+    const qt::ListWidget* v = View(l);
     std::vector<std::string> out;
-    for (int i = 0; i < m->rowCount(); ++i) out.push_back(FromQString(m->index(i, 0).data().toString()));
+    for (int i = 0; i < v->RowCount(); ++i) out.push_back(FromQString(v->RowText(i)));
     return out;
   }
-  int ShownSelection(const TListBox& l) {
-    const QModelIndexList s = View(l)->selectionModel()->selectedIndexes();
-    return s.empty() ? -1 : s.front().row();
-  }
+  int ShownSelection(const TListBox& l) { return View(l)->SelectedRow(); }
   int ShownTopIndex(const TListBox& l) {
-    const QModelIndex i = View(l)->indexAt(QPoint(2, 1));
-    return i.isValid() ? i.row() : 0;
+    const int row = View(l)->RowAt(QPoint(2, 1));
+    return row >= 0 ? row : 0;
   }
+  // Where the mouse meets the second row.
   int ShownRowHeight(const TListBox& l) {
-    QListView* v = View(l);
-    return v->visualRect(v->model()->index(0, 0)).height();
+    const qt::ListWidget* v = View(l);
+    const int first = v->RowAt(QPoint(2, 0));
+    int y = 0;
+    while (y < v->viewport()->height() && v->RowAt(QPoint(2, y)) == first) ++y;
+    return y;
   }
   int ShownFontPixels(const TControl& c) { return W(c)->font().pixelSize(); }
   TWinControl* ShownFocus(const TForm& f) {
