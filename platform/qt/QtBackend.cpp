@@ -31,6 +31,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
@@ -41,6 +42,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <thread>
 
 #include "platform/Errors.h"
 #include "platform/qt/QtKeys.h"
@@ -70,6 +72,11 @@ using qt::ToQString;
 class QtBackend::Impl : public QObject {
  public:
   Impl() {
+    // Reading the desktop's list of fonts takes milliseconds; it is read
+    // while the program starts (and loads its tape), before the first
+    // widget asks for a font. The font database is safe to use from any
+    // thread.
+    fontList = std::thread([] { QFontDatabase::families(); });
     auto* app = qApp;
     // The program ends when its main form closes, not with its last window.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -87,6 +94,7 @@ class QtBackend::Impl : public QObject {
     });
   }
   ~Impl() override {
+    fontList.join();
     qApp->removeEventFilter(this);
     delete tray;
   }
@@ -109,6 +117,7 @@ class QtBackend::Impl : public QObject {
   }
 
   QSystemTrayIcon* tray = nullptr;
+  std::thread fontList;
 };
 
 QtBackend::QtBackend() : d_(std::make_unique<Impl>()) {}
