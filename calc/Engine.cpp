@@ -99,10 +99,19 @@ void TLaskinForm::ApplyOperation(char key, double x) {
     // A function of the value shown just above the current line: its input
     // line takes that line's place. A waiting result counts as typed.
     const bool entryEmpty = Edit->Text().empty() && !FResultWaiting;
-    if (entryEmpty && FLastKey != '=' && !tapeMode && tape.Count() > 1) {
+    const bool chained = entryEmpty && FLastKey != '=' && !tapeMode && tape.Count() > 1;
+    std::string current;
+    if (chained) {
+      current = tape[tape.Count() - 1];
       tape.Delete(tape.Count() - 1);
     }
-    WriteTapeLine(FunctionMark(key), x);
+    try {
+      WriteTapeLine(FunctionMark(key), x);
+    } catch (...) {
+      // An input that cannot be shown must not cost the tape its current line.
+      if (chained) tape.Add(current);
+      throw;
+    }
     const double r = ApplyFunction(key, x);
     if (!tapeMode) {
       WriteTapeLine(opMark, r);
@@ -208,17 +217,32 @@ void TLaskinForm::ProcessOperatorKey(char key) {
 
   if (typed || taking) {
     double operand = v;
+    int removedAt = -1;
+    std::string removed;
     if (taking) {
       operand = FLastOperand;
       // Its operand line takes the result line's place.
-      if (FResultLine >= 0 && FResultLine < tape.Count() - 1) tape.Delete(FResultLine);
+      if (FResultLine >= 0 && FResultLine < tape.Count() - 1) {
+        removedAt = FResultLine;
+        removed = tape[removedAt];
+        tape.Delete(removedAt);
+      }
       FResultLine = -1;
     }
     if (FLastKey == '=') {
       FProduct = 0;
       FSum = 0;
     }
-    ApplyOperation(k, operand);
+    try {
+      ApplyOperation(k, operand);
+    } catch (...) {
+      // A key that faults leaves no finished line off the tape.
+      if (removedAt >= 0) {
+        tape.Insert(removedAt, removed);
+        FResultLine = removedAt;
+      }
+      throw;
+    }
   } else if (FLastKey == '=') {
     double w = FProduct;
     if (!FProductActive) {
@@ -228,8 +252,15 @@ void TLaskinForm::ProcessOperatorKey(char key) {
     if (k != '=') {
       ApplyOperation(k, w);
     } else if (FLastOperand != 0) {
+      const char pending = FOperator;
       FOperator = FPrevOperator;
-      ApplyOperation('=', FLastOperand);
+      try {
+        ApplyOperation('=', FLastOperand);
+      } catch (...) {
+        // A fault leaves the pending operator as it was.
+        FOperator = pending;
+        throw;
+      }
     }
   } else if (FProductActive) {
     ApplyOperation(k, FProduct);

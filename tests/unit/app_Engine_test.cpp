@@ -533,3 +533,40 @@ TEST_F(EngineTest, LongTapeKeepsItsLines) {
 
 }  // namespace
 }  // namespace zq::test
+
+namespace zq::test {
+namespace {
+
+// A key that faults where it would replace a finished line leaves that line
+// and the pending operator as they were.
+TEST_F(EngineTest, FaultsLoseNoFinishedLine) {
+  Run("2000000000+==");
+  EXPECT_EQ(F->FOperator, ' ');
+  Run("5=");
+  const auto tape = Tape();
+  ASSERT_GE(tape.size(), 3u);
+  EXPECT_EQ(tape[tape.size() - 3], "           5");
+  EXPECT_EQ(tape[tape.size() - 2], "=          5");
+}
+
+TEST_F(EngineTest, FaultTakingAResultKeepsItsLine) {
+  Run("20000/-700E");
+  const auto before = Tape();
+  Run("+");
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Floating point overflow."});
+  EXPECT_EQ(Tape(), before);
+}
+
+TEST_F(EngineTest, ChainedFunctionThatCannotShowItsInputKeepsTheCurrentLine) {
+  F->MnNauhalaskin->Click();
+  Run("99999**");
+  F->MnNauhalaskin->Click();
+  const auto before = Tape();
+  backend.boxes.clear();
+  Run("R");
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Range check error."});
+  EXPECT_EQ(Tape(), before);
+}
+
+}  // namespace
+}  // namespace zq::test
