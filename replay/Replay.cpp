@@ -100,7 +100,8 @@ ReplaySession::~ReplaySession() {
 void ReplaySession::NewBackend() {
   auto b = std::make_unique<HeadlessBackend>();
   if (backend_) {
-    // The desktop outlives the program: its screen and clock stay.
+    // The desktop outlives the program: its screen, clock and clipboard stay.
+    b->clipboard = backend_->clipboard;
     b->screenWidth = backend_->screenWidth;
     b->screenHeight = backend_->screenHeight;
     b->clockSet = backend_->clockSet;

@@ -418,6 +418,8 @@ TEST(ReplayOutput, ClipboardPasteAndDoubleClick) {
     const char* entry;
   } cases[] = {
       {"{clip:12,5}{Shift+Ins}", "entry: |12.5|"},
+      // The clipboard is the desktop's: it outlives the program.
+      {"{clip:7,25}{restart}{Shift+Ins}", "entry: |7.25|"},
       {"5+3={select:1}{dblclick}", "entry: |5|"},
   };
   for (const auto& c : cases) {
