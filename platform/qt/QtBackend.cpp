@@ -8,9 +8,10 @@
 //   back through the form's User* calls (the close request is the form's
 //   to decide)
 // - controls: panels and the grid as plain areas, edits as read-only line
-//   edits, the list box as a list view over its lines (no copy; uniform
-//   rows; selection, top line and row height both ways; mouse presses,
-//   double clicks and dragging through the list box's User* calls)
+//   edits, the list box as a scroll area that paints the rows in view
+//   straight from its lines (no copy, no per-line layout; uniform rows;
+//   selection, top line and row height both ways; mouse presses, double
+//   clicks, dragging and the wheel through the list box's calls)
 // - fonts: the named font where installed, else the system's fixed-pitch
 //   font, at the same pixel height
 // - keys: every key press on a form's window reaches the form first, as a
