@@ -72,16 +72,32 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
     ::close(fd);
     return false;
   }
-  if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+  // Read straight into the text: a long tape is not copied on its way in.
+  const size_t size = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  out.resize(size);
+  size_t got = 0;
+  auto fail = [&](int code) {
+    ::close(fd);
+    out.clear();
+    throw EInOutError(code);
+  };
+  while (got < size) {
+    const ssize_t r = ::read(fd, out.data() + got, size - got);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  out.resize(got);
+  // What lies beyond: a file that grew, or one whose size was not known.
   char buf[1 << 16];
   for (;;) {
     const ssize_t r = ::read(fd, buf, sizeof buf);
     if (r < 0) {
       if (errno == EINTR) continue;
-      const int code = errno;
-      ::close(fd);
-      out.clear();
-      throw EInOutError(code);
+      fail(errno);
     }
     if (r == 0) break;
     out.append(buf, static_cast<size_t>(r));

@@ -2,7 +2,9 @@
 // An ordered list of text lines, as a list box holds them. Index errors
 // raise EListError; a listener (a backend's view) hears of every change so
 // that it never has to copy the lines.
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zq {
@@ -18,16 +20,18 @@ class TStringsListener {
 
 class TStrings {
  public:
-  int Count() const { return static_cast<int>(lines_.size()); }
-  const std::string& Strings(int index) const;  // EListError outside 0..Count-1
-  const std::string& operator[](int index) const { return Strings(index); }
+  int Count() const { return static_cast<int>(spans_.size()); }
+  std::string Strings(int index) const;  // EListError outside 0..Count-1
+  std::string operator[](int index) const { return Strings(index); }
+  // The line without a copy; valid until the list next changes.
+  std::string_view View(int index) const;
   void Put(int index, const std::string& s);
   int Add(const std::string& s);
   void Insert(int index, const std::string& s);
   void Delete(int index);
   void Clear();
-  void Assign(std::vector<std::string> lines);
-  const std::vector<std::string>& Lines() const { return lines_; }
+  void Assign(const std::vector<std::string>& lines);
+  std::vector<std::string> Lines() const;
 
   // Text-file form: reading ends a line at CR LF, CR or LF; a NUL ends the
   // text; a last line without line end is still a line. Writing puts CR LF
@@ -36,12 +40,27 @@ class TStrings {
   // leaving the old file whole.
   void LoadFromFile(const std::string& path);
   void SaveToFile(const std::string& path) const;
-  static std::vector<std::string> SplitText(const std::string& text);
+  // Takes a whole text in that form as the lines.
+  void SetText(std::string text);
 
   void SetListener(TStringsListener* l) { listener_ = l; }
 
  private:
-  std::vector<std::string> lines_;
+  // The lines live side by side in one buffer, so a long tape is one
+  // allocation to read and to keep, not a million.
+#pragma pack(push, 4)
+  struct Span {
+    uint64_t off;
+    uint32_t len;
+  };
+#pragma pack(pop)
+  Span Store(const std::string& s);
+  void Release(const Span& span);
+  void MaybeCompact();
+
+  std::string buf_;
+  std::vector<Span> spans_;
+  size_t garbage_ = 0;  // bytes of buf_ no line uses
   TStringsListener* listener_ = nullptr;
 };
 

@@ -288,7 +288,7 @@ int ListWidget::SelectedRow() const {
 
 QString ListWidget::RowText(int row) const {
   if (row < 0 || row >= count_ || row >= list_.Items.Count()) return {};
-  return ToQString(list_.Items.Lines()[static_cast<size_t>(row)]);
+  return ToQString(list_.Items.Strings(row));
 }
 
 QRect ListWidget::RowRect(int row) const {
