@@ -63,7 +63,8 @@ struct Block {
 
 size_t TapeBytes(const zq::TLaskinForm* form) {
   size_t n = 0;
-  for (const std::string& line : form->ListBox->Items.Lines()) n += line.size();
+  const zq::TStrings& tape = form->ListBox->Items;
+  for (int i = 0; i < tape.Count(); ++i) n += tape.View(i).size();
   return n;
 }
 
