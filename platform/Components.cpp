@@ -262,15 +262,23 @@ bool TListBox::NavigateKey(uint16_t key) {
   const int n = Items.Count();
   if (n == 0) return false;
   const int page = std::max(1, VisibleRows() - 1);
+  const bool home = key == VK_HOME, end = key == VK_END;
+  if (!home && !end && key != VK_UP && key != VK_DOWN && key != VK_PRIOR && key != VK_NEXT)
+    return false;
   int i = itemIndex_;
-  switch (key) {
-    case VK_UP: i = i < 0 ? 0 : i - 1; break;
-    case VK_DOWN: i = i + 1; break;
-    case VK_PRIOR: i = i < 0 ? 0 : i - page; break;
-    case VK_NEXT: i = i < 0 ? 0 : i + page; break;
-    case VK_HOME: i = 0; break;
-    case VK_END: i = n - 1; break;
-    default: return false;
+  if (i < 0 && !home && !end) {
+    // Nothing picked yet: start from the lowest line in view, the newest the
+    // user sees, not from the first line of a long tape.
+    i = std::min(n - 1, topIndex_ + std::max(1, VisibleRows()) - 1);
+  } else {
+    switch (key) {
+      case VK_UP: i -= 1; break;
+      case VK_DOWN: i += 1; break;
+      case VK_PRIOR: i -= page; break;
+      case VK_NEXT: i += page; break;
+      case VK_HOME: i = 0; break;
+      default: i = n - 1; break;
+    }
   }
   i = std::clamp(i, 0, n - 1);
   SetItemIndex(i);

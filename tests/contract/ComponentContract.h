@@ -383,6 +383,21 @@ TYPED_TEST_P(ComponentContract, ArrowAndPageKeysMoveTheSelectionOnceTheListHasTh
   EXPECT_EQ(d.ShownTopIndex(*f.List), f.List->TopIndex());
 }
 
+TYPED_TEST_P(ComponentContract, AnArrowKeyWithNothingSelectedPicksTheLowestLineInView) {
+  auto& d = this->driver;
+  ContractForm& f = *this->F;
+  f.Fill(50);
+  f.List->SetTopIndex(30);
+  f.List->SetFocus();
+  d.Settle();
+  d.UserType(f, {VK_UP, 0, 0});
+  const int lowest = std::min(49, 30 + f.List->VisibleRows() - 1);
+  EXPECT_EQ(f.List->ItemIndex(), lowest);
+  EXPECT_EQ(f.List->TopIndex(), 30);
+  d.Settle();
+  EXPECT_EQ(d.ShownSelection(*f.List), lowest);
+}
+
 TYPED_TEST_P(ComponentContract, MouseOnTheListSelectsAndRaisesItsEvents) {
   auto& d = this->driver;
   ContractForm& f = *this->F;
@@ -511,6 +526,7 @@ REGISTER_TYPED_TEST_SUITE_P(ComponentContract, CaptionBoundsAndLayoutReachThePee
                             CloseButtonLeavesTheDecisionToTheForm,
                             KeysReachTheFormFirstWhateverHasTheFocus,
                             ArrowAndPageKeysMoveTheSelectionOnceTheListHasTheFocus,
+                            AnArrowKeyWithNothingSelectedPicksTheLowestLineInView,
                             MouseOnTheListSelectsAndRaisesItsEvents,
                             UserScrollingMovesTheTopLineQuietly, UserFocusMovesTheActiveControl,
                             PopupShowsItsItemsAndClicksTheChosenOne,
