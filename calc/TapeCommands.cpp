@@ -18,19 +18,14 @@ bool HoldsPoint(const std::string& text) { return text.find('.') != std::string:
 
 std::string NumberText(double v) { return FloatToText(1, DecimalsNeeded(v), v); }
 
-// ".log" goes beside the program. Resolved as a general name, a ".log" file
-// or folder in the working folder would be taken instead, and overwritten.
-std::string TapePath(const std::string& name) {
-  if (!name.empty() && name.front() == '.')
-    return ProgramFolder() + BareFileName(files::ExecutablePath()) + name;
-  if (!name.empty() && name.front() == files::PathDelim) return name;
-  return ProgramFileName(name);
-}
-
 }  // namespace
 
 void TLaskinForm::LoadTape() {
-  TapeFileName = TapePath(TapeFileName);
+  // ".log" goes beside the program (the name rule for a leading dot). The
+  // general rules would first take a ".log" file or folder in the working
+  // folder, and overwrite it.
+  if (!TapeFileName.empty() && TapeFileName.front() == '.')
+    TapeFileName = ProgramFolder() + BareFileName(files::ExecutablePath()) + TapeFileName;
   FTapeUnreadable = false;
   if (!FileFound(TapeFileName)) return;
   try {

@@ -84,8 +84,6 @@ void TForm::Close() {
   else Hide();
 }
 
-void TForm::FontChanged() { TWinControl::FontChanged(); }
-
 bool TForm::Perform(uint32_t, intptr_t, intptr_t) { return false; }
 
 void TForm::DoCreate() {

@@ -45,7 +45,6 @@ class TForm : public TWinControl {
   // Asks the close query, then runs the close event; a fault in either
   // passes to the caller and leaves the window open.
   void Close();
-  void FontChanged() override;
 
   TNotifyEvent OnCreate, OnShow, OnResize, OnDeactivate, OnDestroy;
   TCloseEvent OnClose;
