@@ -99,8 +99,7 @@ void TLaskinForm::CreateLayout() {
   TMenuItem* top = PopupMenu->Items;
   item(top, MnKopioilistasta, "MnKopioilistasta", "&Kopioi nauhalta", VK_INSERT,
        &TLaskinForm::MnKopioilistastaClick);
-  item(top, MnKopioi, "MnKopioi", "K&opioi summa", scCtrl | VK_INSERT,
-       &TLaskinForm::MnKopioiClick);
+  item(top, MnKopioi, "MnKopioi", "K&opioi summa", scCtrl | VK_INSERT, &TLaskinForm::MnKopioiClick);
   item(top, MnLiita, "MnLiita", "L&iit\xE4", scShift | VK_INSERT, &TLaskinForm::MnLiitaClick);
   item(top, MnTyhjNauha, "MnTyhjNauha", "&Tyhjenn\xE4 nauha", scCtrl | VK_DELETE,
        &TLaskinForm::MnTyhjNauhaClick);
@@ -117,8 +116,7 @@ void TLaskinForm::CreateLayout() {
   item(MnDesimaaleja, MnN1, "MnN1", "1", 0, &TLaskinForm::MnN1Click);
   item(MnDesimaaleja, MnN2, "MnN2", "2", 0, &TLaskinForm::MnN2Click);
   item(MnDesimaaleja, MnN3, "MnN3", "3", 0, &TLaskinForm::MnN3Click);
-  item(top, MnNauhalaskin, "MnNauhalaskin", "&Nauhalaskin", 0,
-       &TLaskinForm::MnNauhalaskinClick);
+  item(top, MnNauhalaskin, "MnNauhalaskin", "&Nauhalaskin", 0, &TLaskinForm::MnNauhalaskinClick);
   item(top, N1, "N1", "-", 0, nullptr);
   item(top, MnTietoaohjelmasta, "MnTietoaohjelmasta", "Tieto&a ohjelmasta", 0,
        &TLaskinForm::MnTietoaohjelmastaClick);

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
-
 #include <cstring>
 
 int main(int argc, char** argv) {

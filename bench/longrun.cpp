@@ -150,9 +150,10 @@ int main(int argc, char** argv) {
     session.Close();
     closeSeconds = NowSeconds() - closeStart;
   }
-  std::printf("%ld keys and %ld actions in one process (%ld message boxes); RSS at start: "
-              "%.1f MB\n",
-              keys, actions, counter.lines, rssStart / 1024.0);
+  std::printf(
+      "%ld keys and %ld actions in one process (%ld message boxes); RSS at start: "
+      "%.1f MB\n",
+      keys, actions, counter.lines, rssStart / 1024.0);
   if (blocks.empty()) {
     std::fprintf(stderr, "longrun: fewer keys than one block (%ld)\n", blockKeys);
     return 1;
@@ -174,9 +175,10 @@ int main(int argc, char** argv) {
   double later = 0;
   for (size_t i = 1; i < blocks.size(); ++i) later += blocks[i].seconds;
   const double laterUs = blocks.size() > 1 ? later * 1e6 / (blockKeys * (blocks.size() - 1)) : 0;
-  std::printf("after warm-up (first block): %.1f MB; at the end: %.1f MB; growth %.0f bytes "
-              "per added tape line (%.1f bytes of text each)\n",
-              first.rssKb / 1024.0, last.rssKb / 1024.0, perLine, textPerLine);
+  std::printf(
+      "after warm-up (first block): %.1f MB; at the end: %.1f MB; growth %.0f bytes "
+      "per added tape line (%.1f bytes of text each)\n",
+      first.rssKb / 1024.0, last.rssKb / 1024.0, perLine, textPerLine);
   std::printf("closing saved %d tape lines in %.0f ms\n", finalLines, closeSeconds * 1e3);
 
   if (!kvFile.empty()) {

@@ -68,9 +68,12 @@ void TZQForm::FormShow(TObject*) {}
 void TZQForm::FormActivate(TObject*) { KeepOnScreen(); }
 
 void TZQForm::ShowOrFocus() {
-  if (!Showing()) Show();
-  else if (WindowState() == TWindowState::wsMinimized) SetWindowState(TWindowState::wsNormal);
-  else SetFocus();
+  if (!Showing())
+    Show();
+  else if (WindowState() == TWindowState::wsMinimized)
+    SetWindowState(TWindowState::wsNormal);
+  else
+    SetFocus();
 }
 
 std::string TZQForm::PlacementToText() {

@@ -19,7 +19,9 @@
 
 namespace {
 
-const std::string kDefault = "\x01" "default";
+const std::string kDefault =
+    "\x01"
+    "default";
 std::string gDir;
 std::string gPath;
 
@@ -210,8 +212,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
   }
-  const bool keyReadable = !key.empty() && key.find('=') == std::string::npos && key[0] != ';' &&
-                           !IsSection(newLine);
+  const bool keyReadable =
+      !key.empty() && key.find('=') == std::string::npos && key[0] != ';' && !IsSection(newLine);
   std::string readBack;
   const bool found = zq::ReadIniString(section, key, kDefault, readBack, gPath);
   if (keyReadable && wholeHeader) {

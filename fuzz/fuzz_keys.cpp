@@ -129,9 +129,12 @@ class Decoder {
   size_t Utf8Length(size_t i) const {
     const uint8_t c = d_[i];
     size_t len = 0;
-    if (c >= 0xC2 && c <= 0xDF) len = 2;
-    else if (c >= 0xE0 && c <= 0xEF) len = 3;
-    else if (c >= 0xF0 && c <= 0xF4) len = 4;
+    if (c >= 0xC2 && c <= 0xDF)
+      len = 2;
+    else if (c >= 0xE0 && c <= 0xEF)
+      len = 3;
+    else if (c >= 0xF0 && c <= 0xF4)
+      len = 4;
     if (len == 0 || i + len > n_) return 0;
     for (size_t k = 1; k < len; ++k) {
       if ((d_[i + k] & 0xC0) != 0x80) return 0;
@@ -191,9 +194,8 @@ class Decoder {
   // last one types any Windows-1252 character.
   void Opcode(uint8_t op) {
     static const char* const kSimple[] = {
-        "{Enter}",  "{Esc}",      "{Back}",      "{Ins}",        "{Ctrl+C}",
-        "{Ctrl+V}", "{Shift+Ins}", "{Ctrl+Ins}", "{Ctrl+Del}",   "{Alt+F4}",
-        "{F10}",    "{F1}",       "{Ctrl+Num+}", "{Ctrl+Num-}",
+        "{Enter}",    "{Esc}",      "{Back}",   "{Ins}", "{Ctrl+C}", "{Ctrl+V}",    "{Shift+Ins}",
+        "{Ctrl+Ins}", "{Ctrl+Del}", "{Alt+F4}", "{F10}", "{F1}",     "{Ctrl+Num+}", "{Ctrl+Num-}",
     };
     static const char* const kKeys[] = {
         "Enter", "Esc", "Back", "Space", "Ins", "Del", "Up", "Down", "PgUp", "PgDn", "F1",
@@ -203,10 +205,21 @@ class Decoder {
         "3",     "4",   "5",    "6",     "7",   "8",   "9",
     };
     static const char* const kEdges[] = {
-        "2147483647",          "2147483648",  "-2147483648", "-2147483649",
-        "9223372036854775807", "9223372036854775808",        "99999999999",
-        "4294967296",          "0.000000005", "0.0000000049", "2147483647.995",
-        "-2147483648.4",       "1000",        "0",            "0.5",
+        "2147483647",
+        "2147483648",
+        "-2147483648",
+        "-2147483649",
+        "9223372036854775807",
+        "9223372036854775808",
+        "99999999999",
+        "4294967296",
+        "0.000000005",
+        "0.0000000049",
+        "2147483647.995",
+        "-2147483648.4",
+        "1000",
+        "0",
+        "0.5",
         "-0.5",
     };
     const auto& names = replay::MenuItemNames();
@@ -372,8 +385,10 @@ inline bool PartialNumber(const std::string& s) {
   size_t i = (!s.empty() && s[0] == '-') ? 1 : 0;
   bool point = false;
   for (; i < s.size(); ++i) {
-    if (s[i] == '.' && !point) point = true;
-    else if (s[i] < '0' || s[i] > '9') return false;
+    if (s[i] == '.' && !point)
+      point = true;
+    else if (s[i] < '0' || s[i] > '9')
+      return false;
   }
   return true;
 }

@@ -214,8 +214,8 @@ bool ReadIniString(const std::string& Section, const std::string& Key, const std
   return found;
 }
 
-bool ReadIniInt(const std::string& Section, const std::string& Key, int32_t Default,
-                int32_t& Value, const std::string& fileName) {
+bool ReadIniInt(const std::string& Section, const std::string& Key, int32_t Default, int32_t& Value,
+                const std::string& fileName) {
   std::string text;
   const bool found = ReadIniString(Section, Key, IntToText(Default), text, fileName);
   Value = TextToInt(text);

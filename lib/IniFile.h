@@ -43,8 +43,8 @@ extern TIniFile SharedIniFile;
 // An empty fileName stands for IniFileName.
 bool ReadIniString(const std::string& Section, const std::string& Key, const std::string& Default,
                    std::string& Value, const std::string& fileName = {});
-bool ReadIniInt(const std::string& Section, const std::string& Key, int32_t Default,
-                int32_t& Value, const std::string& fileName = {});
+bool ReadIniInt(const std::string& Section, const std::string& Key, int32_t Default, int32_t& Value,
+                const std::string& fileName = {});
 bool WriteIniString(const std::string& Section, const std::string& Key, const std::string& Value,
                     const std::string& fileName = {});
 bool WriteIniInt(const std::string& Section, const std::string& Key, int32_t Value,

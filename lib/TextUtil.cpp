@@ -107,7 +107,8 @@ bool FindOccurrence(int32_t& position, const std::string& needle, const std::str
 
   int64_t found = 0;
   const bool forwards = count >= 0;
-  for (int64_t p = forwards ? from : last; forwards ? p <= last : p >= from; p += forwards ? 1 : -1) {
+  for (int64_t p = forwards ? from : last; forwards ? p <= last : p >= from;
+       p += forwards ? 1 : -1) {
     if (matchesAt(p) && ++found == wanted) {
       position = static_cast<int32_t>(p);
       return true;

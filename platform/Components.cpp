@@ -13,7 +13,8 @@ namespace {
 int MulDiv(int a, int b, int c) {
   if (c == 0) return -1;
   const long long n = static_cast<long long>(a) * b;
-  const long long q = (std::llabs(n) * 2 + std::llabs(c)) / (2 * std::llabs(static_cast<long long>(c)));
+  const long long q =
+      (std::llabs(n) * 2 + std::llabs(c)) / (2 * std::llabs(static_cast<long long>(c)));
   return static_cast<int>(((n < 0) != (c < 0)) ? -q : q);
 }
 }  // namespace
@@ -136,11 +137,36 @@ void TWinControl::Realign() {
       // Set the fields directly: the child must not realign us again.
       int nl = c->Left(), nt = c->Top(), nw = c->Width(), nh = c->Height();
       switch (a) {
-        case TAlign::alTop: nl = l; nt = t; nw = w; t += nh; break;
-        case TAlign::alBottom: nl = l; nt = b - nh; nw = w; b -= nh; break;
-        case TAlign::alLeft: nl = l; nt = t; nh = h; l += nw; break;
-        case TAlign::alRight: nl = r - nw; nt = t; nh = h; r -= nw; break;
-        case TAlign::alClient: nl = l; nt = t; nw = w; nh = h; break;
+        case TAlign::alTop:
+          nl = l;
+          nt = t;
+          nw = w;
+          t += nh;
+          break;
+        case TAlign::alBottom:
+          nl = l;
+          nt = b - nh;
+          nw = w;
+          b -= nh;
+          break;
+        case TAlign::alLeft:
+          nl = l;
+          nt = t;
+          nh = h;
+          l += nw;
+          break;
+        case TAlign::alRight:
+          nl = r - nw;
+          nt = t;
+          nh = h;
+          r -= nw;
+          break;
+        case TAlign::alClient:
+          nl = l;
+          nt = t;
+          nw = w;
+          nh = h;
+          break;
         case TAlign::alNone: break;
       }
       const TAlign saved = c->Align;
@@ -184,8 +210,10 @@ class TListBox::Tracker : public TStringsListener {
     if (box_.ItemsView) box_.ItemsView->Inserted(index, count);
   }
   void Removed(int index, int count) override {
-    if (box_.itemIndex_ >= index + count) box_.itemIndex_ -= count;
-    else if (box_.itemIndex_ >= index) box_.itemIndex_ = -1;
+    if (box_.itemIndex_ >= index + count)
+      box_.itemIndex_ -= count;
+    else if (box_.itemIndex_ >= index)
+      box_.itemIndex_ = -1;
     Clamp();
     if (box_.ItemsView) box_.ItemsView->Removed(index, count);
   }
@@ -283,8 +311,10 @@ bool TListBox::NavigateKey(uint16_t key) {
   i = std::clamp(i, 0, n - 1);
   SetItemIndex(i);
   const int rows = std::max(1, VisibleRows());
-  if (i < topIndex_) SetTopIndex(i);
-  else if (i >= topIndex_ + rows) SetTopIndex(i - rows + 1);
+  if (i < topIndex_)
+    SetTopIndex(i);
+  else if (i >= topIndex_ + rows)
+    SetTopIndex(i - rows + 1);
   return true;
 }
 
@@ -322,8 +352,10 @@ std::string ShortCutToText(int shortCut) {
     case VK_F4: name = "F4"; break;
     case VK_F10: name = "F10"; break;
     default:
-      if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) name = std::string(1, char(key));
-      else if (key != 0) name = "#" + std::to_string(key);
+      if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z'))
+        name = std::string(1, char(key));
+      else if (key != 0)
+        name = "#" + std::to_string(key);
   }
   if (name.empty()) return {};
   std::string prefix;

@@ -18,8 +18,20 @@ class TControl;
 
 // What changed on a control, for its peer.
 enum class TProp {
-  Bounds, Visible, Enabled, Text, Caption, Font, Color, WindowState, ItemIndex, TopIndex,
-  ItemHeight, Focus, ReadOnly, Items
+  Bounds,
+  Visible,
+  Enabled,
+  Text,
+  Caption,
+  Font,
+  Color,
+  WindowState,
+  ItemIndex,
+  TopIndex,
+  ItemHeight,
+  Focus,
+  ReadOnly,
+  Items
 };
 
 class TControlPeer {
@@ -210,7 +222,7 @@ class TMenuItem : public TComponent {
   explicit TMenuItem(TComponent* owner) : TComponent(owner) {}
   std::string Caption;  // "-" is a separator; "&" marks the access letter
   bool Checked = false;
-  int ShortCut = 0;     // key code with scShift/scCtrl/scAlt
+  int ShortCut = 0;  // key code with scShift/scCtrl/scAlt
   TNotifyEvent OnClick;
   std::vector<TMenuItem*> Items;
   TMenuItem* Add(TMenuItem* item);
@@ -267,7 +279,7 @@ class TIcon {
  public:
   std::string ResourceName;  // the shipped image, when not drawn
   TBitmap Image;
-  std::vector<bool> Mask;    // true where transparent
+  std::vector<bool> Mask;  // true where transparent
 };
 
 class TImageList {

@@ -4,11 +4,10 @@ namespace zq::cp1252 {
 
 namespace {
 // 0x80..0x9F; zero marks the bytes without a character of their own.
-constexpr char32_t kHigh[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char32_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 }  // namespace
 
 char32_t ToUnicode(unsigned char byte) {
@@ -72,8 +71,10 @@ std::string FromUtf8(std::string_view s, bool* ok) {
     bool valid = i + len <= s.size();
     for (size_t k = 1; valid && k < len; ++k) {
       const unsigned char cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) valid = false;
-      else cp = (cp << 6) | (cc & 0x3F);
+      if ((cc & 0xC0) != 0x80)
+        valid = false;
+      else
+        cp = (cp << 6) | (cc & 0x3F);
     }
     if (!valid) {
       good = false;
@@ -82,8 +83,10 @@ std::string FromUtf8(std::string_view s, bool* ok) {
     }
     i += len;
     const int b = FromUnicode(cp);
-    if (b < 0) good = false;
-    else out += static_cast<char>(b);
+    if (b < 0)
+      good = false;
+    else
+      out += static_cast<char>(b);
   }
   if (ok) *ok = good;
   return out;

@@ -1,8 +1,8 @@
 #include "platform/Files.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <glob.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

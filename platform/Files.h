@@ -32,8 +32,8 @@ class AtomicWriter {
 
  private:
   bool Flush();
-  std::string path_;    // the file to replace (links resolved)
-  std::string temp_;    // the new file, empty when writing in place
+  std::string path_;  // the file to replace (links resolved)
+  std::string temp_;  // the new file, empty when writing in place
   int fd_ = -1;
   bool failed_ = false;
   std::string buffer_;

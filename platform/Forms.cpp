@@ -80,8 +80,10 @@ void TForm::Close() {
   if (OnClose) OnClose(this, action);
   if (action == TCloseAction::caNone) return;
   if (Application && Application->MainForm() == this) Application->Terminate();
-  if (action == TCloseAction::caMinimize) SetWindowState(TWindowState::wsMinimized);
-  else Hide();
+  if (action == TCloseAction::caMinimize)
+    SetWindowState(TWindowState::wsMinimized);
+  else
+    Hide();
 }
 
 bool TForm::Perform(uint32_t, intptr_t, intptr_t) { return false; }
@@ -131,8 +133,10 @@ void TForm::UserResize(int width, int height) {
 
 void TForm::UserMinimize() {
   Application->Dispatch([&] {
-    if (Application->MainForm() == this) Application->Minimize();
-    else SetWindowState(TWindowState::wsMinimized);
+    if (Application->MainForm() == this)
+      Application->Minimize();
+    else
+      SetWindowState(TWindowState::wsMinimized);
   });
 }
 

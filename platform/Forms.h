@@ -106,7 +106,7 @@ class TBackend {
   // Modal; IDOK or IDCANCEL, 0 when no box could be shown.
   virtual int MessageBox(const std::string& text, const std::string& caption, int flags) = 0;
   virtual void InfoDialog(const std::string& caption, const std::string& text) = 0;
-  virtual std::string ClipboardText() = 0;             // EClipboardError when unavailable
+  virtual std::string ClipboardText() = 0;  // EClipboardError when unavailable
   virtual void SetClipboardText(const std::string& text) = 0;
   virtual bool NotifyIcon(uint32_t message, const NOTIFYICONDATA& data) = 0;
   virtual void LocalTime(TSystemTime& t) = 0;

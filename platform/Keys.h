@@ -7,9 +7,9 @@
 namespace zq {
 
 struct KeyStroke {
-  uint16_t key = 0;        // virtual key code; 0 when no key types it
+  uint16_t key = 0;  // virtual key code; 0 when no key types it
   TShiftState shift = 0;
-  char ch = 0;             // the character the key press delivers
+  char ch = 0;  // the character the key press delivers
 };
 
 // A character typed on the keyboard (Windows-1252), as the desktop delivers it.

@@ -33,8 +33,10 @@ TStrings::Span TStrings::Store(const std::string& s) {
 
 void TStrings::Release(const Span& sp) {
   // The line at the end of the buffer gives its room back at once.
-  if (sp.off + sp.len == buf_.size()) buf_.resize(sp.off);
-  else garbage_ += sp.len;
+  if (sp.off + sp.len == buf_.size())
+    buf_.resize(sp.off);
+  else
+    garbage_ += sp.len;
 }
 
 void TStrings::MaybeCompact() {

@@ -35,8 +35,10 @@ std::string ShowBoxText(std::string_view bytes) {
     out += cp1252::ToUtf8(bytes.substr(start, i - start));
     start = i + 1;
     if (end) break;
-    if (b == '\n') out += "\\n";
-    else AppendHex(out, b);
+    if (b == '\n')
+      out += "\\n";
+    else
+      AppendHex(out, b);
   }
   return out;
 }
@@ -149,18 +151,10 @@ bool ReplaySession::Running() const { return Form() && !Application->Terminated(
 bool ReplaySession::Play(const Token& t) {
   bool played = true;
   switch (t.kind) {
-    case TokenKind::Clip:
-      backend_->clipboard = t.text;
-      break;
-    case TokenKind::Answer:
-      backend_->answers.push_back(t.a);
-      break;
-    case TokenKind::Clock:
-      backend_->SetClock(t.a, t.b, t.c, t.d);
-      break;
-    case TokenKind::Dump:
-      Dump();
-      break;
+    case TokenKind::Clip: backend_->clipboard = t.text; break;
+    case TokenKind::Answer: backend_->answers.push_back(t.a); break;
+    case TokenKind::Clock: backend_->SetClock(t.a, t.b, t.c, t.d); break;
+    case TokenKind::Dump: Dump(); break;
     case TokenKind::Restart:
       Close();
       NewBackend();
@@ -168,8 +162,10 @@ bool ReplaySession::Play(const Token& t) {
       break;
     default:
       // Once the window has closed nothing reaches the program.
-      if (Running()) PlayAction(t);
-      else played = false;
+      if (Running())
+        PlayAction(t);
+      else
+        played = false;
       break;
   }
   if (options_.onEvent) options_.onEvent(*this, t);
@@ -180,9 +176,7 @@ void ReplaySession::PlayAction(const Token& t) {
   TLaskinForm* f = Form();
   TListBox* list = f->ListBox;
   switch (t.kind) {
-    case TokenKind::Key:
-      f->UserKey(t.key, t.shift, t.ch);
-      break;
+    case TokenKind::Key: f->UserKey(t.key, t.shift, t.ch); break;
     case TokenKind::Click:
       if (auto* item = dynamic_cast<TMenuItem*>(f->FindComponent(t.text))) item->Click();
       break;
@@ -195,35 +189,16 @@ void ReplaySession::PlayAction(const Token& t) {
     case TokenKind::RClick:
       if (list) list->UserMouseDown(TMouseButton::mbRight, 0, t.a, t.b);
       break;
-    case TokenKind::Minimize:
-      f->UserMinimize();
-      break;
-    case TokenKind::Maximize:
-      f->UserMaximize();
-      break;
-    case TokenKind::Restore:
-      f->UserRestore();
-      break;
-    case TokenKind::Resize:
-      f->UserResize(t.a, t.b);
-      break;
-    case TokenKind::Move:
-      f->UserMove(t.a, t.b);
-      break;
-    case TokenKind::Tray:
-      Application->UserTrayMouse(t.a);
-      break;
-    case TokenKind::Deactivate:
-      f->DoDeactivate();
-      break;
-    case TokenKind::Activate:
-      Application->UserActivate();
-      break;
-    case TokenKind::Close:
-      f->UserClose();
-      break;
-    default:
-      break;
+    case TokenKind::Minimize: f->UserMinimize(); break;
+    case TokenKind::Maximize: f->UserMaximize(); break;
+    case TokenKind::Restore: f->UserRestore(); break;
+    case TokenKind::Resize: f->UserResize(t.a, t.b); break;
+    case TokenKind::Move: f->UserMove(t.a, t.b); break;
+    case TokenKind::Tray: Application->UserTrayMouse(t.a); break;
+    case TokenKind::Deactivate: f->DoDeactivate(); break;
+    case TokenKind::Activate: Application->UserActivate(); break;
+    case TokenKind::Close: f->UserClose(); break;
+    default: break;
   }
 }
 
@@ -245,8 +220,10 @@ void FillState(const TLaskinForm* f, ReplayState& s, bool withTape) {
   }
   s.font = f->Font.Size();
   const TWinControl* active = f->ActiveControl();
-  if (active && active == f->Edit) s.focus = "entry";
-  else if (active && active == f->ListBox) s.focus = "tape";
+  if (active && active == f->Edit)
+    s.focus = "entry";
+  else if (active && active == f->ListBox)
+    s.focus = "tape";
   s.window = WindowText(*f);
   s.left = f->Left(), s.top = f->Top(), s.width = f->Width(), s.height = f->Height();
 }

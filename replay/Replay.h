@@ -23,31 +23,31 @@ class TLaskinForm;
 namespace zq::replay {
 
 enum class TokenKind {
-  Key,         // key, shift, ch
-  Click,       // text: component name
-  Select,      // a: line
+  Key,     // key, shift, ch
+  Click,   // text: component name
+  Select,  // a: line
   DblClick,
-  RClick,      // a, b: client point
-  Clip,        // text: clipboard text (1252)
-  Answer,      // a: IDOK / IDCANCEL
+  RClick,  // a, b: client point
+  Clip,    // text: clipboard text (1252)
+  Answer,  // a: IDOK / IDCANCEL
   Minimize,
   Maximize,
   Restore,
-  Resize,      // a, b: width, height
-  Move,        // a, b: left, top
-  Tray,        // a: mouse message
+  Resize,  // a, b: width, height
+  Move,    // a, b: left, top
+  Tray,    // a: mouse message
   Deactivate,
   Activate,
   Close,
   Restart,
-  Clock,       // a, b, c, d: hours, minutes, seconds, hundredths
+  Clock,  // a, b, c, d: hours, minutes, seconds, hundredths
   Dump,
 };
 
 struct Token {
   TokenKind kind = TokenKind::Key;
-  size_t pos = 0;       // 1-based character position in the script
-  std::string source;   // the token as written (UTF-8)
+  size_t pos = 0;      // 1-based character position in the script
+  std::string source;  // the token as written (UTF-8)
   uint16_t key = 0;
   TShiftState shift = 0;
   char ch = 0;
@@ -86,7 +86,7 @@ struct ReplayState {
   std::string total;
   std::string entry;
   bool tapeMode = false;
-  int decimals = -1;  // -2: no decimals item checked
+  int decimals = -1;        // -2: no decimals item checked
   int checkedDecimals = 0;  // how many of the decimals items are checked
   int font = 0;
   std::string focus;   // entry, tape, other

@@ -39,8 +39,10 @@ std::vector<Char> Decode(std::string_view s) {
     bool ok = len > 0 && i + len <= s.size();
     for (size_t k = 1; ok && k < len; ++k) {
       const unsigned char cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) ok = false;
-      else cp = (cp << 6) | (cc & 0x3F);
+      if ((cc & 0xC0) != 0x80)
+        ok = false;
+      else
+        cp = (cp << 6) | (cc & 0x3F);
     }
     // Overlong forms, surrogates and values past Unicode are not characters.
     if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
@@ -144,9 +146,12 @@ bool ParseKey(std::string_view s, Token& t) {
   for (;;) {
     TShiftState m = 0;
     size_t len = 0;
-    if (StartsWith(s, "Ctrl+")) m = ssCtrl, len = 5;
-    else if (StartsWith(s, "Shift+")) m = ssShift, len = 6;
-    else if (StartsWith(s, "Alt+")) m = ssAlt, len = 4;
+    if (StartsWith(s, "Ctrl+"))
+      m = ssCtrl, len = 5;
+    else if (StartsWith(s, "Shift+"))
+      m = ssShift, len = 6;
+    else if (StartsWith(s, "Alt+"))
+      m = ssAlt, len = 4;
     if (m == 0) break;
     if (shift & m) return false;
     shift |= m;
@@ -169,8 +174,10 @@ bool ParseKey(std::string_view s, Token& t) {
     vk = k->vk;
     ch = k->ch;
   }
-  if (shift & ssAlt) ch = 0;
-  else if (shift & ssCtrl) ch = letter ? CtrlChar(vk) : 0;
+  if (shift & ssAlt)
+    ch = 0;
+  else if (shift & ssCtrl)
+    ch = letter ? CtrlChar(vk) : 0;
   t.kind = TokenKind::Key;
   t.key = vk;
   t.shift = shift;
@@ -216,16 +223,22 @@ std::string ParseInside(std::string_view s, Token& t) {
   }
   if (name == "answer") {
     t.kind = TokenKind::Answer;
-    if (arg == "ok") t.a = IDOK;
-    else if (arg == "cancel") t.a = IDCANCEL;
-    else return "ok or cancel expected";
+    if (arg == "ok")
+      t.a = IDOK;
+    else if (arg == "cancel")
+      t.a = IDCANCEL;
+    else
+      return "ok or cancel expected";
     return {};
   }
   if (name == "tray") {
     t.kind = TokenKind::Tray;
-    if (arg == "left") t.a = WM_LBUTTONDOWN;
-    else if (arg == "right") t.a = WM_RBUTTONDOWN;
-    else if (!ParseNumber(arg, false, 9, t.a)) return "left, right or a message number expected";
+    if (arg == "left")
+      t.a = WM_LBUTTONDOWN;
+    else if (arg == "right")
+      t.a = WM_RBUTTONDOWN;
+    else if (!ParseNumber(arg, false, 9, t.a))
+      return "left, right or a message number expected";
     return {};
   }
   if (name == "clock") {
@@ -238,11 +251,26 @@ std::string ParseInside(std::string_view s, Token& t) {
 }  // namespace
 
 const std::vector<std::string>& MenuItemNames() {
-  static const std::vector<std::string> names{
-      "MnKopioilistasta", "MnKopioi",      "MnLiita",   "MnTyhjNauha",   "N3",
-      "MnNeliojuuri",     "MnPotenssi",    "MnKaanteisluku", "MnEksponentti", "MnLn",
-      "N2",               "MnDesimaaleja", "MnLiukuva", "MnN0",          "MnN1",
-      "MnN2",             "MnN3",          "MnNauhalaskin", "N1",        "MnTietoaohjelmasta"};
+  static const std::vector<std::string> names{"MnKopioilistasta",
+                                              "MnKopioi",
+                                              "MnLiita",
+                                              "MnTyhjNauha",
+                                              "N3",
+                                              "MnNeliojuuri",
+                                              "MnPotenssi",
+                                              "MnKaanteisluku",
+                                              "MnEksponentti",
+                                              "MnLn",
+                                              "N2",
+                                              "MnDesimaaleja",
+                                              "MnLiukuva",
+                                              "MnN0",
+                                              "MnN1",
+                                              "MnN2",
+                                              "MnN3",
+                                              "MnNauhalaskin",
+                                              "N1",
+                                              "MnTietoaohjelmasta"};
   return names;
 }
 

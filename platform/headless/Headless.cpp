@@ -49,8 +49,10 @@ bool HeadlessBackend::NotifyIcon(uint32_t message, const NOTIFYICONDATA& data) {
 }
 
 void HeadlessBackend::LocalTime(TSystemTime& t) {
-  if (clockSet) t = clock;
-  else SystemLocalTime(t);
+  if (clockSet)
+    t = clock;
+  else
+    SystemLocalTime(t);
 }
 
 void HeadlessBackend::Popup(TPopupMenu& menu, int x, int y) {

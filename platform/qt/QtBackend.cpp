@@ -153,7 +153,8 @@ QIcon IconFor(const TIcon* icon) {
       const size_t i = size_t(y) * size_t(b.Width()) + size_t(x);
       const bool clear = i < icon->Mask.size() && icon->Mask[i];
       const TColor c = b.Pixel(x, y);
-      img.setPixel(x, y, clear ? 0u : qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
+      img.setPixel(x, y,
+                   clear ? 0u : qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
     }
   }
   return QIcon(QPixmap::fromImage(img));

@@ -22,7 +22,8 @@ uint16_t KeypadKey(int key) {
 
 // Keys that are no characters, whatever text the desktop attaches to them.
 uint16_t NamedKey(int key) {
-  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<uint16_t>(VK_F1 + (key - Qt::Key_F1));
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+    return static_cast<uint16_t>(VK_F1 + (key - Qt::Key_F1));
   switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter: return VK_RETURN;

@@ -12,7 +12,7 @@ namespace zq::qt {
 struct QtKeyStroke {
   uint16_t vk = 0;  // 0: a key the program has no code for
   TShiftState shift = 0;
-  char ch = 0;      // 0: the key types no character
+  char ch = 0;  // 0: the key types no character
 };
 
 QtKeyStroke TranslateKey(int key, Qt::KeyboardModifiers modifiers, const QString& text);

@@ -39,10 +39,11 @@ QFont FontFor(const TFont& font) {
     const bool installed =
         !name.isEmpty() && QFontDatabase::families().contains(name, Qt::CaseInsensitive);
     it = families
-             .emplace(font.Name,
-                      Family{installed ? name
-                                       : QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),
-                             installed})
+             .emplace(
+                 font.Name,
+                 Family{installed ? name
+                                  : QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),
+                        installed})
              .first;
   }
   QFont f(it->second.name);
@@ -171,8 +172,10 @@ void FormWindow::ReportState() {
   }
   // Back from the task bar: the restore comes first, whatever state follows.
   if (form_.WindowState() == TWindowState::wsMinimized) UserAction([&] { form_.UserRestore(); });
-  if (now == TWindowState::wsMaximized) UserAction([&] { form_.UserMaximize(); });
-  else if (form_.WindowState() != TWindowState::wsNormal) UserAction([&] { form_.UserRestore(); });
+  if (now == TWindowState::wsMaximized)
+    UserAction([&] { form_.UserMaximize(); });
+  else if (form_.WindowState() != TWindowState::wsNormal)
+    UserAction([&] { form_.UserRestore(); });
 }
 
 void FormWindow::moveEvent(QMoveEvent* e) {
@@ -377,8 +380,8 @@ void ListWidget::paintEvent(QPaintEvent* e) {
     } else {
       p.setPen(pal.color(QPalette::Text));
     }
-    p.drawText(r.adjusted(kTextMargin, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               RowText(row));
+    p.drawText(r.adjusted(kTextMargin, 0, 0, 0),
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, RowText(row));
   }
   // The focus is shown on the selected line, or on the first in view.
   if (hasFocus() && count_ > 0) {

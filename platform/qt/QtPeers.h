@@ -131,10 +131,10 @@ class ListWidget : public QAbstractScrollArea, public Peer, public TStringsListe
   void ReportTop(int top);
   void ApplyRowHeight();
   TListBox& list_;
-  int count_;               // the lines the widget has been told of
+  int count_;  // the lines the widget has been told of
   int rowHeight_;
-  int designHeight_;        // the height the program asked for
-  bool syncing_ = false;    // the scroll bar is being set from the list box
+  int designHeight_;      // the height the program asked for
+  bool syncing_ = false;  // the scroll bar is being set from the list box
   // Telling the list box what the widget really shows.
   bool reportingTop_ = false;
   bool reportingHeight_ = false;

@@ -212,12 +212,19 @@ TYPED_TEST_P(ComponentContract, ListShowsItsLinesThroughEveryChange) {
     const char* what;
     std::function<void()> change;
   } steps[] = {
-      {"add", [&] { items.Add("eka"); items.Add("toka"); }},
+      {"add",
+       [&] {
+         items.Add("eka");
+         items.Add("toka");
+       }},
       {"insert at the top", [&] { items.Insert(0, "nolla"); }},
       {"insert in the middle", [&] { items.Insert(2, "puoli"); }},
       {"put", [&] { items.Put(1, "\x80 1252"); }},
       {"delete", [&] { items.Delete(0); }},
-      {"assign", [&] { items.Assign({"a", "b", "c", "d"}); }},
+      {"assign",
+       [&] {
+         items.Assign({"a", "b", "c", "d"});
+       }},
       {"delete the last", [&] { items.Delete(3); }},
       {"clear", [&] { items.Clear(); }},
       {"add after clearing", [&] { items.Add("uusi"); }},
@@ -345,7 +352,8 @@ TYPED_TEST_P(ComponentContract, KeysReachTheFormFirstWhateverHasTheFocus) {
       {{VK_SUBTRACT, 0, '-'}, {"down 109 0", "press 45"}},
       {{VK_F4, ssAlt, 0}, {"down 115 2", "query", "close"}},
   };
-  for (TWinControl* focus : {static_cast<TWinControl*>(f.Entry), static_cast<TWinControl*>(f.List)}) {
+  for (TWinControl* focus :
+       {static_cast<TWinControl*>(f.Entry), static_cast<TWinControl*>(f.List)}) {
     for (const auto& r : rows) {
       Application->Dispatch([&] { f.Show(); });
       focus->SetFocus();
@@ -467,8 +475,8 @@ TYPED_TEST_P(ComponentContract, PopupShowsItsItemsAndClicksTheChosenOne) {
   EXPECT_EQ(this->Events(), std::vector<std::string>{});
   shown = d.LastPopup();
   ASSERT_EQ(shown.entries.size(), 4u);
-  EXPECT_EQ(shown.entries[2].items, (std::vector<MenuEntry>{{"A", false, false, {}},
-                                                            {"B", false, true, {}}}));
+  EXPECT_EQ(shown.entries[2].items,
+            (std::vector<MenuEntry>{{"A", false, false, {}}, {"B", false, true, {}}}));
 }
 
 TYPED_TEST_P(ComponentContract, MessageBoxesAnswerAsTheUserDid) {
@@ -517,21 +525,16 @@ TYPED_TEST_P(ComponentContract, ClipboardKeepsWindows1252Text) {
   EXPECT_EQ(ClipboardText(), "");
 }
 
-REGISTER_TYPED_TEST_SUITE_P(ComponentContract, CaptionBoundsAndLayoutReachThePeer,
-                            ClientPointsMapThroughTheFrame, EditTextAndFontReachThePeer,
-                            ListShowsItsLinesThroughEveryChange,
-                            SelectionTopLineAndRowHeightReachThePeer,
-                            VisibilityStateAndFocusReachThePeer, UserMoveAndResizeUpdateTheForm,
-                            UserMinimizeRestoreAndMaximizeUpdateTheState,
-                            CloseButtonLeavesTheDecisionToTheForm,
-                            KeysReachTheFormFirstWhateverHasTheFocus,
-                            ArrowAndPageKeysMoveTheSelectionOnceTheListHasTheFocus,
-                            AnArrowKeyWithNothingSelectedPicksTheLowestLineInView,
-                            MouseOnTheListSelectsAndRaisesItsEvents,
-                            UserScrollingMovesTheTopLineQuietly, UserFocusMovesTheActiveControl,
-                            PopupShowsItsItemsAndClicksTheChosenOne,
-                            MessageBoxesAnswerAsTheUserDid,
-                            InformationDialogShowsTheTextUnderTheTitle,
-                            ClipboardKeepsWindows1252Text);
+REGISTER_TYPED_TEST_SUITE_P(
+    ComponentContract, CaptionBoundsAndLayoutReachThePeer, ClientPointsMapThroughTheFrame,
+    EditTextAndFontReachThePeer, ListShowsItsLinesThroughEveryChange,
+    SelectionTopLineAndRowHeightReachThePeer, VisibilityStateAndFocusReachThePeer,
+    UserMoveAndResizeUpdateTheForm, UserMinimizeRestoreAndMaximizeUpdateTheState,
+    CloseButtonLeavesTheDecisionToTheForm, KeysReachTheFormFirstWhateverHasTheFocus,
+    ArrowAndPageKeysMoveTheSelectionOnceTheListHasTheFocus,
+    AnArrowKeyWithNothingSelectedPicksTheLowestLineInView, MouseOnTheListSelectsAndRaisesItsEvents,
+    UserScrollingMovesTheTopLineQuietly, UserFocusMovesTheActiveControl,
+    PopupShowsItsItemsAndClicksTheChosenOne, MessageBoxesAnswerAsTheUserDid,
+    InformationDialogShowsTheTextUnderTheTitle, ClipboardKeepsWindows1252Text);
 
 }  // namespace zq::contract

@@ -126,8 +126,10 @@ class FullDiskTest : public AppFixture, public ::testing::WithParamInterface<Dis
   // Saves the way the window does: the tape on deactivation, the settings
   // on a resize.
   void DoSave(Save save, int width) {
-    if (save == Save::Settings) F->UserResize(width, F->Height());
-    else F->DoDeactivate();
+    if (save == Save::Settings)
+      F->UserResize(width, F->Height());
+    else
+      F->DoDeactivate();
   }
 };
 
@@ -157,7 +159,8 @@ TEST_P(FullDiskTest, OldFileStaysWholeAndNoNewFileRemains) {
     for (const auto& box : backend.boxes) ADD_FAILURE() << "a box: " << box.text;
   }
   const std::string now = ReadFile(path);
-  EXPECT_TRUE(now == old) << "the old file was " << old.size() << " bytes and is now " << now.size();
+  EXPECT_TRUE(now == old) << "the old file was " << old.size() << " bytes and is now "
+                          << now.size();
   EXPECT_EQ(NewFiles(), std::vector<std::string>{});
 
   // With room again the next save goes through.

@@ -78,8 +78,7 @@ bool WellFormedSettings(const std::string& text) {
     const std::string line = text.substr(at, end - at);
     if (line.find_first_of("\r\n") != std::string::npos) return false;
     if (line == "[ZQ-Vudavu]") section = true;
-    if (section && line.starts_with("Paikka=") &&
-        std::count(line.begin(), line.end(), ',') == 3)
+    if (section && line.starts_with("Paikka=") && std::count(line.begin(), line.end(), ',') == 3)
       placement = true;
     at = end + 2;
   }
@@ -95,13 +94,16 @@ std::string Join(const std::vector<std::string>& lines) {
 std::string Shown(const std::string& bytes, size_t limit = 200) {
   std::string out;
   for (unsigned char c : bytes.substr(0, limit)) {
-    if (c == '\r') out += "\\r";
-    else if (c == '\n') out += "\\n";
+    if (c == '\r')
+      out += "\\r";
+    else if (c == '\n')
+      out += "\\n";
     else if (c < 32 || c > 126) {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\x%02x", c);
       out += buf;
-    } else out += static_cast<char>(c);
+    } else
+      out += static_cast<char>(c);
   }
   if (bytes.size() > limit) out += "...";
   return out;
@@ -295,7 +297,8 @@ class CrashKillTest : public ::testing::Test {
     text.reserve(BaseLines * 18);
     char line[40];
     for (int i = 0; i < BaseLines; ++i) {
-      const int n = std::snprintf(line, sizeof line, "%12d.%02d %c\r\n", i, i % 100, "+-*/="[i % 5]);
+      const int n =
+          std::snprintf(line, sizeof line, "%12d.%02d %c\r\n", i, i % 100, "+-*/="[i % 5]);
       text.append(line, static_cast<size_t>(n));
     }
     ASSERT_TRUE(files::WriteWholeFileAtomic(tapePath, text));
@@ -329,8 +332,10 @@ class CrashKillTest : public ::testing::Test {
              file.compare(start.size(), std::string::npos, tail) == 0;
     };
     long found = -1;
-    if (is(done)) found = done;
-    else if (saving && is(done + 1)) found = done + 1;
+    if (is(done))
+      found = done;
+    else if (saving && is(done + 1))
+      found = done + 1;
     if (found < 0) {
       const std::string& expected = tails[static_cast<size_t>(done)];
       size_t diff = 0;
@@ -339,10 +344,13 @@ class CrashKillTest : public ::testing::Test {
       const size_t lineStart = file.rfind('\n', diff == 0 ? 0 : diff - 1);
       ADD_FAILURE() << when << ": the tape file is neither version " << done
                     << (saving ? " nor the next" : "") << " (" << file.size() << " bytes, expected "
-                    << whole.size() << (saving ? " or " + std::to_string(start.size() + tails[done + 1].size()) : "")
+                    << whole.size()
+                    << (saving ? " or " + std::to_string(start.size() + tails[done + 1].size())
+                               : "")
                     << "); ends with CR LF: " << (file.size() >= 2 && file.ends_with("\r\n"))
                     << "; first difference at byte " << diff << ", in the line \""
-                    << Shown(file.substr(lineStart == std::string::npos ? 0 : lineStart + 1, 60)) << "\"";
+                    << Shown(file.substr(lineStart == std::string::npos ? 0 : lineStart + 1, 60))
+                    << "\"";
       return -1;
     }
     tape = std::move(file);
@@ -360,9 +368,12 @@ class CrashKillTest : public ::testing::Test {
     const bool writing = p.tapeDone > p.settingsDone;
     if (file == p.Settings(p.settingsDone)) return "settings: last written";
     if (writing && file == p.Settings(p.settingsDone + 1)) return "settings: being written";
-    ADD_FAILURE() << when << ": the settings file is neither the last written nor the one being written:\n  found    \""
+    ADD_FAILURE() << when
+                  << ": the settings file is neither the last written nor the one being written:\n "
+                     " found    \""
                   << Shown(file) << "\"\n  expected \"" << Shown(p.Settings(p.settingsDone)) << "\""
-                  << (writing ? "\n  or       \"" + Shown(p.Settings(p.settingsDone + 1)) + "\"" : "");
+                  << (writing ? "\n  or       \"" + Shown(p.Settings(p.settingsDone + 1)) + "\""
+                              : "");
     return {};
   }
 };
@@ -384,12 +395,14 @@ TEST_F(CrashKillTest, EveryFileIsOldOrNewWholeAfterAKill) {
       if (m.kind == 't') {
         saved[m.version] = m.at;
         if (begun.count(m.version)) {
-          const double us = std::chrono::duration<double, std::micro>(m.at - begun[m.version]).count();
+          const double us =
+              std::chrono::duration<double, std::micro>(m.at - begun[m.version]).count();
           tapeSaveUs = tapeSaveUs == 0 ? us : 0.8 * tapeSaveUs + 0.2 * us;
         }
       }
       if (m.kind == 'i' && saved.count(m.version)) {
-        const double us = std::chrono::duration<double, std::micro>(m.at - saved[m.version]).count();
+        const double us =
+            std::chrono::duration<double, std::micro>(m.at - saved[m.version]).count();
         settingsUs = settingsUs == 0 ? us : 0.8 * settingsUs + 0.2 * us;
       }
     }
@@ -414,8 +427,8 @@ TEST_F(CrashKillTest, EveryFileIsOldOrNewWholeAfterAKill) {
   if (HasFailure()) return;
 
   std::mt19937_64 rng(seed);
-  std::map<std::string, int> hits;       // what the kills landed in
-  std::map<std::string, int> found;      // which version each file was
+  std::map<std::string, int> hits;   // what the kills landed in
+  std::map<std::string, int> found;  // which version each file was
   int leftNewFiles = 0;
   std::map<std::string, long> leftover;  // target -> process whose new file is still there
   for (long k = 0; k < kills && !HasFailure(); ++k) {
@@ -436,7 +449,8 @@ TEST_F(CrashKillTest, EveryFileIsOldOrNewWholeAfterAKill) {
     child.Kill();
     const Progress p(child.Log());
     learn(child.Log());
-    for (const std::string& s : p.settings) EXPECT_TRUE(WellFormedSettings(s)) << when << ": " << Shown(s);
+    for (const std::string& s : p.settings)
+      EXPECT_TRUE(WellFormedSettings(s)) << when << ": " << Shown(s);
 
     const bool tapeSaving = p.tapeBegun > p.tapeDone;
     const bool settingsWriting = p.tapeDone > p.settingsDone;

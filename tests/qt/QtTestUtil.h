@@ -44,18 +44,20 @@ inline void WhenOpen(QObject* owner, std::function<QWidget*()> find,
 }
 
 inline void WhenBox(QObject* owner, std::function<void(QMessageBox&)> act) {
-  WhenOpen(owner, [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
-           [act](QWidget* w) { act(*static_cast<QMessageBox*>(w)); });
+  WhenOpen(
+      owner, [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
+      [act](QWidget* w) { act(*static_cast<QMessageBox*>(w)); });
 }
 
 // The next popup menu to open other than `open`, which is already open.
 inline void WhenMenu(QObject* owner, std::function<void(QMenu&)> act, QMenu* open = nullptr) {
-  WhenOpen(owner,
-           [open]() -> QWidget* {
-             auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-             return m != open ? m : nullptr;
-           },
-           [act](QWidget* w) { act(*static_cast<QMenu*>(w)); });
+  WhenOpen(
+      owner,
+      [open]() -> QWidget* {
+        auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return m != open ? m : nullptr;
+      },
+      [act](QWidget* w) { act(*static_cast<QMenu*>(w)); });
 }
 
 // The action whose caption (the text before the shortcut column) is caption.

@@ -6,8 +6,8 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QSystemTrayIcon>
+#include <QWheelEvent>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -104,8 +104,12 @@ class QtApp : public ::testing::Test {
   }
 
   QWidget* Window() const { return QtBackend::WidgetOf(*F); }
-  qt::ListWidget* Tape() const { return dynamic_cast<qt::ListWidget*>(QtBackend::WidgetOf(*F->ListBox)); }
-  QLineEdit* EditOf(const TEdit& e) const { return qobject_cast<QLineEdit*>(QtBackend::WidgetOf(e)); }
+  qt::ListWidget* Tape() const {
+    return dynamic_cast<qt::ListWidget*>(QtBackend::WidgetOf(*F->ListBox));
+  }
+  QLineEdit* EditOf(const TEdit& e) const {
+    return qobject_cast<QLineEdit*>(QtBackend::WidgetOf(e));
+  }
   QWidget* Focus() const { return Window()->focusWidget() ? Window()->focusWidget() : Window(); }
 
   void Type(const QString& keys) {
@@ -186,7 +190,8 @@ TEST_F(QtApp, TheWindowIsLaidOutFromItsComponents) {
   EXPECT_EQ(panel->geometry().bottom(), Window()->height() - 1);
   EXPECT_EQ(panel->width(), Window()->width());
   EXPECT_EQ(total->y(), 0);
-  EXPECT_EQ(entry->geometry(), QRect(F->Edit->Left(), F->Edit->Top(), F->Edit->Width(), F->Edit->Height()));
+  EXPECT_EQ(entry->geometry(),
+            QRect(F->Edit->Left(), F->Edit->Top(), F->Edit->Width(), F->Edit->Height()));
   EXPECT_GT(entry->y(), total->y());
   EXPECT_EQ(Tape()->geometry(), QRect(0, 0, Window()->width(), panel->y()));
   EXPECT_EQ(grid->geometry(), Tape()->geometry());
@@ -223,7 +228,9 @@ TEST_F(QtApp, CtrlWithKeypadPlusGrowsTheFontAndTheWindow) {
 
 TEST_F(QtApp, ThePopupMenuShowsEveryItemInOrder) {
   auto item = [](const char* text) { return Entry{text, false, false, false, {}}; };
-  auto option = [](const char* text, bool checked) { return Entry{text, false, true, checked, {}}; };
+  auto option = [](const char* text, bool checked) {
+    return Entry{text, false, true, checked, {}};
+  };
   const Entry line{"", true, false, false, {}};
   const std::vector<Entry> expected = {
       item("&Kopioi nauhalta\tIns"),
@@ -237,7 +244,10 @@ TEST_F(QtApp, ThePopupMenuShowsEveryItemInOrder) {
       item("e( )\tE"),
       item("ln( )\tL"),
       line,
-      {"&Desimaaleja", false, false, false,
+      {"&Desimaaleja",
+       false,
+       false,
+       false,
        {option("Liukuva", true), option("0", false), option("1", false), option("2", false),
         option("3", false)}},
       option("&Nauhalaskin", false),
@@ -438,7 +448,8 @@ class QtAppLongTape : public QtApp {
   static constexpr int kLines = 200000;
   void BeforeStart() override {
     std::ofstream out(LogPath(), std::ios::binary);
-    for (int i = 0; i < kLines; ++i) out << "+" << std::string(10 - std::to_string(i).size(), ' ') << i << "\r\n";
+    for (int i = 0; i < kLines; ++i)
+      out << "+" << std::string(10 - std::to_string(i).size(), ' ') << i << "\r\n";
   }
 };
 

@@ -111,7 +111,9 @@ class QtDriver {
            : (s & Qt::WindowMaximized) ? TWindowState::wsMaximized
                                        : TWindowState::wsNormal;
   }
-  std::string ShownText(const TEdit& e) { return FromQString(qobject_cast<QLineEdit*>(W(e))->text()); }
+  std::string ShownText(const TEdit& e) {
+    return FromQString(qobject_cast<QLineEdit*>(W(e))->text());
+  }
   std::vector<std::string> ShownLines(const TListBox& l) {
     const qt::ListWidget* v = View(l);
     std::vector<std::string> out;
@@ -193,8 +195,10 @@ class QtDriver {
     test::WhenBox(&polls_, [this, answer, escape](QMessageBox& b) {
       lastBox_ = {FromQString(b.windowTitle()), FromQString(b.text()), IconFlag(b.icon()),
                   b.button(QMessageBox::Cancel) != nullptr};
-      if (escape) QTest::keyClick(&b, Qt::Key_Escape);
-      else b.button(answer == IDOK ? QMessageBox::Ok : QMessageBox::Cancel)->click();
+      if (escape)
+        QTest::keyClick(&b, Qt::Key_Escape);
+      else
+        b.button(answer == IDOK ? QMessageBox::Ok : QMessageBox::Cancel)->click();
     });
   }
   ShownBox LastBox() { return lastBox_; }
@@ -203,7 +207,8 @@ class QtDriver {
       lastPopup_ = {m.x() + m.width() / 2, m.y(), EntriesOf(m)};
       if (QAction* a = test::ActionOf(m, qt::ToQString(caption)); a && !caption.empty())
         test::Choose(m, a);
-      else m.close();
+      else
+        m.close();
     });
   }
   ShownPopup LastPopup() { return lastPopup_; }

@@ -127,8 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"5", TokenKind::Key, '5', 0, '5'},
         TokenCase{"+", TokenKind::Key, VK_OEM_PLUS, ssShift, '+'},
         TokenCase{"=", TokenKind::Key, VK_OEM_PLUS, 0, '='},
-        TokenCase{"r", TokenKind::Key, 'R', 0, 'r'},
-        TokenCase{"{{", TokenKind::Key, 0, 0, '{'},
+        TokenCase{"r", TokenKind::Key, 'R', 0, 'r'}, TokenCase{"{{", TokenKind::Key, 0, 0, '{'},
         TokenCase{"}", TokenKind::Key, 0, 0, '}'},
         TokenCase{"\xC3\xA4", TokenKind::Key, 0, 0, '\xE4'},      // a with diaeresis
         TokenCase{"\xE2\x82\xAC", TokenKind::Key, 0, 0, '\x80'},  // euro sign
@@ -179,11 +178,14 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"{clip:a}}b{c}", TokenKind::Clip, 0, 0, 0, "a}b{c"},
         TokenCase{"{clip:}}}}}", TokenKind::Clip, 0, 0, 0, "}}"},
         TokenCase{"{clip: 1\n2\t}", TokenKind::Clip, 0, 0, 0, " 1\n2\t"},
-        TokenCase{"{clip:\xE2\x82\xAC" "5\xC3\xA9}", TokenKind::Clip, 0, 0, 0, "\x80" "5\xE9"},
+        TokenCase{"{clip:\xE2\x82\xAC"
+                  "5\xC3\xA9}",
+                  TokenKind::Clip, 0, 0, 0,
+                  "\x80"
+                  "5\xE9"},
         TokenCase{"{answer:ok}", TokenKind::Answer, 0, 0, 0, "", IDOK},
         TokenCase{"{answer:cancel}", TokenKind::Answer, 0, 0, 0, "", IDCANCEL},
-        TokenCase{"{minimize}", TokenKind::Minimize},
-        TokenCase{"{maximize}", TokenKind::Maximize},
+        TokenCase{"{minimize}", TokenKind::Minimize}, TokenCase{"{maximize}", TokenKind::Maximize},
         TokenCase{"{restore}", TokenKind::Restore},
         TokenCase{"{resize:300,200}", TokenKind::Resize, 0, 0, 0, "", 300, 200},
         TokenCase{"{move:-5,7}", TokenKind::Move, 0, 0, 0, "", -5, 7},
@@ -191,12 +193,10 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"{tray:right}", TokenKind::Tray, 0, 0, 0, "", WM_RBUTTONDOWN},
         TokenCase{"{tray:515}", TokenKind::Tray, 0, 0, 0, "", 515},
         TokenCase{"{deactivate}", TokenKind::Deactivate},
-        TokenCase{"{activate}", TokenKind::Activate},
-        TokenCase{"{close}", TokenKind::Close},
+        TokenCase{"{activate}", TokenKind::Activate}, TokenCase{"{close}", TokenKind::Close},
         TokenCase{"{restart}", TokenKind::Restart},
         TokenCase{"{clock:23:59:58.99}", TokenKind::Clock, 0, 0, 0, "", 23, 59, 58, 99},
-        TokenCase{"{clock:00:00:00.00}", TokenKind::Clock},
-        TokenCase{"{dump}", TokenKind::Dump}));
+        TokenCase{"{clock:00:00:00.00}", TokenKind::Clock}, TokenCase{"{dump}", TokenKind::Dump}));
 
 TEST(ReplayReader, BlanksAndLineEndsArePassedOverAndPositionsCountCharacters) {
   std::vector<Token> tokens;
@@ -249,55 +249,37 @@ TEST_P(ReplayMalformed, NamedWithItsPosition) {
 INSTANTIATE_TEST_SUITE_P(
     Replay, ReplayMalformed,
     ::testing::Values(
-        BadCase{"{Foo}", 1, "{Foo}"},
-        BadCase{"5+{}", 3, "{}"},
-        BadCase{"12{Enter", 3, "{Enter"},
-        BadCase{"{enter}", 1, "{enter}"},
-        BadCase{"{ Enter}", 1, "{ Enter}"},
-        BadCase{"{F2}", 1, "{F2}"},
-        BadCase{"{Ctrl+}", 1, "{Ctrl+}"},
-        BadCase{"{Ctrl+Ctrl+C}", 1, "{Ctrl+Ctrl+C}"},
-        BadCase{"{Ctrl}", 1, "{Ctrl}"},
-        BadCase{"{Ctrl+ab}", 1, "{Ctrl+ab}"},
-        BadCase{"{Ctrl+Num*}", 1, "{Ctrl+Num*}"},
-        BadCase{"{+}", 1, "{+}"},
-        BadCase{"x{\xC3\xA4}", 2, "{\xC3\xA4}"},
-        BadCase{"{click:MnFoo}", 1, "{click:MnFoo}"},
-        BadCase{"{click:}", 1, "{click:}"},
-        BadCase{"{click:Edit}", 1, "{click:Edit}"},
-        BadCase{"{click:mnn2}", 1, "{click:mnn2}"},
-        BadCase{"{select:}", 1, "{select:}"},
-        BadCase{"{select:-1}", 1, "{select:-1}"},
+        BadCase{"{Foo}", 1, "{Foo}"}, BadCase{"5+{}", 3, "{}"}, BadCase{"12{Enter", 3, "{Enter"},
+        BadCase{"{enter}", 1, "{enter}"}, BadCase{"{ Enter}", 1, "{ Enter}"},
+        BadCase{"{F2}", 1, "{F2}"}, BadCase{"{Ctrl+}", 1, "{Ctrl+}"},
+        BadCase{"{Ctrl+Ctrl+C}", 1, "{Ctrl+Ctrl+C}"}, BadCase{"{Ctrl}", 1, "{Ctrl}"},
+        BadCase{"{Ctrl+ab}", 1, "{Ctrl+ab}"}, BadCase{"{Ctrl+Num*}", 1, "{Ctrl+Num*}"},
+        BadCase{"{+}", 1, "{+}"}, BadCase{"x{\xC3\xA4}", 2, "{\xC3\xA4}"},
+        BadCase{"{click:MnFoo}", 1, "{click:MnFoo}"}, BadCase{"{click:}", 1, "{click:}"},
+        BadCase{"{click:Edit}", 1, "{click:Edit}"}, BadCase{"{click:mnn2}", 1, "{click:mnn2}"},
+        BadCase{"{select:}", 1, "{select:}"}, BadCase{"{select:-1}", 1, "{select:-1}"},
         BadCase{"{select:1x}", 1, "{select:1x}"},
         BadCase{"{select:1234567890}", 1, "{select:1234567890}"},
-        BadCase{"{rclick:1}", 1, "{rclick:1}"},
-        BadCase{"{rclick:1,}", 1, "{rclick:1,}"},
+        BadCase{"{rclick:1}", 1, "{rclick:1}"}, BadCase{"{rclick:1,}", 1, "{rclick:1,}"},
         BadCase{"{resize:-1,2}", 1, "{resize:-1,2}"},
         BadCase{"{resize:100000,2}", 1, "{resize:100000,2}"},
-        BadCase{"{move:1,2,3}", 1, "{move:1,2,3}"},
-        BadCase{"{answer:yes}", 1, "{answer:yes}"},
-        BadCase{"{answer:OK}", 1, "{answer:OK}"},
-        BadCase{"{tray:middle}", 1, "{tray:middle}"},
-        BadCase{"{tray:}", 1, "{tray:}"},
-        BadCase{"{clock:24:00:00.00}", 1, "{clock:24:00:00.00}"},
+        BadCase{"{move:1,2,3}", 1, "{move:1,2,3}"}, BadCase{"{answer:yes}", 1, "{answer:yes}"},
+        BadCase{"{answer:OK}", 1, "{answer:OK}"}, BadCase{"{tray:middle}", 1, "{tray:middle}"},
+        BadCase{"{tray:}", 1, "{tray:}"}, BadCase{"{clock:24:00:00.00}", 1, "{clock:24:00:00.00}"},
         BadCase{"{clock:12:60:00.00}", 1, "{clock:12:60:00.00}"},
         BadCase{"{clock:1:00:00.00}", 1, "{clock:1:00:00.00}"},
-        BadCase{"{clock:12:00:00}", 1, "{clock:12:00:00}"},
-        BadCase{"{dump:1}", 1, "{dump:1}"},
+        BadCase{"{clock:12:00:00}", 1, "{clock:12:00:00}"}, BadCase{"{dump:1}", 1, "{dump:1}"},
         BadCase{"{Dump}", 1, "{Dump}"},
         // A character without a Windows-1252 form, typed or in a clip text.
         BadCase{"ab\xE2\x98\x83", 3, "\xE2\x98\x83"},
         BadCase{"5{clip:\xE2\x98\x83}", 2, "{clip:\xE2\x98\x83"},
         // Bytes that are not UTF-8: a stray continuation, a cut sequence, an
         // overlong form and a surrogate.
-        BadCase{"\xC3\xA4\xC3\xB6\xFF", 3, "\\xFF"},
-        BadCase{"1\x80", 2, "\\x80"},
-        BadCase{"12\xC3", 3, "\\xC3"},
-        BadCase{"\xC0\xAF", 1, "\\xC0"},
+        BadCase{"\xC3\xA4\xC3\xB6\xFF", 3, "\\xFF"}, BadCase{"1\x80", 2, "\\x80"},
+        BadCase{"12\xC3", 3, "\\xC3"}, BadCase{"\xC0\xAF", 1, "\\xC0"},
         BadCase{"\xED\xA0\x80", 1, "\\xED"},
         // The clip text runs to a lone closing brace; "}}" is not one.
-        BadCase{"{clip:abc", 1, "{clip:abc"},
-        BadCase{"{clip:a}}", 1, "{clip:a}}"},
+        BadCase{"{clip:abc", 1, "{clip:abc"}, BadCase{"{clip:a}}", 1, "{clip:a}}"},
         // A control character in the token is shown escaped: one line.
         BadCase{"{Ent\ner}", 1, "{Ent\\x0Aer}"}));
 
@@ -319,7 +301,9 @@ TEST(ReplayShowText, ControlCharactersEscapedTheRestAsUtf8) {
   } cases[] = {
       {"", ""},
       {"  =   5", "  =   5"},
-      {"a\x01" "b", "a\\x01b"},
+      {"a\x01"
+       "b",
+       "a\\x01b"},
       {"\r\n\t\x1F\x7F", "\\x0D\\x0A\\x09\\x1F\\x7F"},
       {"\xE4\x80\xFF", "\xC3\xA4\xE2\x82\xAC\xC3\xBF"},
       {std::string("x\0y", 3), "x\\x00y"},
@@ -380,29 +364,40 @@ TEST_P(ReplayStates, StateLine) {
 INSTANTIATE_TEST_SUITE_P(
     Replay, ReplayStates,
     ::testing::Values(
-        StateCase{"", "mode: normal decimals: -1 font: 12 focus: entry window: normal 75,724,175,231"},
-        StateCase{"{click:MnN2}", "mode: normal decimals: 2 font: 12 focus: entry window: normal 75,724,175,231"},
-        StateCase{"{click:MnN0}", "mode: normal decimals: 0 font: 12 focus: entry window: normal 75,724,175,231"},
+        StateCase{"",
+                  "mode: normal decimals: -1 font: 12 focus: entry window: normal 75,724,175,231"},
+        StateCase{"{click:MnN2}",
+                  "mode: normal decimals: 2 font: 12 focus: entry window: normal 75,724,175,231"},
+        StateCase{"{click:MnN0}",
+                  "mode: normal decimals: 0 font: 12 focus: entry window: normal 75,724,175,231"},
         StateCase{"{click:MnN3}{click:MnLiukuva}",
                   "mode: normal decimals: -1 font: 12 focus: entry window: normal 75,724,175,231"},
         StateCase{"{click:MnNauhalaskin}",
                   "mode: tape decimals: -1 font: 12 focus: entry window: normal 75,724,175,231"},
-        StateCase{"{Ctrl+Num+}", "mode: normal decimals: -1 font: 13 focus: entry window: normal 75,724,189,231"},
-        StateCase{"5+3={select:1}", "mode: normal decimals: -1 font: 12 focus: tape window: normal 75,724,175,231"},
+        StateCase{"{Ctrl+Num+}",
+                  "mode: normal decimals: -1 font: 13 focus: entry window: normal 75,724,189,231"},
+        StateCase{"5+3={select:1}",
+                  "mode: normal decimals: -1 font: 12 focus: tape window: normal 75,724,175,231"},
         StateCase{"{move:10,20}{resize:300,200}",
                   "mode: normal decimals: -1 font: 12 focus: entry window: normal 10,20,300,200"},
-        StateCase{"{maximize}", "mode: normal decimals: -1 font: 12 focus: entry window: maximized 75,724,175,231"},
+        StateCase{
+            "{maximize}",
+            "mode: normal decimals: -1 font: 12 focus: entry window: maximized 75,724,175,231"},
         StateCase{"{maximize}{restore}",
                   "mode: normal decimals: -1 font: 12 focus: entry window: normal 75,724,175,231"},
         // The notification icon is shown: minimising hides the window there,
         // its left button brings it back and its right button hides it.
-        StateCase{"{minimize}", "mode: normal decimals: -1 font: 12 focus: entry window: hidden 75,724,175,231"},
+        StateCase{"{minimize}",
+                  "mode: normal decimals: -1 font: 12 focus: entry window: hidden 75,724,175,231"},
         StateCase{"{minimize}{tray:left}",
                   "mode: normal decimals: -1 font: 12 focus: entry window: normal 75,724,175,231"},
         StateCase{"{minimize}{tray:513}",
                   "mode: normal decimals: -1 font: 12 focus: entry window: normal 75,724,175,231"},
-        StateCase{"{tray:right}", "mode: normal decimals: -1 font: 12 focus: entry window: hidden 75,724,175,231"},
-        StateCase{"{close}", "mode: normal decimals: -1 font: 12 focus: entry window: hidden 75,724,175,231"}));
+        StateCase{"{tray:right}",
+                  "mode: normal decimals: -1 font: 12 focus: entry window: hidden 75,724,175,231"},
+        StateCase{
+            "{close}",
+            "mode: normal decimals: -1 font: 12 focus: entry window: hidden 75,724,175,231"}));
 
 TEST(ReplayOutput, TheEntryAndTotalLines) {
   const Result r = Replay("5+3=12");
@@ -443,30 +438,36 @@ TEST_P(ReplayBoxes, EachBoxAsItOpens) {
   const Result r = Replay(GetParam().script);
   EXPECT_EQ(r.rc, 0);
   EXPECT_EQ(BoxLines(r.out), GetParam().boxes);
-  EXPECT_NE(LastStateLine(r.out).find(std::string("window: ") + GetParam().window), std::string::npos)
+  EXPECT_NE(LastStateLine(r.out).find(std::string("window: ") + GetParam().window),
+            std::string::npos)
       << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Replay, ReplayBoxes,
-    ::testing::Values(
-        BoxCase{"5+3=", {}, "normal"},
-        BoxCase{"5/0=", {"box: Virhe! | Jako nollalla | ok"}, "normal"},
-        BoxCase{"{Alt+F4}", {"box: ZQ Vudavu | Suljetaan ohjelma. | ok"}, "hidden"},
-        BoxCase{"{answer:cancel}{Alt+F4}", {"box: ZQ Vudavu | Suljetaan ohjelma. | cancel"}, "normal"},
-        BoxCase{"{answer:cancel}{answer:ok}{Alt+F4}{Alt+F4}",
-                {"box: ZQ Vudavu | Suljetaan ohjelma. | cancel",
-                 "box: ZQ Vudavu | Suljetaan ohjelma. | ok"},
-                "hidden"},
-        // The information dialog too, its line feeds shown as \n.
-        BoxCase{"{F1}",
-                {"box: ZQ Vudavu | ZQ-Vudavu\\n\\nNelilaskin nauhalla ilman numeron\xC3\xA4pp\xC3\xA4imi\xC3\xA4."
-                 "\\n\\nVersio 2.0.18  6.2.2025\\nTekij\xC3\xA4: ZQ-Vudavu-tiimi\\nLinux-versio\\nC++ ja Qt 6 | ok"},
-                "normal"},
-        BoxCase{"{click:MnTietoaohjelmasta}",
-                {"box: ZQ Vudavu | ZQ-Vudavu\\n\\nNelilaskin nauhalla ilman numeron\xC3\xA4pp\xC3\xA4imi\xC3\xA4."
-                 "\\n\\nVersio 2.0.18  6.2.2025\\nTekij\xC3\xA4: ZQ-Vudavu-tiimi\\nLinux-versio\\nC++ ja Qt 6 | ok"},
-                "normal"}));
+    ::testing::Values(BoxCase{"5+3=", {}, "normal"},
+                      BoxCase{"5/0=", {"box: Virhe! | Jako nollalla | ok"}, "normal"},
+                      BoxCase{"{Alt+F4}", {"box: ZQ Vudavu | Suljetaan ohjelma. | ok"}, "hidden"},
+                      BoxCase{"{answer:cancel}{Alt+F4}",
+                              {"box: ZQ Vudavu | Suljetaan ohjelma. | cancel"},
+                              "normal"},
+                      BoxCase{"{answer:cancel}{answer:ok}{Alt+F4}{Alt+F4}",
+                              {"box: ZQ Vudavu | Suljetaan ohjelma. | cancel",
+                               "box: ZQ Vudavu | Suljetaan ohjelma. | ok"},
+                              "hidden"},
+                      // The information dialog too, its line feeds shown as \n.
+                      BoxCase{"{F1}",
+                              {"box: ZQ Vudavu | ZQ-Vudavu\\n\\nNelilaskin nauhalla ilman "
+                               "numeron\xC3\xA4pp\xC3\xA4imi\xC3\xA4."
+                               "\\n\\nVersio 2.0.18  6.2.2025\\nTekij\xC3\xA4: "
+                               "ZQ-Vudavu-tiimi\\nLinux-versio\\nC++ ja Qt 6 | ok"},
+                              "normal"},
+                      BoxCase{"{click:MnTietoaohjelmasta}",
+                              {"box: ZQ Vudavu | ZQ-Vudavu\\n\\nNelilaskin nauhalla ilman "
+                               "numeron\xC3\xA4pp\xC3\xA4imi\xC3\xA4."
+                               "\\n\\nVersio 2.0.18  6.2.2025\\nTekij\xC3\xA4: "
+                               "ZQ-Vudavu-tiimi\\nLinux-versio\\nC++ ja Qt 6 | ok"},
+                              "normal"}));
 
 // ---- sessions, files and the per-event hook
 
@@ -517,7 +518,9 @@ TEST_F(ReplayDir, AMalformedScriptLeavesTheFilesAsTheyWere) {
 }
 
 TEST_F(ReplayDir, ControlCharactersOfALoadedTapeAreEscaped) {
-  WriteFile(Log(), "a\x01" "b\r\n\xE4 5\r\n");
+  WriteFile(Log(),
+            "a\x01"
+            "b\r\n\xE4 5\r\n");
   const Result r = Replay("", dir);
   EXPECT_NE(r.out.find("|a\\x01b|\n|\xC3\xA4 5|\n"), std::string::npos) << r.out;
 }
@@ -613,24 +616,17 @@ TEST_P(ReplayArgs, ExitStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replay, ReplayArgs,
-    ::testing::Values(
-        ArgsCase{{}, "5+3=", 0},
-        ArgsCase{{"5+3="}, "", 0},
-        ArgsCase{{"--screen", "800x600", "5"}, "", 0},
-        ArgsCase{{"--", "--dir"}, "", 0},
-        ArgsCase{{"-5+3="}, "", 0},
-        ArgsCase{{}, "{Foo}", 2},
-        ArgsCase{{"{Foo}"}, "", 2},
-        ArgsCase{{"--dir"}, "", 2},
-        ArgsCase{{"--dir", ""}, "", 2},
-        ArgsCase{{"--dir", "/nonexistent/zq-replay", "5"}, "", 2},
-        ArgsCase{{"--screen"}, "", 2},
-        ArgsCase{{"--screen", "800"}, "", 2},
-        ArgsCase{{"--screen", "0x600"}, "", 2},
-        ArgsCase{{"--screen", "800x"}, "", 2},
-        ArgsCase{{"--screen", "800x600x2"}, "", 2},
-        ArgsCase{{"--screen", "800x600", "--screen", "800x600"}, "", 2},
-        ArgsCase{{"5", "6"}, "", 2}));
+    ::testing::Values(ArgsCase{{}, "5+3=", 0}, ArgsCase{{"5+3="}, "", 0},
+                      ArgsCase{{"--screen", "800x600", "5"}, "", 0},
+                      ArgsCase{{"--", "--dir"}, "", 0}, ArgsCase{{"-5+3="}, "", 0},
+                      ArgsCase{{}, "{Foo}", 2}, ArgsCase{{"{Foo}"}, "", 2},
+                      ArgsCase{{"--dir"}, "", 2}, ArgsCase{{"--dir", ""}, "", 2},
+                      ArgsCase{{"--dir", "/nonexistent/zq-replay", "5"}, "", 2},
+                      ArgsCase{{"--screen"}, "", 2}, ArgsCase{{"--screen", "800"}, "", 2},
+                      ArgsCase{{"--screen", "0x600"}, "", 2}, ArgsCase{{"--screen", "800x"}, "", 2},
+                      ArgsCase{{"--screen", "800x600x2"}, "", 2},
+                      ArgsCase{{"--screen", "800x600", "--screen", "800x600"}, "", 2},
+                      ArgsCase{{"5", "6"}, "", 2}));
 
 TEST(ReplayRun, TheScreenSizeReachesTheProgram) {
   // A window moved past the right edge is pulled back onto the screen when
@@ -682,7 +678,8 @@ class ReplayExecutableTest : public ReplayDir {
  protected:
   void SetUp() override {
     ReplayDir::SetUp();
-    if (!std::filesystem::exists(ReplayExecutable())) GTEST_SKIP() << "not built: " << ReplayExecutable();
+    if (!std::filesystem::exists(ReplayExecutable()))
+      GTEST_SKIP() << "not built: " << ReplayExecutable();
   }
 };
 
@@ -699,7 +696,8 @@ TEST_F(ReplayExecutableTest, MalformedScriptExitsTwoWithOneLine) {
   const Process p = RunExecutable("--dir '" + dir + "' '5{Foo}'", "", dir);
   EXPECT_EQ(p.rc, 2);
   EXPECT_EQ(p.out, "");
-  EXPECT_EQ(p.err, "zq-vudavu-replay: malformed token \"{Foo}\" at character 2: unknown key or action\n");
+  EXPECT_EQ(p.err,
+            "zq-vudavu-replay: malformed token \"{Foo}\" at character 2: unknown key or action\n");
   EXPECT_TRUE(std::filesystem::is_empty(dir));
 }
 

@@ -6,8 +6,18 @@
 namespace zq::test {
 namespace {
 
-enum class Effect { CopyTotal, Paste, FontUp, FontDown, CopyFromTape, ClearTape, About, Popup,
-                    FocusTape, AskExit };
+enum class Effect {
+  CopyTotal,
+  Paste,
+  FontUp,
+  FontDown,
+  CopyFromTape,
+  ClearTape,
+  About,
+  Popup,
+  FocusTape,
+  AskExit
+};
 
 const char* EffectName(Effect e) {
   switch (e) {
@@ -59,9 +69,12 @@ class ShortcutsTest : public AppFixture {
     if (!backend.popups.empty()) s.insert(Effect::Popup);
     if (F->ActiveControl() == F->ListBox) s.insert(Effect::FocusTape);
     for (const auto& b : backend.boxes) {
-      if (b.information) s.insert(Effect::About);
-      else if (b.text == "Suljetaan ohjelma.") s.insert(Effect::AskExit);
-      else ADD_FAILURE() << "unexpected box: " << b.text;
+      if (b.information)
+        s.insert(Effect::About);
+      else if (b.text == "Suljetaan ohjelma.")
+        s.insert(Effect::AskExit);
+      else
+        ADD_FAILURE() << "unexpected box: " << b.text;
     }
     return s;
   }

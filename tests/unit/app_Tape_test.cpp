@@ -287,15 +287,15 @@ TEST_F(TapeTest, CopyFromTape) {
     bool point;
   };
   const std::vector<Case> cases = {
-      {"+       2.50", "2.50", true},   // as the tape shows it
-      {"        7", "7", false},        // blank mark
+      {"+       2.50", "2.50", true},  // as the tape shows it
+      {"        7", "7", false},       // blank mark
       {"-      -3", "-3", false},
-      {"1/      4", "4", false},        // two-character marks
+      {"1/      4", "4", false},  // two-character marks
       {"ln      1", "1", false},
       {"V\xAF       9", "9", false},
       {"=     8.125 x", "8.125", true},  // the first word only
       {"+\t 5", "5", false},
-      {"+", "", false},                // the current line: a lone mark
+      {"+", "", false},  // the current line: a lone mark
       {"", "", false},
   };
   for (const Way& way : CopyFromTapeWays()) {
@@ -338,14 +338,17 @@ TEST_F(TapeTest, AnEnteredNumberTakesThePlaceOfAWaitingResult) {
   Type("9R4+=");
   const Lines typed = Squeezed();
   ASSERT_FALSE(typed.empty());
-  const std::vector<Way> ways = {
-      {"paste", [&] { backend.clipboard = "4"; Key('V', ssCtrl); }},
-      {"copy from tape", [&] {
-         F->ListBox->Items.Insert(0, "+       4");
-         F->ListBox->SetItemIndex(0);
-         Key(VK_INSERT);
-         F->ListBox->Items.Delete(0);
-       }}};
+  const std::vector<Way> ways = {{"paste",
+                                  [&] {
+                                    backend.clipboard = "4";
+                                    Key('V', ssCtrl);
+                                  }},
+                                 {"copy from tape", [&] {
+                                    F->ListBox->Items.Insert(0, "+       4");
+                                    F->ListBox->SetItemIndex(0);
+                                    Key(VK_INSERT);
+                                    F->ListBox->Items.Delete(0);
+                                  }}};
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
     Restart();
@@ -405,14 +408,9 @@ TEST_F(TapeTest, Paste) {
   };
   const std::vector<Case> cases = {
       {"12,50 \x80", "12.5", true},  // 1252 euro sign after a blank
-      {"-3,25", "-3.25", true},
-      {"abc", "0", false},
-      {"", "0", false},
-      {" \t7", "7", false},
-      {"1 000", "1", false},          // a blank ends the number
-      {"2.5000", "2.5", true},
-      {"3x", "3", false},
-      {"0,1234567891", "0.12345679", true},
+      {"-3,25", "-3.25", true},     {"abc", "0", false},   {"", "0", false},
+      {" \t7", "7", false},         {"1 000", "1", false},  // a blank ends the number
+      {"2.5000", "2.5", true},      {"3x", "3", false},    {"0,1234567891", "0.12345679", true},
   };
   for (const Way& way : PasteWays()) {
     for (const Case& c : cases) {

@@ -32,18 +32,10 @@ TEST_F(TypedKeysTest, BuildTheEntry) {
     std::string entry;
     bool pointTyped;
   } const rows[] = {
-      {"12,5", "12.5", true},
-      {"1.2.3", "1.23", true},
-      {"1,2,3", "1.23", true},
-      {",5", ".5", true},
-      {"1.\b.5", "1.5", true},
-      {"1.5\b", "1.", true},
-      {"1.\b", "1", false},
-      {"\b", "", false},
-      {"-", "-", false},
-      {"-5\b\b", "", false},
-      {"-5\b\b\b", "", false},
-      {"5:ax Z#\t7", "57", false},
+      {"12,5", "12.5", true}, {"1.2.3", "1.23", true}, {"1,2,3", "1.23", true},
+      {",5", ".5", true},     {"1.\b.5", "1.5", true}, {"1.5\b", "1.", true},
+      {"1.\b", "1", false},   {"\b", "", false},       {"-", "-", false},
+      {"-5\b\b", "", false},  {"-5\b\b\b", "", false}, {"5:ax Z#\t7", "57", false},
       {"007", "007", false},
   };
   for (const Row& r : rows) {
@@ -93,11 +85,18 @@ struct FunctionCase {
 };
 
 const FunctionCase kFunctions[] = {
-    {'e', &TLaskinForm::MnEksponentti, {"e          4", "          54.59815003", " "},
+    {'e',
+     &TLaskinForm::MnEksponentti,
+     {"e          4", "          54.59815003", " "},
      "~         54.59815003"},
-    {'i', &TLaskinForm::MnKaanteisluku, {"1/          4", "           0.25", " "},
+    {'i',
+     &TLaskinForm::MnKaanteisluku,
+     {"1/          4", "           0.25", " "},
      "~          0.25"},
-    {'l', &TLaskinForm::MnLn, {"ln          4", "           1.38629436", " "}, "~          1.38629436"},
+    {'l',
+     &TLaskinForm::MnLn,
+     {"ln          4", "           1.38629436", " "},
+     "~          1.38629436"},
     {'q', &TLaskinForm::MnPotenssi, {"\xB2          4", "          16", " "}, "~         16"},
     {'r', &TLaskinForm::MnNeliojuuri, {"V\xAF          4", "           2", " "}, "~          2"},
 };
@@ -186,7 +185,9 @@ TEST_F(TypedKeysTest, ModeItemTogglesOnlyTheCheck) {
 }
 
 TEST_F(TypedKeysTest, EscapeWithPendingOperator) {
-  Type("5+\x1b" "3=");
+  Type(
+      "5+\x1b"
+      "3=");
   EXPECT_EQ(F->FSum, 3);
   EXPECT_EQ(Total(), "           3");
 }

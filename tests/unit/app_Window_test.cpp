@@ -39,8 +39,8 @@ TEST(WindowLayout, TheLayoutBeforeCreation) {
 
     // Components in the order of creation, each under its field's name.
     const std::vector<std::pair<std::string, TComponent*>> order = {
-        {"Grid", f->Grid},           {"Panel", f->Panel}, {"SummaEdit", f->SummaEdit},
-        {"Edit", f->Edit},           {"ListBox", f->ListBox}, {"PopupMenu", f->PopupMenu}};
+        {"Grid", f->Grid}, {"Panel", f->Panel},     {"SummaEdit", f->SummaEdit},
+        {"Edit", f->Edit}, {"ListBox", f->ListBox}, {"PopupMenu", f->PopupMenu}};
     ASSERT_GE(f->Components().size(), order.size());
     for (size_t i = 0; i < order.size(); ++i) {
       EXPECT_EQ(f->Components()[i], order[i].second) << order[i].first;
@@ -134,8 +134,11 @@ const std::vector<MenuRow> kMenu = {
 };
 
 const std::vector<MenuRow> kDecimalsMenu = {
-    {"MnLiukuva", "Liukuva", 0, ""}, {"MnN0", "0", 0, ""}, {"MnN1", "1", 0, ""},
-    {"MnN2", "2", 0, ""},            {"MnN3", "3", 0, ""},
+    {"MnLiukuva", "Liukuva", 0, ""},
+    {"MnN0", "0", 0, ""},
+    {"MnN1", "1", 0, ""},
+    {"MnN2", "2", 0, ""},
+    {"MnN3", "3", 0, ""},
 };
 
 void CheckMenu(const TLaskinForm& f, const TMenuItem* parent, const std::vector<MenuRow>& rows) {
@@ -269,7 +272,8 @@ TEST_F(WindowTest, ResizeLaysOutAndWritesThePlacement) {
 class WindowStoredSettings : public AppFixture {
  protected:
   void BeforeStart() override {
-    WriteFile(IniPath(), "[ZQ-Vudavu]\r\nPaikka=100,200,300,400\r\nFontSize=8\r\nNauhalaskin=1\r\n");
+    WriteFile(IniPath(),
+              "[ZQ-Vudavu]\r\nPaikka=100,200,300,400\r\nFontSize=8\r\nNauhalaskin=1\r\n");
   }
 };
 
@@ -297,9 +301,8 @@ TEST_F(WindowTest, NauhalaskinValues) {
     std::string stored;
     bool checked;
   };
-  const std::vector<Case> cases = {
-      {"1", true}, {"0", false}, {"2", false}, {"-1", false}, {"x", false}, {"", false},
-      {"01", true}};
+  const std::vector<Case> cases = {{"1", true},  {"0", false}, {"2", false}, {"-1", false},
+                                   {"x", false}, {"", false},  {"01", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE("Nauhalaskin=" + c.stored);
     Stop();
@@ -391,8 +394,7 @@ TEST_F(WindowTest, ChangeFontSize) {
       {12, VK_ADD, 13, 189, 45, 22},       // 13 * 175 div 12
       {8, VK_ADD, 10, 218, 35, 17},        // 9 raised to 10; 10 * 175 div 8
       {12, VK_SUBTRACT, 11, 160, 38, 19},  // 11 * 175 div 12 = 160.4
-      {11, VK_SUBTRACT, 10, 159, 35, 17},
-      {0, VK_ADD, 10, 175, 35, 17},        // no old size to scale by
+      {11, VK_SUBTRACT, 10, 159, 35, 17}, {0, VK_ADD, 10, 175, 35, 17},  // no old size to scale by
       {-3, VK_SUBTRACT, 10, 175, 35, 17},
   };
   for (const Case& c : cases) {
@@ -421,8 +423,8 @@ TEST_F(WindowTest, ChangeFontSizeByValue) {
     int size, value, newSize;
   };
   // Beyond -1..1 the value is the size itself.
-  const std::vector<Case> cases = {{12, 0, 12}, {12, 1, 13}, {12, -1, 11}, {12, 2, 10},
-                                   {12, 24, 24}, {12, -5, 10}};
+  const std::vector<Case> cases = {{12, 0, 12}, {12, 1, 13},  {12, -1, 11},
+                                   {12, 2, 10}, {12, 24, 24}, {12, -5, 10}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.value));
     F->UserResize(175, 231);
@@ -440,8 +442,8 @@ TEST_F(WindowTest, AboutBox) {
   const std::string text =
       "ZQ-Vudavu\n\nNelilaskin nauhalla ilman numeron\xE4pp\xE4imi\xE4.\n\n"
       "Versio 2.0.18  6.2.2025\nTekij\xE4: ZQ-Vudavu-tiimi\nLinux-versio\nC++ ja Qt 6";
-  const std::vector<std::function<void()>> ways = {
-      [&] { Key(VK_F1); }, [&] { F->MnTietoaohjelmasta->Click(); }};
+  const std::vector<std::function<void()>> ways = {[&] { Key(VK_F1); },
+                                                   [&] { F->MnTietoaohjelmasta->Click(); }};
   for (size_t i = 0; i < ways.size(); ++i) {
     SCOPED_TRACE(i);
     backend.boxes.clear();

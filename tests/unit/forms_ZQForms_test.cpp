@@ -121,12 +121,12 @@ TEST_F(FormsTest, PlacementTextEncodesNearEdges) {
   } cases[] = {
       {{75, 724, 175, 231}, 1920, 1080, "75,-1356,175,231"},
       {{75, 724, 175, 231}, 1920, 1200, "75,-1476,175,231"},
-      {{1495, 100, 175, 231}, 1920, 1080, "1495,100,175,231"},    // right gap 250
-      {{1496, 100, 175, 231}, 1920, 1080, "-1424,100,175,231"},   // right gap 249
-      {{100, 599, 175, 231}, 1920, 1080, "100,599,175,231"},      // bottom gap 250
-      {{100, 600, 175, 231}, 1920, 1080, "100,-1480,175,231"},    // bottom gap 249
-      {{1920, 100, 175, 231}, 1920, 1080, "-1000,100,175,231"},   // at the right edge
-      {{2000, 100, 175, 231}, 1920, 1080, "-920,100,175,231"},    // beyond it
+      {{1495, 100, 175, 231}, 1920, 1080, "1495,100,175,231"},   // right gap 250
+      {{1496, 100, 175, 231}, 1920, 1080, "-1424,100,175,231"},  // right gap 249
+      {{100, 599, 175, 231}, 1920, 1080, "100,599,175,231"},     // bottom gap 250
+      {{100, 600, 175, 231}, 1920, 1080, "100,-1480,175,231"},   // bottom gap 249
+      {{1920, 100, 175, 231}, 1920, 1080, "-1000,100,175,231"},  // at the right edge
+      {{2000, 100, 175, 231}, 1920, 1080, "-920,100,175,231"},   // beyond it
       {{-50, -20, 300, 400}, 1920, 1080, "-50,-20,300,400"},
   };
   for (const Case& c : cases) {
@@ -169,8 +169,11 @@ TEST_F(FormsTest, PlacementTextIsAppliedWholeOrNotAtAll) {
 }
 
 TEST_F(FormsTest, PlacementSurvivesTheRoundTrip) {
-  const Bounds cases[] = {{75, 724, 175, 231},   {1700, 20, 175, 231}, {1744, 848, 175, 231},
-                          {0, 0, 1920, 1080},     {-30, -40, 200, 300}};
+  const Bounds cases[] = {{75, 724, 175, 231},
+                          {1700, 20, 175, 231},
+                          {1744, 848, 175, 231},
+                          {0, 0, 1920, 1080},
+                          {-30, -40, 200, 300}};
   for (const Bounds& b : cases) {
     SCOPED_TRACE(::testing::Message() << b);
     Place(b);
@@ -221,8 +224,8 @@ TEST_F(FormsTest, ActivationKeepsTheWindowOnScreen) {
     Bounds from;
     int left, top;
   } cases[] = {
-      {{1910, 100, 175, 231}, 1910, 100},   // 10 inside stays
-      {{1911, 100, 175, 231}, 1743, 100},   // 9 inside moves
+      {{1910, 100, 175, 231}, 1910, 100},  // 10 inside stays
+      {{1911, 100, 175, 231}, 1743, 100},  // 9 inside moves
       {{100, 1070, 175, 231}, 100, 1070},
       {{100, 1071, 175, 231}, 100, 847},
       {{2500, 2500, 175, 231}, 1743, 847},
@@ -276,10 +279,8 @@ TEST_F(FormsTest, StopwatchMeasuresAcrossMidnight) {
   struct Case {
     int h0, m0, s0, c0, h1, m1, s1, c1, elapsed;
   } cases[] = {
-      {10, 0, 0, 0, 10, 0, 0, 0, 0},
-      {10, 0, 0, 0, 10, 0, 1, 50, 150},
-      {23, 59, 59, 0, 0, 0, 1, 0, 200},
-      {0, 0, 0, 0, 23, 59, 59, 99, 8639999},
+      {10, 0, 0, 0, 10, 0, 0, 0, 0},       {10, 0, 0, 0, 10, 0, 1, 50, 150},
+      {23, 59, 59, 0, 0, 0, 1, 0, 200},    {0, 0, 0, 0, 23, 59, 59, 99, 8639999},
       {12, 0, 0, 1, 12, 0, 0, 0, 8639999},  // just under a day
   };
   for (const Case& c : cases) {
@@ -362,15 +363,9 @@ TEST_F(FormsTest, IconMouseMessages) {
     bool visibleBefore, visibleAfter;
     int shows, fronts;
   } cases[] = {
-      {513, false, true, 1, 1},
-      {513, true, true, 0, 1},
-      {516, true, false, 0, 0},
-      {516, false, false, 0, 0},
-      {514, true, true, 0, 0},
-      {515, true, true, 0, 0},
-      {519, true, true, 0, 0},
-      {512, true, true, 0, 0},
-      {514, false, false, 0, 0},
+      {513, false, true, 1, 1},  {513, true, true, 0, 1}, {516, true, false, 0, 0},
+      {516, false, false, 0, 0}, {514, true, true, 0, 0}, {515, true, true, 0, 0},
+      {519, true, true, 0, 0},   {512, true, true, 0, 0}, {514, false, false, 0, 0},
       {512, false, false, 0, 0},
   };
   for (const Case& c : cases) {
@@ -474,8 +469,10 @@ TEST_F(FormsTest, UpdateTrayIconFaults) {
     Create();
     F->drawFault = c.fault;
     const size_t calls = backend.iconCalls.size();
-    if (c.propagates) EXPECT_THROW(F->UpdateTrayIcon(), ERangeError);
-    else EXPECT_NO_THROW(F->UpdateTrayIcon());
+    if (c.propagates)
+      EXPECT_THROW(F->UpdateTrayIcon(), ERangeError);
+    else
+      EXPECT_NO_THROW(F->UpdateTrayIcon());
     EXPECT_EQ(F->FImageList != nullptr, c.propagates);
     EXPECT_EQ(backend.iconCalls.size(), calls);
   }

@@ -1,5 +1,3 @@
-#include "lib/IniFile.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/IniFile.h"
 #include "lib/ProgramFiles.h"
 #include "lib/TextUtil.h"
 #include "platform/Errors.h"
@@ -76,7 +75,8 @@ class IniFileTest : public ::testing::Test {
 
   std::vector<std::string> Entries() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir_))
+      names.push_back(e.path().filename().string());
     return names;
   }
 
@@ -105,16 +105,24 @@ TEST_F(IniFileTest, FourWritesGiveTheDocumentedFileByteForByte) {
     Lines after;
   };
   const Step steps[] = {
-      {"ZQ-Vudavu", "Nauhalaskin", "1",
+      {"ZQ-Vudavu",
+       "Nauhalaskin",
+       "1",
        {"; comment", "[ZQ-Vudavu]", "Paikka=120,80,320,480", "fontsize=12", "Nauhalaskin=1", "",
         "[Muu]", "X=1"}},
-      {"zq-vudavu", "FontSize", "14",
+      {"zq-vudavu",
+       "FontSize",
+       "14",
        {"; comment", "[ZQ-Vudavu]", "Paikka=120,80,320,480", "FontSize=14", "Nauhalaskin=1", "",
         "[Muu]", "X=1"}},
-      {"Muu", "Y", "2",
+      {"Muu",
+       "Y",
+       "2",
        {"; comment", "[ZQ-Vudavu]", "Paikka=120,80,320,480", "FontSize=14", "Nauhalaskin=1", "",
         "[Muu]", "X=1", "Y=2"}},
-      {"Uusi", "A", "b",
+      {"Uusi",
+       "A",
+       "b",
        {"; comment", "[ZQ-Vudavu]", "Paikka=120,80,320,480", "FontSize=14", "Nauhalaskin=1", "",
         "[Muu]", "X=1", "Y=2", "", "[Uusi]", "A=b"}},
   };
@@ -154,9 +162,14 @@ TEST_F(IniFileTest, LinesAreCutAtCarriageReturns) {
       {"empty lines", "\r\n\r\r\n", {"", "", ""}},
       {"a lone CR", "\r", {""}},
       {"Ctrl-Z ends the file", "a\r\nb\x1a\r\nc\r\n", {"a", "b"}},
-      {"Ctrl-Z at the start", std::string("\x1a" "a\r\n"), {}},
+      {"Ctrl-Z at the start",
+       std::string("\x1a"
+                   "a\r\n"),
+       {}},
       {"Ctrl-Z between CR and LF", "a\r\x1a\nb", {"a"}},
-      {"NUL is an ordinary character", std::string("a\0b\r\n\0", 6), {std::string("a\0b", 3), std::string(1, '\0')}},
+      {"NUL is an ordinary character",
+       std::string("a\0b\r\n\0", 6),
+       {std::string("a\0b", 3), std::string(1, '\0')}},
       {"high bytes", "\x80\xff\xe4=\xa0\r\n", {"\x80\xff\xe4=\xa0"}},
   };
   for (const auto& c : cases) {
@@ -171,19 +184,18 @@ TEST_F(IniFileTest, IsSectionLine) {
     bool section;
   };
   const Case cases[] = {
-      {"[a]", true},      {"[Main] notes", true}, {"[]]", true},   {"[a]b]", true},
-      {"[ab", false},     {"[]", false},          {"[", false},    {"", false},
-      {" [Main]", false}, {"a[b]", false},        {"]a[", false},  {";[x]", false},
+      {"[a]", true},      {"[Main] notes", true}, {"[]]", true},  {"[a]b]", true},
+      {"[ab", false},     {"[]", false},          {"[", false},   {"", false},
+      {" [Main]", false}, {"a[b]", false},        {"]a[", false}, {";[x]", false},
   };
   for (const auto& c : cases) EXPECT_EQ(TIniFile::IsSectionLine(c.line), c.section) << c.line;
 }
 
 TEST_F(IniFileTest, ReadsFindOnlyWholeHeadersAndExactKeys) {
-  const Lines file = {
-      "k0=before",   "[Main] notes", "a=1",     "[S]",   "; c=comment", "",
-      "FontSize = 12", "FontSize= 12", "e=",    "x=1=2", ";x2=3",       "=nokey",
-      "[S]",         "only2=yes",    "[T]",     "y=2",   " [U]",        "z=3",
-      "[\xC4\xD6]",  "\xE5=nordic",  "[\xD5]",  "q=1"};
+  const Lines file = {"k0=before",     "[Main] notes", "a=1",    "[S]",   "; c=comment", "",
+                      "FontSize = 12", "FontSize= 12", "e=",     "x=1=2", ";x2=3",       "=nokey",
+                      "[S]",           "only2=yes",    "[T]",    "y=2",   " [U]",        "z=3",
+                      "[\xC4\xD6]",    "\xE5=nordic",  "[\xD5]", "q=1"};
   WriteBytes(path_, Crlf(file));
   struct Case {
     const char* name;
@@ -261,41 +273,93 @@ TEST_F(IniFileTest, WritesPlaceTheKeyLine) {
   };
   const Case cases[] = {
       {"existing empty file", {}, "S", "k", "v", {"[S]", "k=v"}},
-      {"header with text after ] is found by writes", {"[Main] notes", "a=1"}, "main", "a", "2",
+      {"header with text after ] is found by writes",
+       {"[Main] notes", "a=1"},
+       "main",
+       "a",
+       "2",
        {"[Main] notes", "a=2"}},
-      {"key added under a header with text", {"[Main] notes", "a=1", "[T]"}, "Main", "b", "2",
+      {"key added under a header with text",
+       {"[Main] notes", "a=1", "[T]"},
+       "Main",
+       "b",
+       "2",
        {"[Main] notes", "a=1", "b=2", "[T]"}},
-      {"FontSize = 12 is another key", {"[S]", "FontSize = 12"}, "S", "FontSize", "14",
+      {"FontSize = 12 is another key",
+       {"[S]", "FontSize = 12"},
+       "S",
+       "FontSize",
+       "14",
        {"[S]", "FontSize = 12", "FontSize=14"}},
-      {"FontSize= 12 is replaced", {"[S]", "FontSize= 12", "z=1"}, "S", "FontSize", "14",
+      {"FontSize= 12 is replaced",
+       {"[S]", "FontSize= 12", "z=1"},
+       "S",
+       "FontSize",
+       "14",
        {"[S]", "FontSize=14", "z=1"}},
       {"the key takes the caller's case", {"[S]", "KEY=1"}, "S", "key", "2", {"[S]", "key=2"}},
       {"empty key adds a line", {"[S]", "=1"}, "S", "", "2", {"[S]", "=1", "=2"}},
       {"key with = adds a line", {"[S]", "a=b=1"}, "S", "a=b", "2", {"[S]", "a=b=1", "a=b=2"}},
       {"comment key is replaced by writes", {"[S]", ";c=1"}, "S", ";c", "2", {"[S]", ";c=2"}},
-      {"key before the first section", {"k=1", "[S]", "a=1"}, "S", "k", "2",
+      {"key before the first section",
+       {"k=1", "[S]", "a=1"},
+       "S",
+       "k",
+       "2",
        {"k=1", "[S]", "a=1", "k=2"}},
-      {"only the first of two sections", {"[S]", "a=1", "[S]", "b=1"}, "S", "b", "2",
+      {"only the first of two sections",
+       {"[S]", "a=1", "[S]", "b=1"},
+       "S",
+       "b",
+       "2",
        {"[S]", "a=1", "b=2", "[S]", "b=1"}},
-      {"empty lines before the next section stay", {"[S]", "a=1", "", "", "[T]"}, "S", "k", "v",
+      {"empty lines before the next section stay",
+       {"[S]", "a=1", "", "", "[T]"},
+       "S",
+       "k",
+       "v",
        {"[S]", "a=1", "k=v", "", "", "[T]"}},
-      {"comments and empty lines do not end a section", {"[S]", "", "; c", "[T]"}, "S", "k", "v",
+      {"comments and empty lines do not end a section",
+       {"[S]", "", "; c", "[T]"},
+       "S",
+       "k",
+       "v",
        {"[S]", "", "; c", "k=v", "[T]"}},
       {"header directly before the next", {"[S]", "[T]"}, "S", "k", "v", {"[S]", "k=v", "[T]"}},
       {"section at the end", {"[S]", "a=1"}, "S", "k", "v", {"[S]", "a=1", "k=v"}},
       {"only a header at the end", {"[S]"}, "S", "k", "v", {"[S]", "k=v"}},
-      {"trailing empty lines stay at the end", {"[S]", "a=1", "", ""}, "S", "k", "v",
+      {"trailing empty lines stay at the end",
+       {"[S]", "a=1", "", ""},
+       "S",
+       "k",
+       "v",
        {"[S]", "a=1", "k=v", "", ""}},
       {"header then empty line at the end", {"[S]", ""}, "S", "k", "v", {"[S]", "k=v", ""}},
-      {"new section after an empty last line", {"[T]", "x=1", ""}, "S", "k", "v",
+      {"new section after an empty last line",
+       {"[T]", "x=1", ""},
+       "S",
+       "k",
+       "v",
        {"[T]", "x=1", "", "[S]", "k=v"}},
-      {"new section after a non-empty last line", {"[T]", "x=1"}, "S", "k", "v",
+      {"new section after a non-empty last line",
+       {"[T]", "x=1"},
+       "S",
+       "k",
+       "v",
        {"[T]", "x=1", "", "[S]", "k=v"}},
       {"new section keeps the caller's case", {"x"}, "MyS", "K", "v", {"x", "", "[MyS]", "K=v"}},
-      {"a blank before [ does not end the section", {"[S]", " [T]", "b=1"}, "S", "b", "2",
+      {"a blank before [ does not end the section",
+       {"[S]", " [T]", "b=1"},
+       "S",
+       "b",
+       "2",
        {"[S]", " [T]", "b=2"}},
       {"[SS] is not [S]", {"[SS]", "k=1"}, "S", "k", "2", {"[SS]", "k=1", "", "[S]", "k=2"}},
-      {"a key line that is also a header ends the section", {"[S]", "[S]=1"}, "S", "[S]", "2",
+      {"a key line that is also a header ends the section",
+       {"[S]", "[S]=1"},
+       "S",
+       "[S]",
+       "2",
        {"[S]", "[S]=2", "[S]=1"}},
       {"empty value", {"[S]", "k=1"}, "S", "k", "", {"[S]", "k="}},
   };
@@ -348,7 +412,8 @@ TEST_F(IniFileTest, AWriteRewritesAndNormalisesLineEnds) {
   const Case cases[] = {
       {"unchanged value, CR only", "[S]\rk=1\r", "S", "k", "1", "[S]\r\nk=1\r\n"},
       {"no final line end", "[S]\r\nk=1", "S", "j", "2", "[S]\r\nk=1\r\nj=2\r\n"},
-      {"text after Ctrl-Z is dropped", "[S]\r\nk=1\r\n\x1aold\r\n", "S", "k", "2", "[S]\r\nk=2\r\n"},
+      {"text after Ctrl-Z is dropped", "[S]\r\nk=1\r\n\x1aold\r\n", "S", "k", "2",
+       "[S]\r\nk=2\r\n"},
       {"LF-only file is one line that begins with the header", "[S]\nk=1\n", "S", "k", "2",
        "[S]\nk=1\n\r\nk=2\r\n"},
       {"NUL and high bytes kept", std::string("[S]\r\n\x01\0\xff\r\n", 10), "S", "k", "v",
@@ -560,10 +625,8 @@ TEST_F(IniFileTest, TextsThatWouldBreakTheLinesAreNotWritten) {
     std::string section, key, value;
   };
   const Case cases[] = {
-      {"CR in the value", "S", "k", "2\r[T]\rx=9"},
-      {"Ctrl-Z in the value", "S", "k", "2\x1a"},
-      {"CR in the key", "S", "k\r", "2"},
-      {"CR in the section", "S]\r", "k", "2"},
+      {"CR in the value", "S", "k", "2\r[T]\rx=9"}, {"Ctrl-Z in the value", "S", "k", "2\x1a"},
+      {"CR in the key", "S", "k\r", "2"},           {"CR in the section", "S]\r", "k", "2"},
       {"Ctrl-Z in the section", "\x1a", "k", "2"},
   };
   for (const auto& c : cases) {
@@ -595,8 +658,10 @@ TEST_F(IniFileTest, AHundredThousandLines) {
   std::string bytes;
   const int n = 100000;
   for (int i = 0; i < n; ++i) {
-    if (i % 10 == 0) bytes += "[S" + std::to_string(i / 10) + "]\r\n";
-    else bytes += "k" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+    if (i % 10 == 0)
+      bytes += "[S" + std::to_string(i / 10) + "]\r\n";
+    else
+      bytes += "k" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
   }
   WriteBytes(path_, bytes);
   std::string value;

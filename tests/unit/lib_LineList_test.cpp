@@ -1,10 +1,10 @@
-#include "lib/LineList.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include "lib/LineList.h"
 
 namespace zq {
 namespace {
@@ -194,7 +194,8 @@ TEST(LineList, TheWalkVisitsEveryLineAndEndsOnLast) {
   Fill(list, texts);
   std::vector<std::string> seen;
   list.Current = nullptr;
-  for (TListaRivi* n = list.MoveNext(1); n != nullptr; n = list.MoveNext(1)) seen.push_back(n->Text);
+  for (TListaRivi* n = list.MoveNext(1); n != nullptr; n = list.MoveNext(1))
+    seen.push_back(n->Text);
   EXPECT_EQ(seen, texts);
   EXPECT_EQ(list.Current, list.Last);
   EXPECT_EQ(list.Index, 4);

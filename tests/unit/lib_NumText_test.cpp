@@ -1,5 +1,3 @@
-#include "lib/NumText.h"
-
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -8,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "lib/NumText.h"
 #include "platform/Errors.h"
 
 namespace zq {
@@ -72,8 +71,9 @@ TEST(NumTextIntPower, WrapsAndStartsAtZeroForZeroBase) {
     int32_t base, exponent, expected;
   };
   static const Row kRows[] = {
-      {0, 0, 0},   {0, 3, 0},          {10, 0, 1},         {10, -3, 1},  {10, 1, 10},
-      {10, 9, 1000000000}, {10, 10, 1410065408}, {2, 31, INT32_MIN}, {-2, 3, -8}, {-1, 0, 1},
+      {0, 0, 0},   {0, 3, 0},           {10, 0, 1},           {10, -3, 1},
+      {10, 1, 10}, {10, 9, 1000000000}, {10, 10, 1410065408}, {2, 31, INT32_MIN},
+      {-2, 3, -8}, {-1, 0, 1},
   };
   for (const Row& r : kRows) {
     SCOPED_TRACE(testing::Message() << r.base << "^" << r.exponent);
@@ -178,7 +178,7 @@ TEST(NumTextIsIntegerText, LooksAtTwoCharactersAtMost) {
     bool expected;
   };
   static const Row kRows[] = {
-      {"12abc", true}, {"-5x", true}, {"+7", true}, {"0", true},   {" 5", false},
+      {"12abc", true}, {"-5x", true}, {"+7", true}, {"0", true},    {" 5", false},
       {"+", false},    {"", false},   {"-", false}, {"--5", false}, {"a1", false},
   };
   for (const Row& r : kRows) {
@@ -282,7 +282,8 @@ TEST(NumTextTextToFloat, IntegerDigitsOverflowOnlyPastTheDoubleRange) {
   EXPECT_TRUE(std::isfinite(TextToFloat(std::string(308, '9'))));
   EXPECT_EQ(1.0, TextToFloat(std::string(1000, '0') + "1"));
   // Fraction digits beyond the limit are not even looked at.
-  EXPECT_SAME_DOUBLE(TextToFloat("0.123456789"), TextToFloat("0.123456789" + std::string(1000, '9')));
+  EXPECT_SAME_DOUBLE(TextToFloat("0.123456789"),
+                     TextToFloat("0.123456789" + std::string(1000, '9')));
 }
 
 TEST(NumTextIntToText, Digits) {
@@ -298,9 +299,9 @@ TEST(NumTextIntToTextWidth, Examples) {
     const char* expected;
   };
   static const Row kRows[] = {
-      {5, 3, "005"},      {5, -3, "  5"},  {-5, 3, "0-5"}, {1234, 2, "1234"},
-      {7, 0, "7"},        {0, 1, "0"},     {0, 4, "0000"}, {-1234, -4, "-1234"},
-      {INT32_MIN, 12, "0-2147483648"},
+      {5, 3, "005"},     {5, -3, "  5"},       {-5, 3, "0-5"},
+      {1234, 2, "1234"}, {7, 0, "7"},          {0, 1, "0"},
+      {0, 4, "0000"},    {-1234, -4, "-1234"}, {INT32_MIN, 12, "0-2147483648"},
   };
   for (const Row& r : kRows) {
     SCOPED_TRACE(testing::Message() << r.i << ", " << r.width);
@@ -372,18 +373,12 @@ TEST(NumTextFloatToText, ValuesThatCannotBeShownFail) {
     Fault fault;
   };
   static const Row kRows[] = {
-      {0, 8, 1e301, Fault::Overflow},
-      {0, 2, 1.7e308, Fault::Overflow},
-      {0, 0, 1e19, Fault::InvalidOp},
-      {0, 0, -1e19, Fault::InvalidOp},
-      {0, 0, 1.7e308, Fault::InvalidOp},
-      {0, 0, 9223372036854775808.0, Fault::InvalidOp},
-      {0, 0, 5e18, Fault::Range},
-      {0, 0, 2147483647.5, Fault::Range},
-      {0, 0, -2147483648.6, Fault::Range},
-      {0, 2, 2147483648.0, Fault::Range},
-      {0, 2, 2147483647.999, Fault::Range},
-      {0, 2, -2147483648.999, Fault::Range},
+      {0, 8, 1e301, Fault::Overflow},       {0, 2, 1.7e308, Fault::Overflow},
+      {0, 0, 1e19, Fault::InvalidOp},       {0, 0, -1e19, Fault::InvalidOp},
+      {0, 0, 1.7e308, Fault::InvalidOp},    {0, 0, 9223372036854775808.0, Fault::InvalidOp},
+      {0, 0, 5e18, Fault::Range},           {0, 0, 2147483647.5, Fault::Range},
+      {0, 0, -2147483648.6, Fault::Range},  {0, 2, 2147483648.0, Fault::Range},
+      {0, 2, 2147483647.999, Fault::Range}, {0, 2, -2147483648.999, Fault::Range},
   };
   for (const Row& r : kRows) {
     SCOPED_TRACE(testing::Message() << r.width << ", " << r.decimals << ", " << r.value);

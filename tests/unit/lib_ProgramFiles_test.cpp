@@ -1,5 +1,3 @@
-#include "lib/ProgramFiles.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "lib/ProgramFiles.h"
 #include "platform/Files.h"
 
 namespace zq {

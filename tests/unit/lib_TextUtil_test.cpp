@@ -1,10 +1,10 @@
-#include "lib/TextUtil.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <set>
 #include <string>
+
+#include "lib/TextUtil.h"
 
 namespace zq {
 namespace {
@@ -13,9 +13,11 @@ TEST(TextUtilCaseLetters, HoldsEightyFourDistinctBytesInTwoHalves) {
   ASSERT_EQ(CaseLetters.size(), 84u);
   EXPECT_EQ(std::set<char>(CaseLetters.begin(), CaseLetters.end()).size(), 84u);
   EXPECT_EQ(CaseLetters.substr(0, 26), "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-  EXPECT_EQ(CaseLetters.substr(26, 16), "\xC5\xC4\xD6\xDC\xC9\xC6\xC7\xD1\x8F\x8E\x99\x9A\x90\x92\x80\xA5");
+  EXPECT_EQ(CaseLetters.substr(26, 16),
+            "\xC5\xC4\xD6\xDC\xC9\xC6\xC7\xD1\x8F\x8E\x99\x9A\x90\x92\x80\xA5");
   EXPECT_EQ(CaseLetters.substr(42, 26), "abcdefghijklmnopqrstuvwxyz");
-  EXPECT_EQ(CaseLetters.substr(68, 16), "\xE5\xE4\xF6\xFC\xE9\xE6\xE7\xF1\x86\x84\x94\x81\x82\x91\x87\xA4");
+  EXPECT_EQ(CaseLetters.substr(68, 16),
+            "\xE5\xE4\xF6\xFC\xE9\xE6\xE7\xF1\x86\x84\x94\x81\x82\x91\x87\xA4");
   StartTextUtil();
   EXPECT_EQ(CaseLettersHalf, 42);
 }
@@ -44,7 +46,8 @@ TEST(TextUtilUpperCase, Examples) {
   } const kRows[] = {
       {"", ""},
       {"abc xyz", "ABC XYZ"},
-      {"ABC 0123456789 !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~", "ABC 0123456789 !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~"},
+      {"ABC 0123456789 !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~",
+       "ABC 0123456789 !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~"},
       // å ä ö ü é æ ç ñ, Windows 1252
       {"\xE5\xE4\xF6\xFC\xE9\xE6\xE7\xF1", "\xC5\xC4\xD6\xDC\xC9\xC6\xC7\xD1"},
       // the same letters, OEM 437/850
@@ -90,15 +93,9 @@ TEST(TextUtilPadText, Examples) {
     int32_t width;
     std::string out;
   } const kRows[] = {
-      {"abc", ' ', -6, "   abc"},
-      {"abc", ' ', 6, "abc   "},
-      {"abcdef", ' ', 3, "abc"},
-      {"abcdef", ' ', -3, "abcdef"},
-      {"abc", '*', -3, "abc"},
-      {"abc", '*', 3, "abc"},
-      {"abc", '*', 0, ""},
-      {"", '*', 2, "**"},
-      {"", '*', -2, "**"},
+      {"abc", ' ', -6, "   abc"},    {"abc", ' ', 6, "abc   "}, {"abcdef", ' ', 3, "abc"},
+      {"abcdef", ' ', -3, "abcdef"}, {"abc", '*', -3, "abc"},   {"abc", '*', 3, "abc"},
+      {"abc", '*', 0, ""},           {"", '*', 2, "**"},        {"", '*', -2, "**"},
   };
   for (const Row& r : kRows) {
     SCOPED_TRACE(r.text + " " + std::to_string(r.width));
@@ -147,7 +144,8 @@ TEST(TextUtilFindOccurrence, Examples) {
     SCOPED_TRACE(r.needle + " in " + r.haystack + " count " + std::to_string(r.count) + " start " +
                  std::to_string(r.start));
     int32_t position = -99;
-    EXPECT_EQ(FindOccurrence(position, r.needle, r.haystack, r.count, r.start, r.caseSensitive), r.found);
+    EXPECT_EQ(FindOccurrence(position, r.needle, r.haystack, r.count, r.start, r.caseSensitive),
+              r.found);
     EXPECT_EQ(position, r.position);
   }
 }
@@ -165,10 +163,23 @@ TEST(TextUtilCopyText, Examples) {
     int32_t from, count;
     std::string out;
   } const kRows[] = {
-      {-2, 0, "ef"},   {2, -1, "bcde"}, {0, 0, "abcdef"}, {3, 2, "cd"},  {-10, 2, "ab"},
-      {7, 2, ""},      {-1, 0, "f"},    {1, -1, "abcde"}, {4, 99, "def"}, {6, 1, "f"},
-      {2, -5, ""},     {2, -6, ""},     {-6, 1, "a"},     {-7, 1, "a"},  {INT32_MIN, INT32_MIN, ""},
-      {INT32_MAX, INT32_MAX, ""},       {1, INT32_MAX, "abcdef"},
+      {-2, 0, "ef"},
+      {2, -1, "bcde"},
+      {0, 0, "abcdef"},
+      {3, 2, "cd"},
+      {-10, 2, "ab"},
+      {7, 2, ""},
+      {-1, 0, "f"},
+      {1, -1, "abcde"},
+      {4, 99, "def"},
+      {6, 1, "f"},
+      {2, -5, ""},
+      {2, -6, ""},
+      {-6, 1, "a"},
+      {-7, 1, "a"},
+      {INT32_MIN, INT32_MIN, ""},
+      {INT32_MAX, INT32_MAX, ""},
+      {1, INT32_MAX, "abcdef"},
   };
   for (const Row& r : kRows) {
     SCOPED_TRACE(std::to_string(r.from) + "," + std::to_string(r.count));
@@ -240,10 +251,11 @@ TEST(TextUtilWordOf, Examples) {
     int32_t n;
     std::string out;
   } const kRows[] = {
-      {"  abc  def", 1, "abc"}, {"  abc  def", 2, "def"}, {"  abc  def", 3, ""},
-      {"+  12.50", 2, "12.50"}, {"\tx\t\ty \t", 2, "y"},  {"a b", 0, ""},
-      {"a b", -1, ""},          {"", 1, ""},              {" \t ", 1, ""},
-      {"x", 1, "x"},
+      {"  abc  def", 1, "abc"}, {"  abc  def", 2, "def"},
+      {"  abc  def", 3, ""},    {"+  12.50", 2, "12.50"},
+      {"\tx\t\ty \t", 2, "y"},  {"a b", 0, ""},
+      {"a b", -1, ""},          {"", 1, ""},
+      {" \t ", 1, ""},          {"x", 1, "x"},
   };
   for (const Row& r : kRows) {
     SCOPED_TRACE(r.text + " word " + std::to_string(r.n));

@@ -67,7 +67,9 @@ class HeadlessDriver {
   void UserScroll(TListBox& l, int top) { l.SetTopIndex(top); }
   void UserFocus(TWinControl& c) { c.ParentForm()->UserFocus(&c); }
 
-  void AnswerNextBox(int answer, bool escape) { backend_.answers.push_back(escape ? IDCANCEL : answer); }
+  void AnswerNextBox(int answer, bool escape) {
+    backend_.answers.push_back(escape ? IDCANCEL : answer);
+  }
   ShownBox LastBox() {
     if (backend_.boxes.empty()) return {};
     const HeadlessBackend::Box& b = backend_.boxes.back();

@@ -37,10 +37,10 @@ TEST(Strings, TextFormLineEnds) {
 TEST(Strings, ChangesAfterALoadKeepEveryOtherLine) {
   TStrings s;
   s.SetText("one\r\ntwo\r\nthree\r\n");
-  s.Put(2, "THREE!");    // the last line, at the buffer's end
-  s.Put(0, "1");         // a line in the middle of the buffer
+  s.Put(2, "THREE!");  // the last line, at the buffer's end
+  s.Put(0, "1");       // a line in the middle of the buffer
   s.Add("");
-  s.Put(3, "four");      // the empty current line
+  s.Put(3, "four");  // the empty current line
   s.Insert(1, "one and a half");
   s.Delete(2);
   EXPECT_EQ(s.Lines(), (std::vector<std::string>{"1", "one and a half", "THREE!", "four"}));
@@ -55,7 +55,7 @@ TEST(Strings, EmptyLinesSurviveTheBufferShrinking) {
   s.Add("abcdef");
   s.Add("");
   s.Add("");
-  s.Delete(0);          // the buffer gives its room back
+  s.Delete(0);  // the buffer gives its room back
   s.Put(0, "x");
   EXPECT_EQ(s.Lines(), (std::vector<std::string>{"x", ""}));
   EXPECT_EQ(s.View(1), "");
@@ -73,11 +73,36 @@ TEST(Strings, RandomEditsMatchAPlainList) {
     const std::string line(rng() % 2000, static_cast<char>('a' + rng() % 26));
     const int n = static_cast<int>(model.size());
     switch (rng() % 5) {
-      case 0: s.Add(line); model.push_back(line); break;
-      case 1: if (n > 0) { const int i = static_cast<int>(rng() % n); s.Put(i, line); model[i] = line; } break;
-      case 2: if (n > 0) { const int i = n - 1; s.Put(i, line); model[i] = line; } break;
-      case 3: { const int i = static_cast<int>(rng() % (n + 1)); s.Insert(i, line); model.insert(model.begin() + i, line); } break;
-      case 4: if (n > 1) { const int i = static_cast<int>(rng() % n); s.Delete(i); model.erase(model.begin() + i); } break;
+      case 0:
+        s.Add(line);
+        model.push_back(line);
+        break;
+      case 1:
+        if (n > 0) {
+          const int i = static_cast<int>(rng() % n);
+          s.Put(i, line);
+          model[i] = line;
+        }
+        break;
+      case 2:
+        if (n > 0) {
+          const int i = n - 1;
+          s.Put(i, line);
+          model[i] = line;
+        }
+        break;
+      case 3: {
+        const int i = static_cast<int>(rng() % (n + 1));
+        s.Insert(i, line);
+        model.insert(model.begin() + i, line);
+      } break;
+      case 4:
+        if (n > 1) {
+          const int i = static_cast<int>(rng() % n);
+          s.Delete(i);
+          model.erase(model.begin() + i);
+        }
+        break;
     }
   }
   EXPECT_EQ(s.Lines(), model);
