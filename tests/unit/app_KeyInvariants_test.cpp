@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <set>
 
-#include "fuzz/fuzz_keys.cpp"
+#include "app/ZQLask_U.h"
+#include "fuzz/KeyChecker.h"
 
 namespace zq::test {
 namespace {
