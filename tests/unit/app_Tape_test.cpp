@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "AppFixture.h"
+#include "tests/support/Unprivileged.h"
 
 namespace zq::test {
 namespace {
@@ -222,16 +223,17 @@ TEST_F(TapeTest, AnUnreadableTapeFileIsReportedAndKept) {
 }
 
 TEST_F(TapeTest, ATapeFileWithoutReadPermissionIsKept) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads a file of mode 000; the socket test covers it";
   Stop();
   WriteFile(LogPath(), "old\r\n");
-  ::chmod(LogPath().c_str(), 0);
-  Start();
-  ASSERT_EQ(backend.boxes.size(), 1u);
-  EXPECT_EQ(backend.boxes[0].text, "Cannot open file " + LogPath() + ".");
-  Stop();
-  ::chmod(LogPath().c_str(), 0644);
-  EXPECT_EQ(ReadFile(LogPath()), "old\r\n");
+  test::RunUnprivileged(dir, [&] {
+    ASSERT_EQ(::chmod(LogPath().c_str(), 0), 0);
+    Start();
+    ASSERT_EQ(backend.boxes.size(), 1u);
+    EXPECT_EQ(backend.boxes[0].text, "Cannot open file " + LogPath() + ".");
+    Stop();
+    ASSERT_EQ(::chmod(LogPath().c_str(), 0644), 0);
+    EXPECT_EQ(ReadFile(LogPath()), "old\r\n");
+  });
 }
 
 TEST_F(TapeTest, ATapeThatCannotBeWrittenStopsTheClose) {

@@ -15,6 +15,7 @@
 #include "lib/ProgramFiles.h"
 #include "lib/TextUtil.h"
 #include "platform/Errors.h"
+#include "tests/support/Unprivileged.h"
 
 namespace zq {
 namespace {
@@ -49,8 +50,6 @@ Lines LinesOf(const TLineList& list) {
   for (const TListaRivi* n = list.First; n != nullptr; n = n->Next) out.push_back(n->Text);
   return out;
 }
-
-bool RunningAsRoot() { return ::geteuid() == 0; }
 
 class IniFileTest : public ::testing::Test {
  protected:
@@ -553,33 +552,36 @@ TEST_F(IniFileTest, LoadReplacesTheLinesAndClearsModified) {
 }
 
 TEST_F(IniFileTest, AnUnreadableFileIsNotReplaced) {
-  if (RunningAsRoot()) GTEST_SKIP() << "root reads files whatever their permission bits";
   WriteBytes(path_, Crlf({"[S]", "k=1"}));
-  ASSERT_EQ(::chmod(path_.c_str(), 0200), 0);
-  std::string value;
-  EXPECT_FALSE(ReadIniString("S", "k", "d", value, path_));
-  EXPECT_TRUE(WriteIniString("S", "k", "2", path_));
-  ASSERT_EQ(::chmod(path_.c_str(), 0600), 0);
-  EXPECT_EQ(ReadBytes(path_), Crlf({"[S]", "k=1"}));
+  test::RunUnprivileged(dir_, [&] {
+    ASSERT_EQ(::chmod(path_.c_str(), 0200), 0);
+    std::string value;
+    EXPECT_FALSE(ReadIniString("S", "k", "d", value, path_));
+    EXPECT_TRUE(WriteIniString("S", "k", "2", path_));
+    ASSERT_EQ(::chmod(path_.c_str(), 0600), 0);
+    EXPECT_EQ(ReadBytes(path_), Crlf({"[S]", "k=1"}));
+  });
 }
 
 TEST_F(IniFileTest, AReadOnlyFileIsNotReplaced) {
-  if (RunningAsRoot()) GTEST_SKIP() << "root writes files whatever their permission bits";
   WriteBytes(path_, Crlf({"[S]", "k=1"}));
-  ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
-  std::string value;
-  EXPECT_TRUE(ReadIniString("S", "k", "d", value, path_));
-  EXPECT_EQ(value, "1");
-  EXPECT_TRUE(WriteIniString("S", "k", "2", path_));
-  EXPECT_EQ(ReadBytes(path_), Crlf({"[S]", "k=1"}));
+  test::RunUnprivileged(dir_, [&] {
+    ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
+    std::string value;
+    EXPECT_TRUE(ReadIniString("S", "k", "d", value, path_));
+    EXPECT_EQ(value, "1");
+    EXPECT_TRUE(WriteIniString("S", "k", "2", path_));
+    EXPECT_EQ(ReadBytes(path_), Crlf({"[S]", "k=1"}));
+  });
 }
 
 TEST_F(IniFileTest, AFolderWithoutWriteAccessGetsNoNewFile) {
-  if (RunningAsRoot()) GTEST_SKIP() << "root writes into folders whatever their permission bits";
-  ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
-  EXPECT_TRUE(WriteIniString("S", "k", "v", path_));
-  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
-  EXPECT_TRUE(Entries().empty());
+  test::RunUnprivileged(dir_, [&] {
+    ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+    EXPECT_TRUE(WriteIniString("S", "k", "v", path_));
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    EXPECT_TRUE(Entries().empty());
+  });
 }
 
 // Limits the size of files this process may write, so a write fails part way.
