@@ -3,17 +3,15 @@
 // everything the event loop then does until it is idle (layout, painting).
 // Qt's offscreen platform unless QT_QPA_PLATFORM names another.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "app/ProgramSession.h"
 #include "app/ZQLask_U.h"
-#include "platform/Files.h"
 #include "platform/qt/QtBackend.h"
 
 namespace zq {
@@ -29,29 +27,19 @@ void Settle() {
 }
 
 // The program started in a folder of its own, its window shown; the tape
-// file, when there is one, is read at the start as the program reads it.
+// file, when there is one, is read at the start as the program reads it. Its
+// end is no close: that would save the tape.
 class Program {
  public:
-  explicit Program(int tapeLines) {
-    char tmpl[] = "/tmp/zq-bench-qt-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    files::SetExecutablePath(dir_ + "/zq-vudavu");
+  explicit Program(int tapeLines)
+      : session_(backend_, folder_.Path(), ProgramSession::Loop::Caller) {
     if (tapeLines > 0) {
-      std::ofstream out(dir_ + "/zq-vudavu.log", std::ios::binary);
+      std::ofstream out(folder_.Path() + "/zq-vudavu.log", std::ios::binary);
       for (int i = 0; i < tapeLines; ++i) out << "+     " << (i % 100000) << "\r\n";
     }
-    SetupPlatform(backend_);
-    ProgramStart();
-    form = LaskinForm;
-    Application->Dispatch([&] { form->Show(); });
-    Settle();
-  }
-  ~Program() {
-    // No close: it would save the tape.
-    ProgramEnd();
-    TeardownPlatform();
-    Settle();
-    std::filesystem::remove_all(dir_);
+    session_.settle = Settle;
+    session_.Start();
+    form = session_.Form();
   }
   void Key(Qt::Key key, const QString& text) {
     QWidget* w = QtBackend::WidgetOf(*form);
@@ -63,8 +51,9 @@ class Program {
   TLaskinForm* form = nullptr;
 
  private:
+  TempFolder folder_{"zq-bench-qt"};
   QtBackend backend_;
-  std::string dir_;
+  ProgramSession session_;
 };
 
 void KeyPairs(benchmark::State& state, int tapeLines) {

@@ -1,14 +1,13 @@
 // What a key costs with an empty and with a long tape, and what loading and
 // saving a long tape cost. A key must not depend on the tape's length.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/ProgramSession.h"
 #include "app/ZQLask_U.h"
-#include "platform/Files.h"
 #include "platform/Keys.h"
 #include "platform/headless/Headless.h"
 
@@ -24,23 +23,13 @@ std::vector<std::string> LongTape() {
   return lines;
 }
 
-// A running program in a folder of its own, as the tests run it.
+// A running program in a folder of its own, as the tests run it. Its end is
+// no close: that would save the tape.
 class Program {
  public:
-  Program() {
-    char tmpl[] = "/tmp/zq-bench-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    files::SetExecutablePath(dir_ + "/zq-vudavu");
-    SetupPlatform(backend_);
-    ProgramStart();
-    Application->Run();
-    form = LaskinForm;
-  }
-  ~Program() {
-    // No close: it would save the tape.
-    ProgramEnd();
-    TeardownPlatform();
-    std::filesystem::remove_all(dir_);
+  Program() : session_(backend_, folder_.Path()) {
+    session_.Start();
+    form = session_.Form();
   }
   void Type(char c) {
     const KeyStroke k = KeyForChar(c);
@@ -49,8 +38,9 @@ class Program {
   TLaskinForm* form = nullptr;
 
  private:
+  TempFolder folder_{"zq-bench"};
   HeadlessBackend backend_;
-  std::string dir_;
+  ProgramSession session_;
 };
 
 void KeyPairs(benchmark::State& state, bool longTape) {

@@ -31,19 +31,18 @@
 
 #include "fuzz/KeyChecker.h"
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
 #include <set>
 #include <string_view>
 
+#include "app/ProgramSession.h"
 #include "app/ZQLask_U.h"
 #include "lib/NumText.h"
 #include "platform/Cp1252.h"
@@ -776,38 +775,25 @@ class Checker {
   Snapshot prev_;
 };
 
-// A folder of its own for one input, removed afterwards.
-struct TempFolder {
-  std::string path;
-  TempFolder() {
-    // A memory file system where there is one: every save syncs its file.
-    std::error_code ec;
-    std::filesystem::path base = "/dev/shm";
-    if (::access(base.c_str(), W_OK) != 0) base = std::filesystem::temp_directory_path(ec);
-    if (ec) base = "/tmp";
-    std::string tmpl = (base / "zq-fuzz-keys-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    path = tmpl;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
+// A memory file system where there is one: every save syncs its file.
+std::string FolderBase() {
+  static const std::string base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "";
+  return base;
+}
 
 }  // namespace
 
 std::string Run(const uint8_t* data, size_t size, const RunOptions& options) {
   const std::vector<Step> steps = Decode(data, size);
-  TempFolder dir;
+  const TempFolder dir("zq-fuzz-keys", FolderBase());
   std::ostream sink(nullptr);
-  Checker checker(dir.path + "/zq-vudavu.log");
+  Checker checker(dir.Path() + "/zq-vudavu.log");
   std::string violation;
   std::string script;
   size_t step = 0;
 
   replay::ReplayOptions ro;
-  ro.dir = dir.path;
+  ro.dir = dir.Path();
   ro.onEvent = [&](ReplaySession& s, const Token& t) {
     if (!violation.empty()) return;
     if (options.tamper) options.tamper(s, t, step);

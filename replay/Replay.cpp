@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "app/ProgramSession.h"
 #include "app/ZQLask_U.h"
 #include "platform/Cp1252.h"
 #include "platform/Files.h"
@@ -53,14 +54,6 @@ const char* WindowText(const TForm& f) {
   return "normal";
 }
 
-std::string MakeTempDir() {
-  std::error_code ec;
-  std::string tmpl = std::filesystem::temp_directory_path(ec) / "zq-vudavu-replay-XXXXXX";
-  if (ec) tmpl = "/tmp/zq-vudavu-replay-XXXXXX";
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary folder");
-  return tmpl;
-}
-
 }  // namespace
 
 std::string ShowText(std::string_view bytes) {
@@ -80,11 +73,9 @@ std::string ShowText(std::string_view bytes) {
 // ---- the session
 
 ReplaySession::ReplaySession(const ReplayOptions& options, std::ostream& out)
-    : options_(options), dir_(options.dir), out_(out) {
-  if (dir_.empty()) {
-    dir_ = MakeTempDir();
-    ownsDir_ = true;
-  }
+    : options_(options), out_(out) {
+  if (options_.dir.empty()) folder_ = std::make_unique<TempFolder>("zq-vudavu-replay");
+  dir_ = folder_ ? folder_->Path() : options_.dir;
   NewBackend();
 }
 
@@ -92,10 +83,6 @@ ReplaySession::~ReplaySession() {
   try {
     Close();
   } catch (...) {
-  }
-  if (ownsDir_) {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 }
 
@@ -116,37 +103,20 @@ void ReplaySession::NewBackend() {
     out_ << "box: " << ShowBoxText(box.caption) << " | " << ShowBoxText(box.text) << " | "
          << (box.answer == IDCANCEL ? "cancel" : "ok") << '\n';
   };
+  program_.reset();
   backend_ = std::move(b);
+  program_ = std::make_unique<ProgramSession>(*backend_, dir_);
 }
 
-void ReplaySession::Start() {
-  if (started_) return;
-  files::SetExecutablePath(dir_ + "/zq-vudavu");
-  SetupPlatform(*backend_);
-  started_ = true;
-  ProgramStart();
-  Application->Run();
-}
+void ReplaySession::Start() { program_->Start(); }
 
-void ReplaySession::Close() {
-  if (!started_) return;
-  started_ = false;
-  struct Teardown {
-    ~Teardown() { TeardownPlatform(); }
-  } teardown;
-  TLaskinForm* f = (Application && LaskinForm == Application->MainForm()) ? LaskinForm : nullptr;
-  if (f && !Application->Terminated()) f->UserClose();
-  ProgramEnd();
-}
+void ReplaySession::Close() { program_->Close(); }
 
-TLaskinForm* ReplaySession::Form() const {
-  if (!started_ || !Application || !LaskinForm) return nullptr;
-  // Only the window of this run: never a stale global from an earlier one.
-  if (Application->MainForm() != LaskinForm) return nullptr;
-  return LaskinForm;
-}
+bool ReplaySession::Started() const { return program_->Started(); }
 
-bool ReplaySession::Running() const { return Form() && !Application->Terminated(); }
+TLaskinForm* ReplaySession::Form() const { return program_->Form(); }
+
+bool ReplaySession::Running() const { return program_->Running(); }
 
 bool ReplaySession::Play(const Token& t) {
   bool played = true;

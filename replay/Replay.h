@@ -17,6 +17,8 @@
 
 namespace zq {
 class HeadlessBackend;
+class ProgramSession;
+class TempFolder;
 class TLaskinForm;
 }  // namespace zq
 
@@ -115,7 +117,7 @@ class ReplaySession {
   // the program and the platform; the files are written.
   void Close();
 
-  bool Started() const { return started_; }
+  bool Started() const;
   // Started and its main window not closed.
   bool Running() const;
   ReplayState State() const;
@@ -129,11 +131,11 @@ class ReplaySession {
   void PlayAction(const Token& token);
 
   ReplayOptions options_;
+  std::unique_ptr<TempFolder> folder_;  // without a folder of the caller's
   std::string dir_;
   std::ostream& out_;
   std::unique_ptr<HeadlessBackend> backend_;
-  bool started_ = false;
-  bool ownsDir_ = false;
+  std::unique_ptr<ProgramSession> program_;
 };
 
 // Parses, then plays the whole script and ends the program: 0 after the

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/ProgramSession.h"
 #include "app/ZQLask_U.h"
 #include "lib/ProgramFiles.h"
 #include "platform/Files.h"
@@ -69,11 +70,9 @@ int main(int argc, char** argv) {
     Say("E " + box.caption + ": " + box.text);
     _exit(3);
   };
-  files::SetExecutablePath(dir + "/zq-vudavu");
-  SetupPlatform(backend);
-  ProgramStart();
-  Application->Run();
-  TLaskinForm& form = *LaskinForm;
+  ProgramSession session(backend, dir);
+  session.Start();
+  TLaskinForm& form = *session.Form();
 
   // Two widths taken in turn, so every settings write changes the file.
   const int widths[2] = {300, 340};

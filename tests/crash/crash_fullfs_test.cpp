@@ -52,7 +52,6 @@ class FullDiskTest : public AppFixture, public ::testing::WithParamInterface<Dis
     tape += "\r\n";
     WriteFile(LogPath(), tape);
     WriteFile(IniPath(), "[ZQ-Vudavu]\r\nPaikka=120,80,320,480\r\nFontSize=12\r\n");
-    files::SetExecutablePath(dir + "/zq-vudavu");
     Start();
     ASSERT_TRUE(backend.boxes.empty()) << backend.boxes.front().text;
     oldTape = ReadFile(LogPath());

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/ProgramSession.h"
 #include "app/ZQLask_U.h"
 #include "platform/Files.h"
 #include "platform/Keys.h"
@@ -267,26 +268,25 @@ class CrashKillTest : public ::testing::Test {
     std::filesystem::create_directory(ref);
     ASSERT_TRUE(files::WriteWholeFileAtomic(ref + "/zq-vudavu.log", "first\r\nsecond\r\n"));
     HeadlessBackend backend;
-    files::SetExecutablePath(ref + "/zq-vudavu");
-    SetupPlatform(backend);
-    ProgramStart();
-    Application->Run();
-    for (int v = 0; v <= MaxVersions; ++v) {
-      if (v > 0) {
-        for (char c : std::string("1+")) {
-          const KeyStroke k = KeyForChar(c);
-          LaskinForm->UserKey(k.key, k.shift, k.ch);
+    bool quiet = false;
+    {
+      ProgramSession session(backend, ref);
+      session.Start();
+      TLaskinForm& form = *session.Form();
+      for (int v = 0; v <= MaxVersions; ++v) {
+        if (v > 0) {
+          for (char c : std::string("1+")) {
+            const KeyStroke k = KeyForChar(c);
+            form.UserKey(k.key, k.shift, k.ch);
+          }
         }
+        // Version 0 is the file as it was loaded: nothing saved yet.
+        const std::vector<std::string>& lines = form.ListBox->Items.Lines();
+        tails.push_back(v == 0 ? std::string()
+                               : Join(std::vector<std::string>(lines.begin() + 2, lines.end())));
       }
-      // Version 0 is the file as it was loaded: nothing saved yet.
-      const std::vector<std::string>& lines = LaskinForm->ListBox->Items.Lines();
-      tails.push_back(v == 0 ? std::string()
-                             : Join(std::vector<std::string>(lines.begin() + 2, lines.end())));
-    }
-    const bool quiet = backend.boxes.empty();
-    ProgramEnd();
-    TeardownPlatform();
-    LaskinForm = nullptr;
+      quiet = backend.boxes.empty();
+    }  // ends without a close: nothing saved
     std::filesystem::remove_all(ref);
     ASSERT_TRUE(quiet) << "the reference run showed a box";
     ASSERT_NE(tails[2], tails[1]) << "typing does not change the tape";

@@ -1,7 +1,5 @@
 // The program in its Qt window: real key and mouse events, the popup menu,
 // message boxes, the clipboard and the event loop, on the offscreen desktop.
-#include <stdlib.h>
-
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -10,10 +8,11 @@
 #include <QWheelEvent>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
+#include "app/ProgramSession.h"
 #include "app/ZQLask_U.h"
-#include "platform/Files.h"
 #include "platform/qt/QtBackend.h"
 #include "platform/qt/QtPeers.h"
 #include "platform/qt/QtText.h"
@@ -73,34 +72,28 @@ class QtApp : public ::testing::Test {
   TLaskinForm* F = nullptr;
 
   void SetUp() override {
-    char tmpl[] = "/tmp/zq-qt-XXXXXX";
-    dir = mkdtemp(tmpl);
-    files::SetExecutablePath(dir + "/zq-vudavu");
+    folder_.emplace("zq-qt");
+    dir = folder_->Path();
     BeforeStart();
     Start();
   }
   void TearDown() override {
     Stop();
-    std::filesystem::remove_all(dir);
+    folder_.reset();
   }
   virtual void BeforeStart() {}
 
   // The program's start without its event loop: the test delivers the events.
   void Start() {
-    SetupPlatform(backend);
-    ProgramStart();
-    F = LaskinForm;
-    Application->Dispatch([&] { F->Show(); });
-    Settle();
+    session_.emplace(backend, dir, ProgramSession::Loop::Caller);
+    session_->settle = Settle;
+    session_->Start();
+    F = session_->Form();
   }
   void Stop() {
-    if (!Application) return;
-    if (!Application->Terminated()) F->UserClose();
-    Settle();
-    ProgramEnd();
-    TeardownPlatform();
+    if (session_) session_->Close();
+    session_.reset();
     F = nullptr;
-    Settle();
   }
 
   QWidget* Window() const { return QtBackend::WidgetOf(*F); }
@@ -158,6 +151,10 @@ class QtApp : public ::testing::Test {
     ss << in.rdbuf();
     return ss.str();
   }
+
+ private:
+  std::optional<TempFolder> folder_;
+  std::optional<ProgramSession> session_;
 };
 
 TEST_F(QtApp, TypedKeysLeaveTheirTapeInTheList) {

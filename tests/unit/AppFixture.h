@@ -6,10 +6,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/ProgramSession.h"
 #include "app/ZQLask_U.h"
 #include "platform/Files.h"
 #include "platform/Keys.h"
@@ -24,31 +26,27 @@ class AppFixture : public ::testing::Test {
   TLaskinForm* F = nullptr;
 
   void SetUp() override {
-    char tmpl[] = "/tmp/zq-app-XXXXXX";
-    dir = mkdtemp(tmpl);
-    files::SetExecutablePath(dir + "/zq-vudavu");
+    folder_.emplace("zq-app");
+    dir = folder_->Path();
     BeforeStart();
     Start();
   }
   void TearDown() override {
     Stop();
-    std::filesystem::remove_all(dir);
+    folder_.reset();
   }
   // Override to prepare files before the program starts.
   virtual void BeforeStart() {}
 
   void Start() {
-    SetupPlatform(backend);
-    ProgramStart();
-    Application->Run();
-    F = LaskinForm;
+    session_.emplace(backend, dir);
+    session_->Start();
+    F = session_->Form();
   }
   // Ends as the title-bar button does, then the modules end.
   void Stop() {
-    if (!Application) return;
-    if (!Application->Terminated() && F) F->UserClose();
-    ProgramEnd();
-    TeardownPlatform();
+    if (session_) session_->Close();
+    session_.reset();
     F = nullptr;
   }
   void Restart() {
@@ -100,6 +98,10 @@ class AppFixture : public ::testing::Test {
     std::ofstream out(path, std::ios::binary);
     out << data;
   }
+
+ private:
+  std::optional<TempFolder> folder_;
+  std::optional<ProgramSession> session_;
 };
 
 }  // namespace zq::test

@@ -460,12 +460,10 @@ TEST_F(WindowTest, AboutBox) {
 
 TEST_F(WindowTest, ProgramEndReleasesTheModules) {
   F->UserClose();
-  ProgramEnd();
+  Stop();
   EXPECT_EQ(TapeFileName, "");
   EXPECT_EQ(IniFileName, "");
   EXPECT_EQ(FormsIniFileName, "");
-  TeardownPlatform();
-  F = nullptr;
 }
 
 }  // namespace
