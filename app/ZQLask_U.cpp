@@ -62,6 +62,7 @@ void TLaskinForm::CreateLayout() {
   SummaEdit->Color = clBtnFace;
   SummaEdit->TabOrder = 1;
   SummaEdit->SetText("SummaEdit");
+  SummaEdit->AccessibleName = "Summa";
 
   Edit = new TEdit(this);
   Edit->Name = "Edit";
@@ -70,6 +71,7 @@ void TLaskinForm::CreateLayout() {
   Edit->ReadOnly = true;
   Edit->TabOrder = 0;
   Edit->SetText("Edit");
+  Edit->AccessibleName = "Sy\xF6tt\xF6";
 
   ListBox = new TListBox(this);
   ListBox->Name = "ListBox";
@@ -77,6 +79,7 @@ void TLaskinForm::CreateLayout() {
   ListBox->SetItemHeight(16);
   ListBox->TabOrder = 2;
   ListBox->SetParent(this);
+  ListBox->AccessibleName = "Nauha";
   ListBox->OnDblClick = [this](TObject* s) { ListBoxDblClick(s); };
   ListBox->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
     ListBoxMouseDown(s, b, sh, x, y);

@@ -124,6 +124,9 @@ class TControl : public TComponent {
     FontChanged();
   }
 
+  // What a screen reader calls the control; set before the window is built.
+  std::string AccessibleName;
+
   TControlPeer* Peer = nullptr;
   void Notify(TProp prop);
 

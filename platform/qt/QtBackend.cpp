@@ -26,6 +26,10 @@
 // - notification icon: the desktop's tray icon with the program's icon and
 //   tip; left press and right press reported to the form; refused where
 //   the desktop has no notification area
+// - screen readers: controls named by their AccessibleName, the form as a
+//   frame, the list box as a list of its rows with their text and
+//   selection; a written or added row, a moved selection and the focus on
+//   a row are told as they happen
 // - application activation, screen size, local time, bring to front
 // - the event loop runs until the application terminates
 #include "platform/qt/QtBackend.h"
@@ -46,6 +50,7 @@
 #include <thread>
 
 #include "platform/Errors.h"
+#include "platform/qt/QtAccess.h"
 #include "platform/qt/QtKeys.h"
 #include "platform/qt/QtPeers.h"
 #include "platform/qt/QtText.h"
@@ -79,6 +84,7 @@ class QtBackend::Impl : public QObject {
     // thread.
     fontList = std::thread([] { QFontDatabase::families(); });
     auto* app = qApp;
+    qt::InstallAccessibility();
     // The program ends when its main form closes, not with its last window.
     QApplication::setQuitOnLastWindowClosed(false);
     app->installEventFilter(this);

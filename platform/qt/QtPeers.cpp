@@ -8,9 +8,11 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+#include <QTimer>
 #include <algorithm>
 #include <map>
 
+#include "platform/qt/QtAccess.h"
 #include "platform/qt/QtText.h"
 
 namespace zq::qt {
@@ -258,7 +260,11 @@ ListWidget::~ListWidget() {
 void ListWidget::Apply(TProp prop) {
   switch (prop) {
     case TProp::Items: Reset(); break;
-    case TProp::ItemIndex: viewport()->update(); break;
+    case TProp::ItemIndex:
+      viewport()->update();
+      if (access_) access_->SelectionMoved(selectedShown_, SelectedRow());
+      selectedShown_ = SelectedRow();
+      break;
     case TProp::TopIndex:
       if (!reportingTop_) Sync();
       break;
@@ -306,25 +312,30 @@ int ListWidget::RowAt(QPoint p) const {
 
 // Every change of the lines: the scroll range and a repaint, nothing that
 // depends on the number of lines.
-void ListWidget::Inserted(int, int count) {
+void ListWidget::Inserted(int index, int count) {
   if (count <= 0) return;
   count_ += count;
   Sync();
+  if (access_) access_->Inserted(index, count);
 }
 
-void ListWidget::Removed(int, int count) {
+void ListWidget::Removed(int index, int count) {
   if (count <= 0) return;
   count_ = std::max(0, count_ - count);
   Sync();
+  if (access_) access_->Removed(index, count);
 }
 
 void ListWidget::Changed(int index) {
-  if (index >= 0 && index < count_) viewport()->update(RowRect(index));
+  if (index < 0 || index >= count_) return;
+  viewport()->update(RowRect(index));
+  if (access_) access_->Changed(index);
 }
 
 void ListWidget::Reset() {
   count_ = list_.Items.Count();
   Sync();
+  if (access_) access_->Reset();
 }
 
 void ListWidget::Sync() {
@@ -406,6 +417,11 @@ void ListWidget::showEvent(QShowEvent* e) {
 void ListWidget::focusInEvent(QFocusEvent* e) {
   QAbstractScrollArea::focusInEvent(e);
   viewport()->update();
+  // A screen reader speaks the line the focus is shown on: told after Qt
+  // has told of the list itself.
+  QTimer::singleShot(0, this, [this] {
+    if (access_ && hasFocus()) access_->FocusIn();
+  });
 }
 
 void ListWidget::focusOutEvent(QFocusEvent* e) {
@@ -478,6 +494,7 @@ QWidget* BuildPeer(TControl& control, QWidget* parent) {
     w = p;
     peer = p;
   }
+  if (!control.AccessibleName.empty()) w->setAccessibleName(ToQString(control.AccessibleName));
   // The font first: the widgets built inside take it, so that no text is
   // ever laid out in another font (each font costs its loading).
   peer->PropChanged(control, TProp::Font);

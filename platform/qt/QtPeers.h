@@ -11,6 +11,8 @@
 
 namespace zq::qt {
 
+class ListAccessible;
+
 // Held while a component's state is copied into its widget: what the widget
 // reports about that change is the program's doing, not the user's.
 class ApplyGuard {
@@ -114,6 +116,9 @@ class ListWidget : public QAbstractScrollArea, public Peer, public TStringsListe
   void Changed(int index) override;
   void Reset() override;
 
+  // What a screen reader holds of the rows, told of their changes.
+  void SetAccessible(ListAccessible* access) { access_ = access; }
+
  protected:
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
@@ -138,6 +143,8 @@ class ListWidget : public QAbstractScrollArea, public Peer, public TStringsListe
   // Telling the list box what the widget really shows.
   bool reportingTop_ = false;
   bool reportingHeight_ = false;
+  ListAccessible* access_ = nullptr;
+  int selectedShown_ = -1;  // the selection as last told to access_
 };
 
 // Builds the widgets of a control and of everything inside it.

@@ -1,5 +1,6 @@
 // The program in its Qt window: real key and mouse events, the popup menu,
 // message boxes, the clipboard and the event loop, on the offscreen desktop.
+#include <QAccessible>
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -516,6 +517,96 @@ TEST_F(QtApp, TheTapeIsPaintedRowByRowWithTheSelection) {
     // Blank rows stay blank.
     EXPECT_EQ(text, Tape()->RowText(row).trimmed().size() > 0) << row;
   }
+}
+
+QAccessibleInterface* AccessOf(QWidget* w) { return QAccessible::queryAccessibleInterface(w); }
+
+// Every row of the tape as its item tells it, and each item in its place.
+void ExpectItemsMatchRows(qt::ListWidget* tape) {
+  QAccessibleInterface* list = AccessOf(tape);
+  ASSERT_EQ(list->childCount(), tape->RowCount());
+  for (int row = 0; row < tape->RowCount(); ++row) {
+    QAccessibleInterface* item = list->child(row);
+    ASSERT_TRUE(item && item->isValid()) << row;
+    EXPECT_EQ(item->role(), QAccessible::ListItem);
+    EXPECT_EQ(item->text(QAccessible::Name), tape->RowText(row)) << row;
+    EXPECT_EQ(list->indexOfChild(item), row);
+    EXPECT_EQ(item->parent(), list);
+    EXPECT_EQ(item->state().selected, row == tape->SelectedRow()) << row;
+  }
+}
+
+TEST_F(QtApp, AScreenReaderFindsTheWindowTheTapeTheTotalAndTheEntry) {
+  Type("5+3=");
+  QAccessibleInterface* window = AccessOf(Window());
+  EXPECT_EQ(window->role(), QAccessible::Window);
+  EXPECT_EQ(window->text(QAccessible::Name), "ZQ-Vudavu");
+  struct Want {
+    QWidget* widget;
+    QAccessible::Role role;
+    QString name;
+  };
+  for (const Want& w : {Want{Tape(), QAccessible::List, "Nauha"},
+                        Want{EditOf(*F->SummaEdit), QAccessible::EditableText, "Summa"},
+                        Want{EditOf(*F->Edit), QAccessible::EditableText, "Syöttö"}}) {
+    QAccessibleInterface* i = AccessOf(w.widget);
+    EXPECT_EQ(i->role(), w.role) << FromQString(w.name);
+    EXPECT_EQ(i->text(QAccessible::Name), w.name);
+    // Each is found from the window down.
+    QAccessibleInterface* up = i->parent();
+    while (up && up != window) up = up->parent();
+    EXPECT_EQ(up, window) << FromQString(w.name);
+  }
+  QAccessibleTextInterface* total = AccessOf(EditOf(*F->SummaEdit))->textInterface();
+  ASSERT_NE(total, nullptr);
+  EXPECT_EQ(FromQString(total->text(0, total->characterCount())), "           8");
+  ExpectItemsMatchRows(Tape());
+  // An item is found at its place on the screen.
+  QAccessibleInterface* list = AccessOf(Tape());
+  const int last = Tape()->RowCount() - 2;
+  const QPoint middle = list->child(last)->rect().center();
+  EXPECT_EQ(list->childAt(middle.x(), middle.y()), list->child(last));
+  EXPECT_TRUE(list->child(last)->rect().intersects(list->rect()));
+}
+
+// What Qt tells the screen reader as the lines come is checked through
+// AT-SPI by the a11y end-to-end test: offscreen, Qt tells nothing.
+TEST_F(QtApp, TheSelectedLineIsTheSelectedItemAndHasTheFocus) {
+  Type("5+3=");
+  QAccessibleInterface* list = AccessOf(Tape());
+  EXPECT_EQ(list->focusChild(), nullptr);  // the entry has the focus
+  F->ListBox->SetFocus();
+  Settle();
+  Key(Qt::Key_Up);
+  Key(Qt::Key_Up);
+  const int selected = Tape()->SelectedRow();
+  ASSERT_GE(selected, 0);
+  EXPECT_EQ(list->child(selected)->text(QAccessible::Name), "=          8");
+  EXPECT_TRUE(list->child(selected)->state().focused);
+  EXPECT_EQ(list->focusChild(), list->child(selected));
+  ExpectItemsMatchRows(Tape());
+}
+
+TEST_F(QtApp, TheTapesItemsKeepTheirLinesWhenLinesGoOrTheTapeIsCleared) {
+  QAccessibleInterface* list = AccessOf(Tape());
+  Type("1+2+9R");
+  ExpectItemsMatchRows(Tape());  // every item handed out
+  // The next key takes the function's result: its result line gives way,
+  // and the current line below it moves up, the item a reader holds with it.
+  const int current = Tape()->RowCount() - 1;
+  QAccessibleInterface* held = list->child(current);
+  Type("+");
+  EXPECT_EQ(list->indexOfChild(held), current - 1);
+  EXPECT_EQ(held->text(QAccessible::Name), Tape()->RowText(current - 1));
+  EXPECT_EQ(FromQString(held->text(QAccessible::Name)).substr(0, 1), "+");
+  ExpectItemsMatchRows(Tape());
+  // A cleared tape leaves no item behind.
+  const QAccessible::Id heldId = QAccessible::uniqueId(held);
+  Key(Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(QAccessible::accessibleInterface(heldId), nullptr);
+  ExpectItemsMatchRows(Tape());
+  Type("4+");
+  ExpectItemsMatchRows(Tape());
 }
 
 }  // namespace
