@@ -6,7 +6,11 @@ as list items, the total "Summa" and the entry "Syöttö"; then moves onto
 the tape with the arrow keys and reads the selection. Prints what it checked
 and exits 1 on the first difference.
 
-Usage: a11y_probe.py   (DISPLAY and the session bus of the program set)
+With "question OK CANCEL" it asks Alt+F4's question instead and checks the
+names of its two buttons, then answers Esc.
+
+Usage: a11y_probe.py [question OK CANCEL]
+       (DISPLAY and the session bus of the program set)
 """
 
 import subprocess
@@ -102,11 +106,41 @@ def items(heard, kind):
     return out
 
 
+def buttons_of(node):
+    out = []
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is None:
+            continue
+        if child.getRole() == pyatspi.ROLE_PUSH_BUTTON:
+            out.append(child.name)
+        out += buttons_of(child)
+    return out
+
+
+def question(app, ok, cancel):
+    """Alt+F4's question box: its buttons in the desktop's language."""
+    keys("key", "alt+F4")
+    box = None
+    deadline = time.monotonic() + 10
+    while box is None and time.monotonic() < deadline:
+        time.sleep(0.2)
+        box = find(app, pyatspi.ROLE_ALERT, "ZQ Vudavu")
+    check("Alt+F4 shows the question box", box is not None, True)
+    if box is None:
+        return 1
+    check("its buttons", buttons_of(box), [ok, cancel])
+    keys("key", "Escape")
+    return 1 if failures else 0
+
+
 def main():
     app = find_app(15)
     if app is None:
         print("FAIL: no application zq-vudavu on the accessibility bus")
         return 1
+    if len(sys.argv) == 4 and sys.argv[1] == "question":
+        return question(app, sys.argv[2], sys.argv[3])
     window = find(app, pyatspi.ROLE_FRAME, "ZQ-Vudavu")
     check("the window is a frame named ZQ-Vudavu", window is not None, True)
     if window is None:

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # What a screen reader finds in the real program: on a private Xvfb and a
 # private session bus with the accessibility bus switched on, a11y_probe.py
-# reads the program's accessible tree through AT-SPI while it types.
+# reads the program's accessible tree through AT-SPI while it types; then
+# the buttons of the program's question box, which speak the desktop's
+# language through Qt's own translations.
 #
 # Usage: a11y_test.sh PATH/TO/zq-vudavu
 set -euo pipefail
@@ -49,4 +51,19 @@ timeout 10 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
 zq_start_app "$ZQ_WORK/app/zq-vudavu"
 timeout 60 "$python" "$here/a11y_probe.py" || zq_fail "a screen reader does not find what it should"
 zq_close_app
+
+[ -f /usr/share/qt6/translations/qtbase_fi.qm ] ||
+  { echo "FAIL: Qt's translations are missing; tools/setup installs qt6-translations-l10n" >&2; exit 1; }
+# LANG alone, as a desktop session sets it; no system locale is needed.
+unset LANGUAGE LC_ALL LC_MESSAGES
+for case in "fi_FI.UTF-8 OK Peru" "de_DE.UTF-8 OK Abbrechen" "C.UTF-8 OK Cancel"; do
+  read -r lang ok cancel <<<"$case"
+  echo "the question's buttons with LANG=$lang"
+  LANG=$lang zq_start_app "$ZQ_WORK/app/zq-vudavu"
+  timeout 60 "$python" "$here/a11y_probe.py" question "$ok" "$cancel" ||
+    zq_fail "the question's buttons are not in the language of LANG=$lang"
+  zq_wait_gone "$ZQ_APP_TITLE" 10 || zq_fail "the question box stayed open after Esc"
+  zq_focus "$ZQ_WIN"
+  zq_close_app
+done
 echo "PASS"
