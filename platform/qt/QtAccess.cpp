@@ -82,7 +82,8 @@ void InstallAccessibility() {
   QAccessible::installFactory(Factory);
 }
 
-ListAccessible::ListAccessible(ListWidget* list) : QAccessibleWidget(list, QAccessible::List) {
+ListAccessible::ListAccessible(ListWidget* list)
+    : QAccessibleWidget(list, QAccessible::List), list_(list) {
   list->SetAccessible(this);
 }
 
@@ -90,8 +91,6 @@ ListAccessible::~ListAccessible() {
   if (ListWidget* list = List()) list->SetAccessible(nullptr);
   for (const auto& [row, id] : items_) QAccessible::deleteAccessibleInterface(id);
 }
-
-ListWidget* ListAccessible::List() const { return static_cast<ListWidget*>(widget()); }
 
 QAccessible::State ListAccessible::state() const {
   QAccessible::State s = QAccessibleWidget::state();

@@ -32,10 +32,13 @@ class ListAccessible : public QAccessibleWidget {
   void Reset();
   void SelectionMoved(int from, int to);
   void FocusIn();
+  // The list is going: Qt deletes this interface only later in its end.
+  void Detach() { list_ = nullptr; }
 
  private:
-  ListWidget* List() const;
+  ListWidget* List() const { return list_; }
   void Emit(int row, QAccessible::Event event) const;
+  ListWidget* list_;
   // The items handed out so far, by row; Qt owns them.
   mutable std::map<int, QAccessible::Id> items_;
 };

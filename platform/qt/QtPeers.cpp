@@ -254,6 +254,7 @@ ListWidget::ListWidget(TListBox& list, QWidget* parent)
 }
 
 ListWidget::~ListWidget() {
+  if (access_) access_->Detach();
   if (list_.ItemsView == this) list_.ItemsView = nullptr;
 }
 
