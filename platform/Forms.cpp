@@ -281,6 +281,8 @@ bool Shell_NotifyIcon(uint32_t message, const NOTIFYICONDATA* data) {
 
 void GetLocalTime(TSystemTime& t) { Application->Backend().LocalTime(t); }
 
+std::string DocumentsFolder() { return Application->Backend().DocumentsFolder(); }
+
 void SystemLocalTime(TSystemTime& t) {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
@@ -290,6 +292,9 @@ void SystemLocalTime(TSystemTime& t) {
   t.wMinute = static_cast<uint16_t>(local.tm_min);
   t.wSecond = static_cast<uint16_t>(local.tm_sec);
   t.wMilliseconds = static_cast<uint16_t>(ts.tv_nsec / 1000000);
+  t.wYear = static_cast<uint16_t>(local.tm_year + 1900);
+  t.wMonth = static_cast<uint16_t>(local.tm_mon + 1);
+  t.wDay = static_cast<uint16_t>(local.tm_mday);
 }
 
 }  // namespace zq

@@ -14,6 +14,8 @@
 namespace zq {
 
 class TApplication;
+class TSaveDialog;
+class TPrintDialog;
 
 class TForm : public TWinControl {
  public:
@@ -119,6 +121,12 @@ class TBackend {
   virtual void Run(TApplication& app) = 0;
   virtual void BringToFront(TForm& form) = 0;
   virtual TPoint ClientToScreen(const TForm& form, TPoint p);
+  // Modal file and print dialogs (platform/Dialogs.h): false when cancelled.
+  // A print dialog accepted prints its pages before it returns.
+  virtual bool SaveDialog(TSaveDialog& dialog) = 0;
+  virtual bool PrintDialog(TPrintDialog& dialog) = 0;
+  // Where the user keeps documents; the home folder where there is none.
+  virtual std::string DocumentsFolder() = 0;
 };
 
 class TApplication : public TComponent {
@@ -206,7 +214,9 @@ std::string ClipboardText();
 void SetClipboardText(const std::string& text);
 bool Shell_NotifyIcon(uint32_t message, const NOTIFYICONDATA* data);
 void GetLocalTime(TSystemTime& t);
-// The system's own time of day, for backends.
+// The system's own time of day and date, for backends.
 void SystemLocalTime(TSystemTime& t);
+// The user's documents folder (file-system bytes, no trailing separator).
+std::string DocumentsFolder();
 
 }  // namespace zq

@@ -89,6 +89,10 @@ struct TSystemTime {
   uint16_t wMinute = 0;
   uint16_t wSecond = 0;
   uint16_t wMilliseconds = 0;
+  // The date, for what the program stamps with it (a printed page, a file name).
+  uint16_t wYear = 0;
+  uint16_t wMonth = 0;
+  uint16_t wDay = 0;
 };
 
 using TNotifyEvent = std::function<void(TObject* sender)>;

@@ -1,6 +1,7 @@
 #include "platform/headless/Headless.h"
 
 #include "platform/Errors.h"
+#include "platform/Files.h"
 
 namespace zq {
 
@@ -58,6 +59,48 @@ void HeadlessBackend::LocalTime(TSystemTime& t) {
 void HeadlessBackend::Popup(TPopupMenu& menu, int x, int y) {
   popups.push_back({&menu, x, y});
   if (onPopup) onPopup(menu, x, y);
+}
+
+namespace {
+
+int NextAnswer(std::deque<int>& answers) {
+  if (answers.empty()) return IDOK;
+  const int a = answers.front();
+  answers.pop_front();
+  return a;
+}
+
+}  // namespace
+
+bool HeadlessBackend::SaveDialog(TSaveDialog& dialog) {
+  DialogCall call;
+  call.answer = NextAnswer(answers);
+  if (call.answer == IDOK && !saveAs.empty()) dialog.FileName = saveAs;
+  call.fileName = dialog.FileName;
+  call.typeIndex = dialog.TypeIndex;
+  dialogs.push_back(call);
+  if (onDialog) onDialog(dialogs.back());
+  return call.answer == IDOK;
+}
+
+bool HeadlessBackend::PrintDialog(TPrintDialog& dialog) {
+  DialogCall call;
+  call.print = true;
+  call.answer = NextAnswer(answers);
+  call.fileName = dialog.FileName;
+  call.lines = dialog.Lines.Lines();
+  call.header = dialog.HeaderLeft + " | " + dialog.HeaderMiddle + " | " +
+                (dialog.PageLabel ? dialog.PageLabel(1, 1) : std::string());
+  dialogs.push_back(std::move(call));
+  if (onDialog) onDialog(dialogs.back());
+  return dialogs.back().answer == IDOK;
+}
+
+std::string HeadlessBackend::DocumentsFolder() {
+  if (!documentsFolder.empty()) return documentsFolder;
+  const std::string exe = files::ExecutablePath();
+  const size_t slash = exe.find_last_of(files::PathDelim);
+  return slash == std::string::npos || slash == 0 ? std::string("/") : exe.substr(0, slash);
 }
 
 void HeadlessBackend::Run(TApplication& app) {

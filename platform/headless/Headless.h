@@ -9,12 +9,17 @@
 // - clipboard: an in-memory text; can be made to fail
 // - notification icon: every call recorded; the area can be made missing
 // - popup menu: every opening recorded; a hook may click an item
+// - save and print dialogs: answered from the same queue as the boxes,
+//   recorded with what they were given; the save dialog keeps its proposed
+//   name unless saveAs names another; nothing is printed
+// - documents folder: settable; the executable's folder when not set
 // - message loop: returns at once (the caller drives the events)
 #include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/Dialogs.h"
 #include "platform/Forms.h"
 
 namespace zq {
@@ -32,6 +37,14 @@ class HeadlessBackend : public TBackend {
     uint32_t message = 0;
     NOTIFYICONDATA data;
   };
+  struct DialogCall {
+    bool print = false;    // else the save dialog
+    std::string fileName;  // as the dialog was answered
+    int answer = 0;
+    int typeIndex = 0;               // save: the type chosen
+    std::vector<std::string> lines;  // print: the lines it was given
+    std::string header;              // print: left, middle and the first page's label, by " | "
+  };
   struct PopupCall {
     TPopupMenu* menu = nullptr;
     int x = 0, y = 0;
@@ -48,6 +61,10 @@ class HeadlessBackend : public TBackend {
   std::vector<IconCall> iconCalls;
   std::vector<PopupCall> popups;
   std::function<void(TPopupMenu&, int x, int y)> onPopup;
+  std::vector<DialogCall> dialogs;
+  std::function<void(const DialogCall&)> onDialog;
+  std::string saveAs;  // the save dialog's answer, when not its proposal
+  std::string documentsFolder;
   int bringToFrontCount = 0;
   bool clockSet = false;
   TSystemTime clock;
@@ -67,6 +84,9 @@ class HeadlessBackend : public TBackend {
   void FormDestroyed(TForm&) override {}
   void Run(TApplication& app) override;
   void BringToFront(TForm&) override { ++bringToFrontCount; }
+  bool SaveDialog(TSaveDialog& dialog) override;
+  bool PrintDialog(TPrintDialog& dialog) override;
+  std::string DocumentsFolder() override;
 };
 
 }  // namespace zq

@@ -30,6 +30,12 @@
 //   frame, the list box as a list of its rows with their text and
 //   selection; a written or added row, a moved selection and the focus on
 //   a row are told as they happen
+// - save dialog: the desktop's, with the program's file types; the
+//   extension follows the type chosen
+// - print dialog: the desktop's, with a page range; printing to a PDF file
+//   where no printer is installed; pages printed whole lines at a time, a
+//   progress dialog that cancels (QtPrint.cpp)
+// - documents folder: the desktop's, else the home folder
 // - application activation, screen size, local time, bring to front
 // - the event loop runs until the application terminates
 #include "platform/qt/QtBackend.h"
@@ -53,6 +59,7 @@
 #include "platform/qt/QtAccess.h"
 #include "platform/qt/QtKeys.h"
 #include "platform/qt/QtPeers.h"
+#include "platform/qt/QtPrint.h"
 #include "platform/qt/QtText.h"
 
 namespace zq {
@@ -340,6 +347,14 @@ void QtBackend::BringToFront(TForm& form) {
     w->activateWindow();
   }
 }
+
+bool QtBackend::SaveDialog(TSaveDialog& dialog) { return qt::RunSaveDialog(dialog, MainWindow()); }
+
+bool QtBackend::PrintDialog(TPrintDialog& dialog) {
+  return qt::RunPrintDialog(dialog, MainWindow());
+}
+
+std::string QtBackend::DocumentsFolder() { return qt::DocumentsFolder(); }
 
 TPoint QtBackend::ClientToScreen(const TForm& form, TPoint p) {
   QWidget* w = WidgetOf(form);

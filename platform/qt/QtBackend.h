@@ -34,6 +34,9 @@ class QtBackend : public TBackend {
   void Run(TApplication& app) override;
   void BringToFront(TForm& form) override;
   TPoint ClientToScreen(const TForm& form, TPoint p) override;
+  bool SaveDialog(TSaveDialog& dialog) override;
+  bool PrintDialog(TPrintDialog& dialog) override;
+  std::string DocumentsFolder() override;
 
   // Menu items drawn with a check box even while unchecked (options the
   // user switches); a submenu named here lends it to all its items.

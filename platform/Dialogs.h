@@ -1,0 +1,50 @@
+#pragma once
+// The desktop's save and print dialogs. Modal, as the message boxes are:
+// the backend shows them and returns when they are answered (the headless
+// backend answers from its script). Captions are 1252 text; file names are
+// file-system bytes.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Components.h"
+#include "platform/Strings.h"
+
+namespace zq {
+
+struct TFileType {
+  std::string Description;  // "Teksti"
+  std::string Extension;    // "txt", without the dot
+};
+
+class TSaveDialog {
+ public:
+  std::string Title;
+  std::vector<TFileType> Types;
+  int TypeIndex = 0;     // in: the type offered first; out: the type chosen
+  std::string FileName;  // in: the proposed path; out: the path chosen
+  // False when the user cancelled. A name typed without an extension gets
+  // the chosen type's.
+  bool Execute();
+};
+
+// Text lines printed with a header on every page: whole lines only, page
+// breaks between lines, in one fixed-pitch font so that columns line up.
+class TPrintDialog {
+ public:
+  std::string Title;  // the dialog's caption and the print job's name
+  TStrings Lines;     // a copy: the document does not change while it prints
+  TFont Font;         // its name; printed at PointSize
+  int PointSize = 10;
+  std::string HeaderLeft, HeaderMiddle;
+  // The header's right part for page page of pages (from 1).
+  std::function<std::string(int page, int pages)> PageLabel;
+  std::string ProgressText;  // shown while a long document prints
+  // The PDF file offered where no printer is installed.
+  std::string FileName;
+  // Asks for the printer and the pages, then prints them. False when the
+  // user cancelled the dialog or the printing.
+  bool Execute();
+};
+
+}  // namespace zq
