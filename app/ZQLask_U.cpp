@@ -106,6 +106,10 @@ void TLaskinForm::CreateLayout() {
   item(top, MnLiita, "MnLiita", "L&iit\xE4", scShift | VK_INSERT, &TLaskinForm::MnLiitaClick);
   item(top, MnTyhjNauha, "MnTyhjNauha", "&Tyhjenn\xE4 nauha", scCtrl | VK_DELETE,
        &TLaskinForm::MnTyhjNauhaClick);
+  item(top, MnTulosta, "MnTulosta", "T&ulosta nauha...", scCtrl | 'P',
+       &TLaskinForm::MnTulostaClick);
+  item(top, MnTallenna, "MnTallenna", "Ta&llenna nauha...", scCtrl | 'S',
+       &TLaskinForm::MnTallennaClick);
   item(top, N3, "N3", "-", 0, nullptr);
   item(top, MnNeliojuuri, "MnNeliojuuri", "Neli\xF6juuri", 'R', &TLaskinForm::MnNeliojuuriClick);
   item(top, MnPotenssi, "MnPotenssi", "( )^2", 'Q', &TLaskinForm::MnPotenssiClick);

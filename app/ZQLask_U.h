@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "calc/TapeExport.h"
 #include "forms/ZQForms.h"
 
 namespace zq {
@@ -31,6 +32,8 @@ class TLaskinForm : public TZQTrayForm {
   TMenuItem* MnKopioi = nullptr;
   TMenuItem* MnLiita = nullptr;
   TMenuItem* MnTyhjNauha = nullptr;
+  TMenuItem* MnTulosta = nullptr;
+  TMenuItem* MnTallenna = nullptr;
   TMenuItem* N3 = nullptr;
   TMenuItem* MnNeliojuuri = nullptr;
   TMenuItem* MnPotenssi = nullptr;
@@ -101,6 +104,16 @@ class TLaskinForm : public TZQTrayForm {
   // True while the tape file exists but could not be read: it is kept, and
   // never overwritten by the tape shown.
   bool FTapeUnreadable = false;
+
+  // Printing and saving the tape (calc/TapeExport.cpp).
+  void MnTulostaClick(TObject* sender);
+  void MnTallennaClick(TObject* sender);
+  // The save command's work once a file is chosen: from the selected line
+  // (or the whole tape) to the file, which is replaced whole or not at all.
+  void ExportTape(const std::string& path, TTapeFormat format);
+  // Where and how this run last saved the tape: the save dialog offers it.
+  std::string FExportFolder;
+  TTapeFormat FExportFormat = TTapeFormat::Text;
 
   // Shortcut keys (calc/ShortcutKeys.cpp).
   void FormKeyDown(TObject* sender, uint16_t& key, TShiftState shift);

@@ -14,6 +14,8 @@ void TLaskinForm::FormKeyDown(TObject*, uint16_t& key, TShiftState shift) {
       case VK_SUBTRACT: ChangeFontSize(-1); break;
       case VK_INSERT: MnKopioiClick(this); break;
       case VK_DELETE: MnTyhjNauhaClick(this); break;
+      case 'P': MnTulostaClick(this); break;
+      case 'S': MnTallennaClick(this); break;
       default: break;
     }
   } else if (shift == ssShift) {

@@ -235,6 +235,8 @@ TEST_F(QtApp, ThePopupMenuShowsEveryItemInOrder) {
       item("K&opioi summa\tCtrl+Ins"),
       item("L&iit\xE4\tShift+Ins"),
       item("&Tyhjenn\xE4 nauha\tCtrl+Del"),
+      item("T&ulosta nauha...\tCtrl+P"),
+      item("Ta&llenna nauha...\tCtrl+S"),
       line,
       item("Neli\xF6juuri\tR"),
       item("( )^2\tQ"),
@@ -264,8 +266,11 @@ TEST_F(QtApp, ThePopupMenuShowsEveryItemInOrder) {
   // F10 opens it centred on the window's top edge.
   EXPECT_EQ(top, QPoint(F->Left() + F->Width() / 2, F->Top()));
 
-  // The right button on the tape opens it at the mouse, the mode checked now.
+  // The right button on the tape opens it at the mouse, the mode checked now;
+  // the window higher up, so that the whole menu fits under the mouse.
   F->MnNauhalaskin->Checked = true;
+  F->SetTop(300);
+  Settle();
   WhenMenu(&polls, [&](QMenu& m) {
     shown = EntriesOf(m);
     top = QPoint(m.x() + m.width() / 2, m.y());
@@ -274,7 +279,7 @@ TEST_F(QtApp, ThePopupMenuShowsEveryItemInOrder) {
   QTest::mouseClick(Tape()->viewport(), Qt::RightButton, {}, QPoint(150, 30));
   Settle();
   ASSERT_EQ(shown.size(), expected.size());
-  EXPECT_TRUE(shown[12].checked);
+  EXPECT_TRUE(shown[14].checked);
   EXPECT_EQ(top, Tape()->viewport()->mapToGlobal(QPoint(150, 30)));
 }
 

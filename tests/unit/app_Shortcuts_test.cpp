@@ -16,7 +16,9 @@ enum class Effect {
   About,
   Popup,
   FocusTape,
-  AskExit
+  AskExit,
+  Print,
+  Save
 };
 
 const char* EffectName(Effect e) {
@@ -31,6 +33,8 @@ const char* EffectName(Effect e) {
     case Effect::Popup: return "popup";
     case Effect::FocusTape: return "focus tape";
     case Effect::AskExit: return "ask exit";
+    case Effect::Print: return "print";
+    case Effect::Save: return "save";
   }
   return "?";
 }
@@ -56,7 +60,8 @@ class ShortcutsTest : public AppFixture {
     F->SetActiveControl(F->Edit);
     backend.boxes.clear();
     backend.popups.clear();
-    backend.answers = {IDCANCEL};  // the exit question, if asked, is refused
+    backend.dialogs.clear();
+    backend.answers = {IDCANCEL};  // the exit question or a dialog, if asked, is refused
   }
   std::set<Effect> Observed() {
     std::set<Effect> s;
@@ -68,6 +73,7 @@ class ShortcutsTest : public AppFixture {
     if (F->ListBox->Items.Count() == 1) s.insert(Effect::ClearTape);
     if (!backend.popups.empty()) s.insert(Effect::Popup);
     if (F->ActiveControl() == F->ListBox) s.insert(Effect::FocusTape);
+    for (const auto& d : backend.dialogs) s.insert(d.print ? Effect::Print : Effect::Save);
     for (const auto& b : backend.boxes) {
       if (b.information)
         s.insert(Effect::About);
@@ -104,6 +110,8 @@ TEST_F(ShortcutsTest, KeyTable) {
       {"PgUp", VK_PRIOR, none, {Effect::FocusTape}},
       {"PgDn", VK_NEXT, none, {Effect::FocusTape}},
       {"Alt+F4", VK_F4, ssAlt, {Effect::AskExit}},
+      {"Ctrl+P", 'P', ssCtrl, {Effect::Print}},
+      {"Ctrl+S", 'S', ssCtrl, {Effect::Save}},
       // Supersets and other sets of modifiers do nothing.
       {"Ctrl+Shift+C", 'C', ssCtrl | ssShift, {}},
       {"Ctrl+Alt+C", 'C', ssCtrl | ssAlt, {}},
@@ -128,6 +136,10 @@ TEST_F(ShortcutsTest, KeyTable) {
       {"Shift+Alt+F4", VK_F4, ssShift | ssAlt, {}},
       {"C", 'C', none, {}},
       {"Ctrl+X", 'X', ssCtrl, {}},
+      {"Ctrl+Shift+P", 'P', ssCtrl | ssShift, {}},
+      {"Ctrl+Alt+S", 'S', ssCtrl | ssAlt, {}},
+      {"Alt+P", 'P', ssAlt, {}},
+      {"S", 'S', none, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

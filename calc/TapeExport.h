@@ -1,0 +1,42 @@
+#pragma once
+// The tape on paper and in files: which lines leave, their text and CSV
+// forms, and the texts of a printed page's header.
+#include <string>
+
+#include "platform/Strings.h"
+#include "platform/Types.h"
+
+namespace zq {
+
+enum class TTapeFormat : int { Text, Csv };
+
+struct TTapeSpan {
+  int First = 0;
+  int Count = 0;
+};
+
+// From the selected line to the end (the whole tape when none is selected),
+// without the current line while it is empty.
+TTapeSpan TapeOutputLines(const TStrings& tape, int selected);
+
+// The lines as the tape shows them, UTF-8, each ending in LF.
+std::string TapeAsText(const TStrings& tape, TTapeSpan span);
+// RFC 4180 in UTF-8: the row "merkki,luku", then the mark and the number of
+// every line that shows a number, without the padding; CR LF after each row.
+std::string TapeAsCsv(const TStrings& tape, TTapeSpan span);
+// The mark and the number of one tape line, as the CSV row shows them; false
+// for a line without a number.
+bool SplitTapeLine(const std::string& line, std::string& mark, std::string& number);
+
+// ".csv" or ".txt" at the end of the name, in any case; otherwise fallback.
+TTapeFormat TapeFormatOf(const std::string& path, TTapeFormat fallback);
+bool NamesTapeFormat(const std::string& path);
+
+// "nauha-2026-12-22": a saved or printed tape's name, by the day.
+std::string TapeFileStem(const TSystemTime& t);
+// "22.12.2026 klo 7.05": when the page was printed.
+std::string PrintStamp(const TSystemTime& t);
+// "sivu 3/15".
+std::string PageLabel(int page, int pages);
+
+}  // namespace zq

@@ -1,0 +1,293 @@
+// The tape printed and saved: which lines, the text and CSV forms, the
+// header of a printed page, and the two commands with their dialogs.
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "AppFixture.h"
+#include "calc/TapeExport.h"
+#include "platform/Errors.h"
+
+namespace zq::test {
+namespace {
+
+TStrings TapeOf(const std::vector<std::string>& lines) {
+  TStrings t;
+  t.Assign(lines);
+  return t;
+}
+
+// Marks of one and two characters, a blank mark, empty lines from earlier
+// runs, numbers with and without decimals, a negative one, and the empty
+// current line at the end.
+const std::vector<std::string> kTape = {
+    "",
+    "           5",
+    "+          3.25",
+    "=          8.25",
+    " ",
+    "V\xAF          2",
+    "           1.41421356",
+    "1/         4",
+    "           0.25",
+    "ln         1",
+    "-         -0.5",
+    "*          2",
+    "+",
+    "",
+};
+
+TEST(TapeExport, TextIsTheLinesAsShownInUtf8WithLineFeeds) {
+  const TStrings tape = TapeOf(kTape);
+  EXPECT_EQ(TapeAsText(tape, TapeOutputLines(tape, -1)),
+            "\n"
+            "           5\n"
+            "+          3.25\n"
+            "=          8.25\n"
+            " \n"
+            "V\xC2\xAF          2\n"
+            "           1.41421356\n"
+            "1/         4\n"
+            "           0.25\n"
+            "ln         1\n"
+            "-         -0.5\n"
+            "*          2\n"
+            "+\n");
+}
+
+TEST(TapeExport, CsvHasAHeaderAndARowForEveryLineWithANumber) {
+  const TStrings tape = TapeOf(kTape);
+  EXPECT_EQ(TapeAsCsv(tape, TapeOutputLines(tape, -1)),
+            "merkki,luku\r\n"
+            ",5\r\n"
+            "+,3.25\r\n"
+            "=,8.25\r\n"
+            "V\xC2\xAF,2\r\n"
+            ",1.41421356\r\n"
+            "1/,4\r\n"
+            ",0.25\r\n"
+            "ln,1\r\n"
+            "-,-0.5\r\n"
+            "*,2\r\n");
+}
+
+TEST(TapeExport, CsvSplitsEachLineAsTheCopyFromTheTapeDoes) {
+  struct Case {
+    const char* line;
+    bool number;
+    const char* mark;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"+          3", true, "+", "3"},
+      {"=         19.75", true, "=", "19.75"},
+      {"           7", true, "", "7"},
+      {"1/         4", true, "1/", "4"},
+      {"-         -2.5", true, "-", "-2.5"},
+      {"+2", false, "", ""},  // the mark's columns hold the digit: no number, as when copied
+      {"", false, "", ""},
+      {" ", false, "", ""},
+      {"+", false, "", ""},
+      {"*  ", false, "", ""},
+      {"+          abc", false, "", ""},
+      {"+          1.2.3", false, "", ""},
+      {"+          -", false, "", ""},
+      {"+          12 und mehr", true, "+", "12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string mark, value;
+    ASSERT_EQ(SplitTapeLine(c.line, mark, value), c.number);
+    if (!c.number) continue;
+    EXPECT_EQ(mark, c.mark);
+    EXPECT_EQ(value, c.value);
+  }
+}
+
+TEST(TapeExport, CsvQuotesAFieldThatNeedsIt) {
+  // Only lines read from a tape file can hold such marks.
+  // The marks: a quote and a comma; a comma; a-umlaut and a quote.
+  const TStrings tape = TapeOf({"\",  1", ", 2", "\xE4\" 3"});
+  EXPECT_EQ(TapeAsCsv(tape, {0, 3}),
+            "merkki,luku\r\n"
+            "\"\"\",\",1\r\n"
+            "\",\",2\r\n"
+            "\"\xC3\xA4\"\"\",3\r\n");
+}
+
+TEST(TapeExport, WhichLinesLeave) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> tape;
+    int selected;
+    TTapeSpan span;
+  };
+  const std::vector<Case> cases = {
+      {"the whole tape without the empty current line", {"a", "b", ""}, -1, {0, 2}},
+      {"a current line of a blank is empty too", {"a", "b", " "}, -1, {0, 2}},
+      {"a pending operator on the current line stays", {"a", "+"}, -1, {0, 2}},
+      {"from the selected line to the end", {"a", "b", "c", ""}, 1, {1, 2}},
+      {"the last line selected", {"a", "b", "c"}, 2, {2, 1}},
+      {"the empty current line selected: nothing", {"a", ""}, 1, {1, 0}},
+      {"an empty line in the middle stays", {"a", "", "b", ""}, -1, {0, 3}},
+      {"an empty tape", {}, -1, {0, 0}},
+      {"only the empty current line", {""}, -1, {0, 0}},
+      {"a selection past the end counts as none", {"a", ""}, 7, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TTapeSpan s = TapeOutputLines(TapeOf(c.tape), c.selected);
+    EXPECT_EQ(s.First, c.span.First);
+    EXPECT_EQ(s.Count, c.span.Count);
+  }
+}
+
+TEST(TapeExport, TheTypeByTheExtension) {
+  struct Case {
+    const char* path;
+    TTapeFormat fallback, format;
+    bool named;
+  };
+  const Case cases[] = {
+      {"/a/nauha.csv", TTapeFormat::Text, TTapeFormat::Csv, true},
+      {"/a/nauha.CSV", TTapeFormat::Text, TTapeFormat::Csv, true},
+      {"/a/nauha.txt", TTapeFormat::Csv, TTapeFormat::Text, true},
+      {"/a/nauha.Txt", TTapeFormat::Csv, TTapeFormat::Text, true},
+      {"/a/nauha", TTapeFormat::Csv, TTapeFormat::Csv, false},
+      {"/a/nauha.dat", TTapeFormat::Text, TTapeFormat::Text, false},
+      {"/a.csv/nauha", TTapeFormat::Text, TTapeFormat::Text, false},
+      {"csv", TTapeFormat::Text, TTapeFormat::Text, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(TapeFormatOf(c.path, c.fallback), c.format);
+    EXPECT_EQ(NamesTapeFormat(c.path), c.named);
+  }
+}
+
+TEST(TapeExport, TheHeaderAndFileNameTexts) {
+  TSystemTime t;
+  t.wYear = 2026, t.wMonth = 2, t.wDay = 6, t.wHour = 7, t.wMinute = 5;
+  EXPECT_EQ(TapeFileStem(t), "nauha-2026-02-06");
+  EXPECT_EQ(PrintStamp(t), "6.2.2026 klo 7.05");
+  t.wMonth = 12, t.wDay = 22, t.wHour = 23, t.wMinute = 59;
+  EXPECT_EQ(TapeFileStem(t), "nauha-2026-12-22");
+  EXPECT_EQ(PrintStamp(t), "22.12.2026 klo 23.59");
+  EXPECT_EQ(PageLabel(1, 1), "sivu 1/1");
+  EXPECT_EQ(PageLabel(3, 14926), "sivu 3/14926");
+}
+
+// ---- the commands in the running program
+
+class TapeCommandsTest : public AppFixture {
+ protected:
+  void BeforeStart() override { backend.SetClock(9, 30, 0, 0); }
+  void SetUp() override {
+    AppFixture::SetUp();
+    backend.clock.wYear = 2026, backend.clock.wMonth = 12, backend.clock.wDay = 22;
+    Type("5+3=");
+  }
+  std::string Proposed(const char* ext) const { return dir + "/nauha-2026-12-22" + ext; }
+};
+
+TEST_F(TapeCommandsTest, CtrlSSavesWhereTheDialogSays) {
+  Key('S', ssCtrl);
+  ASSERT_EQ(backend.dialogs.size(), 1u);
+  EXPECT_FALSE(backend.dialogs[0].print);
+  EXPECT_EQ(backend.dialogs[0].fileName, Proposed(".txt"));
+  EXPECT_EQ(ReadFile(Proposed(".txt")), "\n           5\n+          3\n=          8\n");
+  // Nothing of the program changed: the tape, its file, the boxes.
+  EXPECT_EQ(Tape().size(), 5u);
+  EXPECT_FALSE(std::filesystem::exists(LogPath()));
+  EXPECT_TRUE(backend.boxes.empty());
+}
+
+TEST_F(TapeCommandsTest, TheNextSaveOffersTheFolderAndTypeOfTheLast) {
+  const std::string sub = dir + "/raportit";
+  std::filesystem::create_directory(sub);
+  backend.saveAs = sub + "/oma.CSV";
+  F->MnTallenna->Click();
+  EXPECT_EQ(ReadFile(sub + "/oma.CSV"), "merkki,luku\r\n,5\r\n+,3\r\n=,8\r\n");
+  backend.saveAs.clear();
+  backend.answers = {IDCANCEL};
+  F->MnTallenna->Click();
+  ASSERT_EQ(backend.dialogs.size(), 2u);
+  EXPECT_EQ(backend.dialogs[1].fileName, sub + "/nauha-2026-12-22.csv");
+  EXPECT_EQ(backend.dialogs[1].typeIndex, 1);
+  EXPECT_FALSE(std::filesystem::exists(sub + "/nauha-2026-12-22.csv"));
+}
+
+TEST_F(TapeCommandsTest, ANameWithoutItsTypeIsSavedAsTheTypeChosen) {
+  backend.saveAs = dir + "/ilman";
+  F->FExportFormat = TTapeFormat::Csv;  // the dialog opens on CSV and keeps it
+  Key('S', ssCtrl);
+  EXPECT_EQ(ReadFile(dir + "/ilman"), "merkki,luku\r\n,5\r\n+,3\r\n=,8\r\n");
+}
+
+TEST_F(TapeCommandsTest, FromTheSelectedLine) {
+  F->ListBox->UserSelect(2);
+  backend.saveAs = dir + "/t.txt";
+  Key('S', ssCtrl);
+  EXPECT_EQ(ReadFile(dir + "/t.txt"), "+          3\n=          8\n");
+}
+
+TEST_F(TapeCommandsTest, AFileThatCannotBeWrittenIsTheUsualBoxAndTheOldFileStays) {
+  struct Case {
+    const char* name;
+    std::string path;
+  };
+  WriteFile(dir + "/old.txt", "old\n");
+  const std::vector<Case> cases = {
+      {"no such folder", dir + "/none/t.txt"},
+      {"a folder", dir},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend.boxes.clear();
+    backend.saveAs = c.path;
+    Key('S', ssCtrl);
+    ASSERT_EQ(backend.boxes.size(), 1u);
+    EXPECT_EQ(backend.boxes[0].text, "Cannot create file " + c.path + ".");
+    EXPECT_EQ(backend.boxes[0].caption, "ZQ Vudavu");
+    EXPECT_EQ(backend.boxes[0].flags, MB_OK | MB_ICONHAND);
+  }
+  EXPECT_EQ(ReadFile(dir + "/old.txt"), "old\n");
+  // An existing file is replaced whole, and no new file is left beside it.
+  backend.saveAs = dir + "/old.txt";
+  Key('S', ssCtrl);
+  EXPECT_EQ(ReadFile(dir + "/old.txt"), "\n           5\n+          3\n=          8\n");
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().find(".new-"), std::string::npos) << e.path();
+}
+
+TEST_F(TapeCommandsTest, ACancelledSaveWritesNothing) {
+  backend.answers = {IDCANCEL};
+  Key('S', ssCtrl);
+  EXPECT_FALSE(std::filesystem::exists(Proposed(".txt")));
+  EXPECT_TRUE(backend.boxes.empty());
+}
+
+TEST_F(TapeCommandsTest, CtrlPPrintsTheLinesWithTheirHeaderAndOffersAPdf) {
+  F->ListBox->UserSelect(1);
+  Key('P', ssCtrl);
+  ASSERT_EQ(backend.dialogs.size(), 1u);
+  const HeadlessBackend::DialogCall& d = backend.dialogs[0];
+  EXPECT_TRUE(d.print);
+  EXPECT_EQ(d.fileName, Proposed(".pdf"));
+  EXPECT_EQ(d.lines, (std::vector<std::string>{"           5", "+          3", "=          8"}));
+  EXPECT_EQ(d.header, "ZQ-Vudavu | 22.12.2026 klo 9.30 | sivu 1/1");
+  // Printing writes no file and changes nothing.
+  EXPECT_FALSE(std::filesystem::exists(Proposed(".pdf")));
+  EXPECT_EQ(Tape().size(), 5u);
+  EXPECT_TRUE(backend.boxes.empty());
+}
+
+TEST_F(TapeCommandsTest, ThePdfIsOfferedInTheDocumentsFolder) {
+  backend.documentsFolder = "/home/someone/Asiakirjat";
+  F->MnTulosta->Click();
+  ASSERT_EQ(backend.dialogs.size(), 1u);
+  EXPECT_EQ(backend.dialogs[0].fileName, "/home/someone/Asiakirjat/nauha-2026-12-22.pdf");
+}
+
+}  // namespace
+}  // namespace zq::test
