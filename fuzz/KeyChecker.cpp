@@ -100,9 +100,13 @@ class Decoder {
   // One past a brace token starting at i, or 0.
   size_t BraceEnd(size_t i) const {
     if (i + 1 < n_ && d_[i + 1] == '{') return i + 2;
-    static constexpr std::string_view kClip = "{clip:";
-    if (n_ - i >= kClip.size() && std::memcmp(d_ + i, kClip.data(), kClip.size()) == 0) {
-      for (size_t j = i + kClip.size(); j < n_; ++j) {
+    // The clipboard text and the export path run to a lone closing brace.
+    static constexpr std::string_view kClip = "{clip:", kExport = "{export:";
+    auto at = [&](std::string_view word) {
+      return n_ - i >= word.size() && std::memcmp(d_ + i, word.data(), word.size()) == 0;
+    };
+    if (at(kClip) || at(kExport)) {
+      for (size_t j = i + (at(kClip) ? kClip.size() : kExport.size()); j < n_; ++j) {
         if (d_[j] != '}') continue;
         if (j + 1 < n_ && d_[j + 1] == '}') {
           ++j;
@@ -262,54 +266,53 @@ class Decoder {
         Clip(std::move(text));
         return;
       }
-      case 8: Script("{answer:ok}"); return;
-      case 9: Script("{answer:cancel}"); return;
-      case 10: Script("{minimize}"); return;
-      case 11: Script("{maximize}"); return;
-      case 12: Script("{restore}"); return;
-      case 13: {
+      case 8: Script(Byte() % 2 ? "{answer:cancel}" : "{answer:ok}"); return;
+      case 9: Script("{minimize}"); return;
+      case 10: Script("{maximize}"); return;
+      case 11: Script("{restore}"); return;
+      case 12: {
         const int w = Byte() * 8, h = Byte() * 8;
         Script("{resize:" + std::to_string(w) + "," + std::to_string(h) + "}");
         return;
       }
-      case 14: {
+      case 13: {
         const int x = static_cast<int8_t>(Byte()) * 16, y = static_cast<int8_t>(Byte()) * 16;
         Script("{move:" + std::to_string(x) + "," + std::to_string(y) + "}");
         return;
       }
-      case 15: Script("{tray:left}"); return;
-      case 16: Script("{tray:right}"); return;
-      case 17: {
+      case 14: Script(Byte() % 2 ? "{tray:right}" : "{tray:left}"); return;
+      case 15: {
         const int a = Byte(), b = Byte();
         Script("{tray:" + std::to_string(a < 128 ? 512 + a % 8 : a * 256 + b) + "}");
         return;
       }
-      case 18: Script("{deactivate}"); return;
-      case 19: Script("{activate}"); return;
-      case 20: Script("{close}"); return;
-      case 21: Script("{restart}"); return;
-      case 22: {
+      case 16: Script("{deactivate}"); return;
+      case 17: Script("{activate}"); return;
+      case 18: Script("{close}"); return;
+      case 19: Script("{restart}"); return;
+      case 20: {
         char buf[24];
         std::snprintf(buf, sizeof buf, "{clock:%02d:%02d:%02d.%02d}", Byte() % 24, Byte() % 60,
                       Byte() % 60, Byte() % 100);
         Script(buf);
         return;
       }
-      case 23: Script("{dump}"); return;
-      case 24: Script("{click:MnNauhalaskin}"); return;
-      case 25: {
-        static const char* const kDecimals[] = {"MnLiukuva", "MnN0", "MnN1", "MnN2", "MnN3"};
-        Script(std::string("{click:") + kDecimals[Byte() % 5] + "}");
+      case 21: Script("{dump}"); return;
+      case 22: {
+        static const char* const kModes[] = {"MnNauhalaskin", "MnLiukuva", "MnN0",
+                                             "MnN1",          "MnN2",      "MnN3"};
+        Script(std::string("{click:") + kModes[Byte() % 6] + "}");
         return;
       }
-      case 26: Script(std::string(1, "EILQR"[Byte() % 5])); return;
-      case 27: Script(kEdges[Byte() % std::size(kEdges)]); return;
-      case 28: {
+      case 23: Script(std::string(1, "EILQR"[Byte() % 5])); return;
+      case 24: Script(kEdges[Byte() % std::size(kEdges)]); return;
+      case 25: {
         static const char* const kOperators[] = {"+", "-",       "*",      "/",
                                                  "=", "{Enter}", "{Num+}", "{Num-}"};
         Script(kOperators[Byte() % std::size(kOperators)]);
         return;
       }
+      case 26: Script(Byte() % 2 ? "{export:tape.csv}" : "{export:tape.txt}"); return;
       default: {  // a typed 1252 character, whatever it is
         const std::string one(1, static_cast<char>(Byte()));
         Script(one == "{" ? "{{" : cp1252::ToUtf8(one));
@@ -810,6 +813,11 @@ std::string Run(const uint8_t* data, size_t size, const RunOptions& options) {
         const int count = f ? f->ListBox->Items.Count() : 0;
         t.a = std::max(0, count - 1 - steps[step].fromEnd);
         t.source = "{select:" + std::to_string(t.a) + "}";
+      }
+      // Whatever the input names, the tape is saved inside the run's folder.
+      if (t.kind == TokenKind::Export) {
+        const size_t slash = t.text.find_last_of('/');
+        t.text = dir.Path() + "/" + (slash == std::string::npos ? t.text : t.text.substr(slash + 1));
       }
       script += ScriptText(t);
       session.Play(t);

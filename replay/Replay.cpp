@@ -11,6 +11,7 @@
 
 #include "app/ProgramSession.h"
 #include "app/ZQLask_U.h"
+#include "calc/TapeExport.h"
 #include "platform/Cp1252.h"
 #include "platform/Files.h"
 #include "platform/headless/Headless.h"
@@ -103,6 +104,13 @@ void ReplaySession::NewBackend() {
     out_ << "box: " << ShowBoxText(box.caption) << " | " << ShowBoxText(box.text) << " | "
          << (box.answer == IDCANCEL ? "cancel" : "ok") << '\n';
   };
+  b->onDialog = [this](const HeadlessBackend::DialogCall& d) {
+    const size_t slash = d.fileName.find_last_of('/');
+    const std::string name = slash == std::string::npos ? d.fileName : d.fileName.substr(slash + 1);
+    out_ << (d.print ? "print: " : "save: ") << name;
+    if (d.print) out_ << " | " << d.lines.size() << " lines";
+    out_ << " | " << (d.answer == IDCANCEL ? "cancel" : "ok") << '\n';
+  };
   program_.reset();
   backend_ = std::move(b);
   program_ = std::make_unique<ProgramSession>(*backend_, dir_);
@@ -168,6 +176,11 @@ void ReplaySession::PlayAction(const Token& t) {
     case TokenKind::Deactivate: f->DoDeactivate(); break;
     case TokenKind::Activate: Application->UserActivate(); break;
     case TokenKind::Close: f->UserClose(); break;
+    case TokenKind::Export:
+      // The save command once its dialog has been answered with this file.
+      Application->Dispatch(
+          [&] { f->ExportTape(t.text, TapeFormatOf(t.text, TTapeFormat::Text)); });
+      break;
     default: break;
   }
 }
@@ -272,6 +285,33 @@ int RunReplay(const std::string& script, const ReplayOptions& options, std::ostr
   return 0;
 }
 
+const char* const kUsage =
+    "usage: zq-vudavu-replay [--dir DIR] [--screen WxH] [SCRIPT]\n"
+    "\n"
+    "Plays SCRIPT (or standard input) into the calculator without a display and\n"
+    "prints the message boxes and the state. DIR stands in for the program's\n"
+    "folder (its tape and settings files); without it, a temporary folder.\n"
+    "\n"
+    "Outside braces every character is one key; blanks and line ends are\n"
+    "passed over. Inside braces:\n"
+    "  {Enter} {Esc} {Back} {Space} {Ins} {Del} {Up} {Down} {PgUp} {PgDn}\n"
+    "  {F1} {F4} {F10} {Num+} {Num-}, a letter or a digit, with modifiers:\n"
+    "  {Ctrl+C} {Shift+Ins} {Alt+F4} {Ctrl+P} {Ctrl+S}\n"
+    "  {click:NAME}        the popup menu item of that name (MnTallenna...)\n"
+    "  {select:N}          select tape line N (0 is the first)\n"
+    "  {dblclick}          double-click the tape\n"
+    "  {rclick:X,Y}        right button on the tape at X,Y\n"
+    "  {clip:TEXT}         the clipboard's text becomes TEXT (}} for })\n"
+    "  {export:PATH}       the tape's save command to PATH; .txt is text,\n"
+    "                      .csv is CSV (}} for })\n"
+    "  {answer:ok} {answer:cancel}  the next message box or dialog\n"
+    "  {minimize} {maximize} {restore} {resize:W,H} {move:X,Y}\n"
+    "  {tray:left} {tray:right} {tray:NNN}\n"
+    "  {deactivate} {activate} {close} {restart}\n"
+    "  {clock:HH:MM:SS.CC} {dump}\n"
+    "\n"
+    "Exit status 0 after the script ran, 2 for a malformed script or option.\n";
+
 namespace {
 
 bool ParseScreen(const std::string& s, int& w, int& h) {
@@ -303,7 +343,10 @@ int ReplayMain(int argc, const char* const* argv, std::istream& in, std::ostream
   };
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (!optionsEnd && a == "--") {
+    if (!optionsEnd && (a == "--help" || a == "-h")) {
+      out << kUsage;
+      return 0;
+    } else if (!optionsEnd && a == "--") {
       optionsEnd = true;
     } else if (!optionsEnd && a == "--dir") {
       if (haveDir) return bad("--dir given twice");

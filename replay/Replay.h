@@ -31,6 +31,7 @@ enum class TokenKind {
   DblClick,
   RClick,  // a, b: client point
   Clip,    // text: clipboard text (1252)
+  Export,  // text: the path to save the tape to (file-system bytes)
   Answer,  // a: IDOK / IDCANCEL
   Minimize,
   Maximize,

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "calc/TapeExport.h"
 #include "platform/Cp1252.h"
 #include "platform/Keys.h"
 #include "replay/Replay.h"
@@ -255,6 +256,8 @@ const std::vector<std::string>& MenuItemNames() {
                                               "MnKopioi",
                                               "MnLiita",
                                               "MnTyhjNauha",
+                                              "MnTulosta",
+                                              "MnTallenna",
                                               "N3",
                                               "MnNeliojuuri",
                                               "MnPotenssi",
@@ -318,16 +321,22 @@ bool ParseScript(std::string_view utf8, std::vector<Token>& tokens, ParseError& 
       continue;
     }
 
-    // A brace token. The clipboard text runs to the first lone closing brace.
+    // A brace token. The clipboard text and the export path run to the
+    // first lone closing brace.
     const size_t open = i;
-    static constexpr std::string_view kClip = "clip:";
-    bool clip = open + 1 + kClip.size() <= n;
-    for (size_t k = 0; clip && k < kClip.size(); ++k) {
-      clip = chars[open + 1 + k].valid && chars[open + 1 + k].cp == static_cast<char32_t>(kClip[k]);
-    }
-    if (clip) {
+    auto startsWith = [&](std::string_view word) {
+      if (open + 1 + word.size() > n) return false;
+      for (size_t k = 0; k < word.size(); ++k) {
+        const Char& d = chars[open + 1 + k];
+        if (!d.valid || d.cp != static_cast<char32_t>(word[k])) return false;
+      }
+      return true;
+    };
+    static constexpr std::string_view kClip = "clip:", kExport = "export:";
+    const bool clip = startsWith(kClip), exportTo = !clip && startsWith(kExport);
+    if (clip || exportTo) {
       std::string text;
-      size_t j = open + 1 + kClip.size();
+      size_t j = open + 1 + (clip ? kClip.size() : kExport.size());
       bool closed = false;
       while (j < n) {
         const Char& d = chars[j];
@@ -341,13 +350,20 @@ bool ParseScript(std::string_view utf8, std::vector<Token>& tokens, ParseError& 
           closed = true;
           break;
         }
-        const int b = cp1252::FromUnicode(d.cp);
-        if (b < 0) return fail(open, j + 1, "no Windows-1252 form");
-        text += static_cast<char>(b);
+        if (clip) {
+          const int b = cp1252::FromUnicode(d.cp);
+          if (b < 0) return fail(open, j + 1, "no Windows-1252 form");
+          text += static_cast<char>(b);
+        } else {
+          // A path is the file system's bytes: UTF-8 as written.
+          text += utf8.substr(d.off, d.len);
+        }
         ++j;
       }
       if (!closed) return fail(open, n, "no closing brace");
-      t.kind = TokenKind::Clip;
+      if (exportTo && !NamesTapeFormat(text))
+        return fail(open, j + 1, "a path ending in .txt or .csv expected");
+      t.kind = clip ? TokenKind::Clip : TokenKind::Export;
       t.text = std::move(text);
       t.source = bytes(open, j + 1);
       tokens.push_back(std::move(t));

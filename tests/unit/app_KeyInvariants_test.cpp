@@ -94,8 +94,10 @@ TEST(KeyInvariantsDecoder, ReachesEveryTokenAndMenuItem) {
 }
 
 TEST(KeyInvariantsDecoder, NumbersOfAnyLength) {
-  // Opcode 40 types a number: flags, a length byte past 223 asks for many digits.
-  const std::string input = std::string("\xA8\x00\xFF\x07\x00", 5);
+  // The opcode after the menu items, the 14 plain keys and 6 more types a
+  // number: flags, a length byte past 223 asks for many digits.
+  const char op = static_cast<char>(0x80 + replay::MenuItemNames().size() + 14 + 6);
+  const std::string input = op + std::string("\x00\xFF\x07\x00", 4);
   const auto steps = fuzzkeys::Decode(reinterpret_cast<const uint8_t*>(input.data()), input.size());
   ASSERT_EQ(steps.size(), 400u);
   for (const auto& s : steps) EXPECT_EQ(s.token.ch, '7');

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -183,6 +184,12 @@ INSTANTIATE_TEST_SUITE_P(
                   TokenKind::Clip, 0, 0, 0,
                   "\x80"
                   "5\xE9"},
+        TokenCase{"{export:out.csv}", TokenKind::Export, 0, 0, 0, "out.csv"},
+        TokenCase{"{export:/tmp/a b}}c.TXT}", TokenKind::Export, 0, 0, 0, "/tmp/a b}c.TXT"},
+        // A path keeps its UTF-8 bytes: file names are not 1252 text.
+        TokenCase{"{export:â.txt}", TokenKind::Export, 0, 0, 0, "â.txt"},
+        TokenCase{"{Ctrl+P}", TokenKind::Key, 'P', ssCtrl, 16},
+        TokenCase{"{click:MnTallenna}", TokenKind::Click, 0, 0, 0, "MnTallenna"},
         TokenCase{"{answer:ok}", TokenKind::Answer, 0, 0, 0, "", IDOK},
         TokenCase{"{answer:cancel}", TokenKind::Answer, 0, 0, 0, "", IDCANCEL},
         TokenCase{"{minimize}", TokenKind::Minimize}, TokenCase{"{maximize}", TokenKind::Maximize},
@@ -280,6 +287,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"\xED\xA0\x80", 1, "\\xED"},
         // The clip text runs to a lone closing brace; "}}" is not one.
         BadCase{"{clip:abc", 1, "{clip:abc"}, BadCase{"{clip:a}}", 1, "{clip:a}}"},
+        // The export path names its type; it too runs to a lone closing brace.
+        BadCase{"5{export:out.pdf}", 2, "{export:out.pdf}"}, BadCase{"{export:}", 1, "{export:}"},
+        BadCase{"{export:csv}", 1, "{export:csv}"}, BadCase{"{export:a.txt", 1, "{export:a.txt"},
+        BadCase{"{export:a.txt}}", 1, "{export:a.txt}}"},
         // A control character in the token is shown escaped: one line.
         BadCase{"{Ent\ner}", 1, "{Ent\\x0Aer}"}));
 
@@ -517,6 +528,42 @@ TEST_F(ReplayDir, AMalformedScriptLeavesTheFilesAsTheyWere) {
   EXPECT_FALSE(std::filesystem::exists(Ini()));
 }
 
+TEST_F(ReplayDir, ExportSavesTheTapeAsTheSaveCommandDoes) {
+  const Result r = Replay("5+3={export:" + dir + "/all.txt}{select:2}{export:" + dir +
+                              "/from.CSV}{export:" + dir + "/none/x.txt}",
+                          dir);
+  EXPECT_EQ(r.rc, 0);
+  // The type by the extension, in any case; from the selected line on.
+  EXPECT_EQ(ReadFile(dir + "/all.txt"), "\n           5\n+          3\n=          8\n");
+  EXPECT_EQ(ReadFile(dir + "/from.CSV"), "merkki,luku\r\n+,3\r\n=,8\r\n");
+  // A file that cannot be made is the usual box, and the run goes on.
+  EXPECT_EQ(BoxLines(r.out), std::vector<std::string>{"box: ZQ Vudavu | Cannot create file " + dir +
+                                                      "/none/x.txt. | ok"});
+  EXPECT_FALSE(std::filesystem::exists(dir + "/none"));
+}
+
+TEST_F(ReplayDir, TheDialogsAreAnsweredFromTheScriptAndPrinted) {
+  const Result r = Replay(
+      "{clock:10:00:00.00}5+{Ctrl+S}{answer:cancel}{click:MnTallenna}"
+      "{Ctrl+P}{answer:cancel}{click:MnTulosta}",
+      dir);
+  EXPECT_EQ(r.rc, 0);
+  std::vector<std::string> dialogs;
+  for (const std::string& l : Lines(r.out)) {
+    if (l.rfind("save: ", 0) == 0 || l.rfind("print: ", 0) == 0) dialogs.push_back(l);
+  }
+  ASSERT_EQ(dialogs.size(), 4u) << r.out;
+  // Proposed in the program's folder (the documents folder here), named by the day.
+  const std::regex save(R"(save: nauha-\d{4}-\d\d-\d\d\.txt \| ok)");
+  EXPECT_TRUE(std::regex_match(dialogs[0], save)) << dialogs[0];
+  EXPECT_EQ(dialogs[1].substr(dialogs[1].size() - 8), "| cancel");
+  EXPECT_TRUE(std::regex_match(dialogs[2], std::regex(R"(print: nauha-.*\.pdf \| 3 lines \| ok)")))
+      << dialogs[2];
+  EXPECT_EQ(dialogs[3].substr(dialogs[3].size() - 8), "| cancel");
+  const std::string saved = dir + "/" + dialogs[0].substr(6, 20);
+  EXPECT_EQ(ReadFile(saved), "\n           5\n+\n");
+}
+
 TEST_F(ReplayDir, ControlCharactersOfALoadedTapeAreEscaped) {
   WriteFile(Log(),
             "a\x01"
@@ -699,6 +746,13 @@ TEST_F(ReplayExecutableTest, MalformedScriptExitsTwoWithOneLine) {
   EXPECT_EQ(p.err,
             "zq-vudavu-replay: malformed token \"{Foo}\" at character 2: unknown key or action\n");
   EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+TEST_F(ReplayExecutableTest, HelpListsTheTokens) {
+  const Process p = RunExecutable("--help", "", dir);
+  EXPECT_EQ(p.rc, 0);
+  for (const char* token : {"{export:PATH}", "{clip:TEXT}", "{click:NAME}", "{answer:cancel}"})
+    EXPECT_NE(p.out.find(token), std::string::npos) << token;
 }
 
 TEST_F(ReplayExecutableTest, KeepsItsFilesInTheGivenFolder) {
