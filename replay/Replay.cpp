@@ -129,29 +129,29 @@ bool ReplaySession::Running() const { return program_->Running(); }
 bool ReplaySession::Play(const Token& t) {
   bool played = true;
   switch (t.kind) {
-    case TokenKind::Clip: backend_->clipboard = t.text; break;
-    case TokenKind::Answer: backend_->answers.push_back(t.a); break;
-    case TokenKind::Clock: backend_->SetClock(t.a, t.b, t.c, t.d); break;
     case TokenKind::Dump: Dump(); break;
     case TokenKind::Restart:
       Close();
       NewBackend();
       Start();
       break;
-    default:
-      // Once the window has closed nothing reaches the program.
-      if (Running())
-        PlayAction(t);
-      else
-        played = false;
-      break;
+    default: played = PlayToken(*backend_, Running() ? Form() : nullptr, t); break;
   }
   if (options_.onEvent) options_.onEvent(*this, t);
   return played;
 }
 
-void ReplaySession::PlayAction(const Token& t) {
-  TLaskinForm* f = Form();
+bool PlayToken(HeadlessBackend& backend, TLaskinForm* f, const Token& t) {
+  switch (t.kind) {
+    case TokenKind::Clip: backend.clipboard = t.text; return true;
+    case TokenKind::Answer: backend.answers.push_back(t.a); return true;
+    case TokenKind::Clock: backend.SetClock(t.a, t.b, t.c, t.d); return true;
+    case TokenKind::Dump:
+    case TokenKind::Restart: return false;
+    default: break;
+  }
+  // Once the window has closed nothing reaches the program.
+  if (!f) return false;
   TListBox* list = f->ListBox;
   switch (t.kind) {
     case TokenKind::Key: f->UserKey(t.key, t.shift, t.ch); break;
@@ -183,6 +183,7 @@ void ReplaySession::PlayAction(const Token& t) {
       break;
     default: break;
   }
+  return true;
 }
 
 namespace {

@@ -129,7 +129,6 @@ class ReplaySession {
 
  private:
   void NewBackend();
-  void PlayAction(const Token& token);
 
   ReplayOptions options_;
   std::unique_ptr<TempFolder> folder_;  // without a folder of the caller's
@@ -138,6 +137,12 @@ class ReplaySession {
   std::unique_ptr<HeadlessBackend> backend_;
   std::unique_ptr<ProgramSession> program_;
 };
+
+// Plays one token as the session plays it, into a program already running
+// over this backend: the clipboard, the answers and the clock reach the
+// backend; the other actions reach the window, when there is one that has not
+// closed (form; false otherwise). {restart} and {dump} need a session: false.
+bool PlayToken(HeadlessBackend& backend, TLaskinForm* form, const Token& token);
 
 // Parses, then plays the whole script and ends the program: 0 after the
 // script ran, 2 for a malformed script or option (one line on err, nothing

@@ -30,6 +30,7 @@
 #include "platform/Files.h"
 #include "platform/Keys.h"
 #include "platform/headless/Headless.h"
+#include "tests/support/Files.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZQ_CRASH_SANITIZED 1
@@ -84,12 +85,6 @@ bool WellFormedSettings(const std::string& text) {
     at = end + 2;
   }
   return section && placement;
-}
-
-std::string Join(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
 }
 
 std::string Shown(const std::string& bytes, size_t limit = 200) {
@@ -282,8 +277,9 @@ class CrashKillTest : public ::testing::Test {
         }
         // Version 0 is the file as it was loaded: nothing saved yet.
         const std::vector<std::string>& lines = form.ListBox->Items.Lines();
-        tails.push_back(v == 0 ? std::string()
-                               : Join(std::vector<std::string>(lines.begin() + 2, lines.end())));
+        tails.push_back(v == 0
+                            ? std::string()
+                            : CrlfLines(std::vector<std::string>(lines.begin() + 2, lines.end())));
       }
       quiet = backend.boxes.empty();
     }  // ends without a close: nothing saved

@@ -7,17 +7,14 @@
 #include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QWheelEvent>
-#include <filesystem>
 #include <fstream>
-#include <optional>
-#include <sstream>
 
-#include "app/ProgramSession.h"
 #include "app/ZQLask_U.h"
 #include "platform/qt/QtBackend.h"
 #include "platform/qt/QtPeers.h"
 #include "platform/qt/QtText.h"
 #include "tests/qt/QtTestUtil.h"
+#include "tests/support/ProgramFixture.h"
 
 namespace zq::test {
 namespace {
@@ -65,37 +62,9 @@ Box Record(const QMessageBox& b) {
           b.button(QMessageBox::Ok) != nullptr, b.button(QMessageBox::Cancel) != nullptr};
 }
 
-class QtApp : public ::testing::Test {
+class QtApp : public ProgramFixture<QtBackend, ProgramSession::Loop::Caller, &Settle> {
  protected:
-  QtBackend backend;
   QObject polls;  // pending waits for boxes and menus end with the test
-  std::string dir;
-  TLaskinForm* F = nullptr;
-
-  void SetUp() override {
-    folder_.emplace("zq-qt");
-    dir = folder_->Path();
-    BeforeStart();
-    Start();
-  }
-  void TearDown() override {
-    Stop();
-    folder_.reset();
-  }
-  virtual void BeforeStart() {}
-
-  // The program's start without its event loop: the test delivers the events.
-  void Start() {
-    session_.emplace(backend, dir, ProgramSession::Loop::Caller);
-    session_->settle = Settle;
-    session_->Start();
-    F = session_->Form();
-  }
-  void Stop() {
-    if (session_) session_->Close();
-    session_.reset();
-    F = nullptr;
-  }
 
   QWidget* Window() const { return QtBackend::WidgetOf(*F); }
   qt::ListWidget* Tape() const {
@@ -143,19 +112,6 @@ class QtApp : public ::testing::Test {
       if (!it->empty()) return *it;
     return {};
   }
-
-  std::string LogPath() const { return dir + "/zq-vudavu.log"; }
-  std::string IniPath() const { return dir + "/zq-vudavu.ini"; }
-  static std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-
- private:
-  std::optional<TempFolder> folder_;
-  std::optional<ProgramSession> session_;
 };
 
 TEST_F(QtApp, TypedKeysLeaveTheirTapeInTheList) {

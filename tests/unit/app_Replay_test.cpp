@@ -14,6 +14,7 @@
 #include "app/ZQLask_U.h"
 #include "platform/headless/Headless.h"
 #include "replay/Replay.h"
+#include "tests/support/Files.h"
 
 namespace zq::test {
 namespace {
@@ -25,18 +26,6 @@ using replay::ReplaySession;
 using replay::RunReplay;
 using replay::Token;
 using replay::TokenKind;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void WriteFile(const std::string& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary);
-  out << data;
-}
 
 std::string MakeTempDir() {
   char tmpl[] = "/tmp/zq-replay-test-XXXXXX";

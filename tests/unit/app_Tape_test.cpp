@@ -15,12 +15,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string FileBytes(const Lines& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\r\n";
-  return s;
-}
-
 class TapeTest : public AppFixture {
  protected:
   // Stops the program, gives it a tape file of these bytes and starts it.
@@ -74,7 +68,7 @@ TEST_F(TapeTest, RoundTripAcrossARestart) {
   expected.push_back("");
   EXPECT_EQ(Tape(), expected);
   Stop();
-  EXPECT_EQ(ReadFile(LogPath()), FileBytes(expected));
+  EXPECT_EQ(ReadFile(LogPath()), CrlfLines(expected));
 }
 
 TEST_F(TapeTest, LineEndVariantsLoadLineByLine) {
@@ -104,7 +98,7 @@ TEST_F(TapeTest, LineEndVariantsLoadLineByLine) {
     EXPECT_TRUE(backend.boxes.empty());
     // Written back with CR LF after every line.
     Stop();
-    EXPECT_EQ(ReadFile(LogPath()), FileBytes(expected));
+    EXPECT_EQ(ReadFile(LogPath()), CrlfLines(expected));
   }
 }
 
@@ -145,12 +139,12 @@ TEST_F(TapeTest, ALogInTheWorkingFolderIsNotTheTape) {
 TEST_F(TapeTest, ALongTapeRoundTrips) {
   Lines lines;
   for (int i = 0; i < 20000; ++i) lines.push_back("+ " + std::to_string(i));
-  StartWithTapeFile(FileBytes(lines));
+  StartWithTapeFile(CrlfLines(lines));
   ASSERT_EQ(F->ListBox->Items.Count(), 20001);
   EXPECT_EQ(F->ListBox->Items[19999], "+ 19999");
   Stop();
   lines.push_back("");
-  EXPECT_EQ(ReadFile(LogPath()), FileBytes(lines));
+  EXPECT_EQ(ReadFile(LogPath()), CrlfLines(lines));
 }
 
 // A file that is there but cannot be read: a socket cannot be opened even

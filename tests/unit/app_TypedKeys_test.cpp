@@ -9,20 +9,9 @@ namespace {
 
 class TypedKeysTest : public AppFixture {
  protected:
-  int base = 0;
   void SetUp() override {
     AppFixture::SetUp();
     ASSERT_NE(F->ListBox, nullptr) << "layout not there";
-    base = F->ListBox->Items.Count() - 1;
-  }
-  // A new run; the tape of the last one stays above.
-  void Rerun() {
-    Restart();
-    base = F->ListBox->Items.Count() - 1;
-  }
-  std::vector<std::string> Written() const {
-    const std::vector<std::string> all = Tape();
-    return {all.begin() + base, all.end()};
   }
 };
 
@@ -104,7 +93,7 @@ const FunctionCase kFunctions[] = {
 TEST_F(TypedKeysTest, LowerCaseLettersApplyTheFunctions) {
   for (const FunctionCase& c : kFunctions) {
     SCOPED_TRACE(c.letter);
-    Rerun();
+    Restart();
     Type(std::string("4") + c.letter);
     EXPECT_EQ(Written(), c.lines);
     EXPECT_EQ(Total(), c.total);
@@ -114,7 +103,7 @@ TEST_F(TypedKeysTest, LowerCaseLettersApplyTheFunctions) {
 TEST_F(TypedKeysTest, MenuItemsApplyTheFunctionsWithoutRefocus) {
   for (const FunctionCase& c : kFunctions) {
     SCOPED_TRACE(c.letter);
-    Rerun();
+    Restart();
     Type("4");
     F->ListBox->SetFocus();
     F->ListBox->SetTopIndex(0);
@@ -195,7 +184,7 @@ TEST_F(TypedKeysTest, EscapeWithPendingOperator) {
 TEST_F(TypedKeysTest, DigitsAndMarksDropAWaitingResult) {
   for (const char* key : {"4", ".", ",", "\x1b"}) {
     SCOPED_TRACE(key);
-    Rerun();
+    Restart();
     Type("9r");
     ASSERT_TRUE(F->FResultWaiting);
     Type(key);
@@ -205,7 +194,7 @@ TEST_F(TypedKeysTest, DigitsAndMarksDropAWaitingResult) {
   // Backspace and ignored keys leave it waiting.
   for (const char* key : {"\b", ":"}) {
     SCOPED_TRACE(key);
-    Rerun();
+    Restart();
     Type("9r");
     Type(key);
     EXPECT_TRUE(F->FResultWaiting);

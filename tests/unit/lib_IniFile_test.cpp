@@ -6,8 +6,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "lib/ProgramFiles.h"
 #include "lib/TextUtil.h"
 #include "platform/Errors.h"
+#include "tests/support/Files.h"
 #include "tests/support/Unprivileged.h"
 
 namespace zq {
@@ -23,26 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-std::string Crlf(const Lines& lines) {
-  std::string out;
-  for (const auto& l : lines) out += l + "\r\n";
-  return out;
-}
-
 bool Exists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(data.data(), static_cast<std::streamsize>(data.size()));
-  ASSERT_TRUE(out.good()) << path;
 }
 
 Lines LinesOf(const TLineList& list) {
@@ -80,7 +62,7 @@ class IniFileTest : public ::testing::Test {
   }
 
   Lines Loaded(const std::string& bytes) {
-    WriteBytes(path_, bytes);
+    test::WriteFile(path_, bytes);
     TIniFile ini;
     ini.Init(path_);
     Lines lines = LinesOf(ini.Lines);
@@ -96,7 +78,7 @@ const Lines kExample = {"; comment", "[ZQ-Vudavu]", "Paikka=120,80,320,480", "fo
                         "[Muu]",     "X=1"};
 
 TEST_F(IniFileTest, FourWritesGiveTheDocumentedFileByteForByte) {
-  WriteBytes(path_, Crlf(kExample));
+  test::WriteFile(path_, test::CrlfLines(kExample));
   struct Step {
     const char* section;
     const char* key;
@@ -128,9 +110,9 @@ TEST_F(IniFileTest, FourWritesGiveTheDocumentedFileByteForByte) {
   for (const auto& s : steps) {
     SCOPED_TRACE(s.key);
     EXPECT_TRUE(WriteIniString(s.section, s.key, s.value, path_));
-    EXPECT_EQ(ReadBytes(path_), Crlf(s.after));
+    EXPECT_EQ(test::ReadFile(path_), test::CrlfLines(s.after));
   }
-  EXPECT_EQ(ReadBytes(path_),
+  EXPECT_EQ(test::ReadFile(path_),
             "; comment\r\n[ZQ-Vudavu]\r\nPaikka=120,80,320,480\r\nFontSize=14\r\nNauhalaskin=1\r\n"
             "\r\n[Muu]\r\nX=1\r\nY=2\r\n\r\n[Uusi]\r\nA=b\r\n");
 
@@ -195,7 +177,7 @@ TEST_F(IniFileTest, ReadsFindOnlyWholeHeadersAndExactKeys) {
                       "FontSize = 12", "FontSize= 12", "e=",     "x=1=2", ";x2=3",       "=nokey",
                       "[S]",           "only2=yes",    "[T]",    "y=2",   " [U]",        "z=3",
                       "[\xC4\xD6]",    "\xE5=nordic",  "[\xD5]", "q=1"};
-  WriteBytes(path_, Crlf(file));
+  test::WriteFile(path_, test::CrlfLines(file));
   struct Case {
     const char* name;
     std::string section, key;
@@ -228,11 +210,11 @@ TEST_F(IniFileTest, ReadsFindOnlyWholeHeadersAndExactKeys) {
     EXPECT_EQ(value, c.value);
   }
   // Reads never write.
-  EXPECT_EQ(ReadBytes(path_), Crlf(file));
+  EXPECT_EQ(test::ReadFile(path_), test::CrlfLines(file));
 }
 
 TEST_F(IniFileTest, ReadIniIntConvertsTheStoredText) {
-  WriteBytes(path_, Crlf({"[S]", "a= 12", "b=7x", "c=", "d=-3"}));
+  test::WriteFile(path_, test::CrlfLines({"[S]", "a= 12", "b=7x", "c=", "d=-3"}));
   struct Case {
     const char* key;
     bool found;
@@ -364,9 +346,9 @@ TEST_F(IniFileTest, WritesPlaceTheKeyLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteBytes(path_, Crlf(c.before));
+    test::WriteFile(path_, test::CrlfLines(c.before));
     EXPECT_TRUE(WriteIniString(c.section, c.key, c.value, path_));
-    EXPECT_EQ(ReadBytes(path_), Crlf(c.after));
+    EXPECT_EQ(test::ReadFile(path_), test::CrlfLines(c.after));
   }
 }
 
@@ -387,7 +369,7 @@ TEST_F(IniFileTest, WrittenKeysReadBackExceptTheUnreadableOnes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteBytes(path_, Crlf(c.before));
+    test::WriteFile(path_, test::CrlfLines(c.before));
     EXPECT_TRUE(WriteIniInt(c.section, c.key, 77, path_));
     int32_t value = 0;
     EXPECT_EQ(ReadIniInt(c.section, c.key, 5, value, path_), c.readable);
@@ -396,9 +378,9 @@ TEST_F(IniFileTest, WrittenKeysReadBackExceptTheUnreadableOnes) {
 }
 
 TEST_F(IniFileTest, EachWriteOfAnUnmatchableKeyAddsALine) {
-  WriteBytes(path_, Crlf({"[S]"}));
+  test::WriteFile(path_, test::CrlfLines({"[S]"}));
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(WriteIniString("S", "", "x", path_));
-  EXPECT_EQ(ReadBytes(path_), Crlf({"[S]", "=x", "=x", "=x"}));
+  EXPECT_EQ(test::ReadFile(path_), test::CrlfLines({"[S]", "=x", "=x", "=x"}));
 }
 
 TEST_F(IniFileTest, AWriteRewritesAndNormalisesLineEnds) {
@@ -420,33 +402,33 @@ TEST_F(IniFileTest, AWriteRewritesAndNormalisesLineEnds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteBytes(path_, c.before);
+    test::WriteFile(path_, c.before);
     EXPECT_TRUE(WriteIniString(c.section, c.key, c.value, path_));
-    EXPECT_EQ(ReadBytes(path_), c.after);
+    EXPECT_EQ(test::ReadFile(path_), c.after);
   }
 }
 
 TEST_F(IniFileTest, LfOnlyFileKeysAreNotFound) {
-  WriteBytes(path_, "[S]\nk=1\n");
+  test::WriteFile(path_, "[S]\nk=1\n");
   std::string value;
   EXPECT_FALSE(ReadIniString("S", "k", "d", value, path_));
   EXPECT_EQ(value, "d");
 }
 
 TEST_F(IniFileTest, AnUnchangedValueStillReplacesTheFile) {
-  WriteBytes(path_, Crlf({"[S]", "k=1"}));
+  test::WriteFile(path_, test::CrlfLines({"[S]", "k=1"}));
   struct stat before {};
   ASSERT_EQ(::stat(path_.c_str(), &before), 0);
   EXPECT_TRUE(WriteIniString("S", "k", "1", path_));
   struct stat after {};
   ASSERT_EQ(::stat(path_.c_str(), &after), 0);
   EXPECT_NE(before.st_ino, after.st_ino);
-  EXPECT_EQ(ReadBytes(path_), Crlf({"[S]", "k=1"}));
+  EXPECT_EQ(test::ReadFile(path_), test::CrlfLines({"[S]", "k=1"}));
 }
 
 TEST_F(IniFileTest, AMissingFileIsCreatedWithTwoLines) {
   EXPECT_TRUE(WriteIniInt("ZQ-Vudavu", "FontSize", 12, path_));
-  EXPECT_EQ(ReadBytes(path_), "[ZQ-Vudavu]\r\nFontSize=12\r\n");
+  EXPECT_EQ(test::ReadFile(path_), "[ZQ-Vudavu]\r\nFontSize=12\r\n");
   EXPECT_EQ(Entries(), std::vector<std::string>{"zq-vudavu.ini"});
 }
 
@@ -458,7 +440,7 @@ TEST_F(IniFileTest, AnEmptyFileNameMeansIniFileName) {
   EXPECT_TRUE(ReadIniInt("S", "k", 0, value));
   IniFileName = saved;
   EXPECT_EQ(value, 3);
-  EXPECT_EQ(ReadBytes(path_), Crlf({"[S]", "k=3"}));
+  EXPECT_EQ(test::ReadFile(path_), test::CrlfLines({"[S]", "k=3"}));
 }
 
 TEST_F(IniFileTest, NoFileNameAtAllSavesNothing) {
@@ -500,7 +482,7 @@ TEST_F(IniFileTest, APipeWhereTheFileShouldBeIsNeitherReadNorReplaced) {
 }
 
 TEST_F(IniFileTest, AFileThatCannotBeCreatedIsSilentlyNotSaved) {
-  WriteBytes(dir_ + "/plain", "x");
+  test::WriteFile(dir_ + "/plain", "x");
   const std::string names[] = {dir_ + "/missing/zq.ini", dir_ + "/plain/zq.ini"};
   for (const auto& name : names) {
     SCOPED_TRACE(name);
@@ -508,7 +490,7 @@ TEST_F(IniFileTest, AFileThatCannotBeCreatedIsSilentlyNotSaved) {
     EXPECT_FALSE(Exists(name));
   }
   EXPECT_EQ(Entries(), std::vector<std::string>{"plain"});
-  EXPECT_EQ(ReadBytes(dir_ + "/plain"), "x");
+  EXPECT_EQ(test::ReadFile(dir_ + "/plain"), "x");
 }
 
 TEST_F(IniFileTest, ModifiedStaysTrueUntilASaveSucceeds) {
@@ -524,23 +506,23 @@ TEST_F(IniFileTest, ModifiedStaysTrueUntilASaveSucceeds) {
   ini.FileName = path_;
   ini.Save();
   EXPECT_FALSE(ini.Modified);
-  EXPECT_EQ(ReadBytes(path_), Crlf({"[S]", "k=v"}));
+  EXPECT_EQ(test::ReadFile(path_), test::CrlfLines({"[S]", "k=v"}));
   ini.Release();
   EXPECT_EQ(ini.Lines.Count, 0);
 }
 
 TEST_F(IniFileTest, SaveWithoutAChangeDoesNotTouchTheFile) {
-  WriteBytes(path_, "[S]\rk=1");
+  test::WriteFile(path_, "[S]\rk=1");
   TIniFile ini;
   ini.Init(path_);
   EXPECT_FALSE(ini.Modified);
   ini.Done();
   EXPECT_EQ(ini.Lines.Count, 0);
-  EXPECT_EQ(ReadBytes(path_), "[S]\rk=1");
+  EXPECT_EQ(test::ReadFile(path_), "[S]\rk=1");
 }
 
 TEST_F(IniFileTest, LoadReplacesTheLinesAndClearsModified) {
-  WriteBytes(path_, Crlf({"[S]", "a=1"}));
+  test::WriteFile(path_, test::CrlfLines({"[S]", "a=1"}));
   TIniFile ini;
   ini.Init(path_);
   ini.WriteValue("S", "b", "2");
@@ -552,26 +534,26 @@ TEST_F(IniFileTest, LoadReplacesTheLinesAndClearsModified) {
 }
 
 TEST_F(IniFileTest, AnUnreadableFileIsNotReplaced) {
-  WriteBytes(path_, Crlf({"[S]", "k=1"}));
+  test::WriteFile(path_, test::CrlfLines({"[S]", "k=1"}));
   test::RunUnprivileged(dir_, [&] {
     ASSERT_EQ(::chmod(path_.c_str(), 0200), 0);
     std::string value;
     EXPECT_FALSE(ReadIniString("S", "k", "d", value, path_));
     EXPECT_TRUE(WriteIniString("S", "k", "2", path_));
     ASSERT_EQ(::chmod(path_.c_str(), 0600), 0);
-    EXPECT_EQ(ReadBytes(path_), Crlf({"[S]", "k=1"}));
+    EXPECT_EQ(test::ReadFile(path_), test::CrlfLines({"[S]", "k=1"}));
   });
 }
 
 TEST_F(IniFileTest, AReadOnlyFileIsNotReplaced) {
-  WriteBytes(path_, Crlf({"[S]", "k=1"}));
+  test::WriteFile(path_, test::CrlfLines({"[S]", "k=1"}));
   test::RunUnprivileged(dir_, [&] {
     ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
     std::string value;
     EXPECT_TRUE(ReadIniString("S", "k", "d", value, path_));
     EXPECT_EQ(value, "1");
     EXPECT_TRUE(WriteIniString("S", "k", "2", path_));
-    EXPECT_EQ(ReadBytes(path_), Crlf({"[S]", "k=1"}));
+    EXPECT_EQ(test::ReadFile(path_), test::CrlfLines({"[S]", "k=1"}));
   });
 }
 
@@ -605,23 +587,23 @@ class FileSizeLimit {
 };
 
 TEST_F(IniFileTest, AWriteErrorPropagatesAndLeavesTheOldFileWhole) {
-  const std::string old = Crlf({"[S]", "k=1"});
-  WriteBytes(path_, old);
+  const std::string old = test::CrlfLines({"[S]", "k=1"});
+  test::WriteFile(path_, old);
   const std::string big(300000, 'v');
   {
     FileSizeLimit limit(4096);
     EXPECT_THROW(WriteIniString("S", "k", big, path_), EInOutError);
   }
   EXPECT_EQ(SharedIniFile.Lines.Count, 0);
-  EXPECT_EQ(ReadBytes(path_), old);
+  EXPECT_EQ(test::ReadFile(path_), old);
   EXPECT_EQ(Entries(), std::vector<std::string>{"zq-vudavu.ini"});
   // The next call works normally.
   EXPECT_TRUE(WriteIniString("S", "k", "2", path_));
-  EXPECT_EQ(ReadBytes(path_), Crlf({"[S]", "k=2"}));
+  EXPECT_EQ(test::ReadFile(path_), test::CrlfLines({"[S]", "k=2"}));
 }
 
 TEST_F(IniFileTest, TextsThatWouldBreakTheLinesAreNotWritten) {
-  const std::string old = Crlf({"[S]", "k=1", "[T]", "x=1"});
+  const std::string old = test::CrlfLines({"[S]", "k=1", "[T]", "x=1"});
   struct Case {
     const char* name;
     std::string section, key, value;
@@ -633,9 +615,9 @@ TEST_F(IniFileTest, TextsThatWouldBreakTheLinesAreNotWritten) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteBytes(path_, old);
+    test::WriteFile(path_, old);
     EXPECT_TRUE(WriteIniString(c.section, c.key, c.value, path_));
-    EXPECT_EQ(ReadBytes(path_), old);
+    EXPECT_EQ(test::ReadFile(path_), old);
   }
   // A lone LF cannot break a line and is kept.
   EXPECT_TRUE(WriteIniString("S", "k", "a\nb", path_));
@@ -646,14 +628,14 @@ TEST_F(IniFileTest, TextsThatWouldBreakTheLinesAreNotWritten) {
 
 TEST_F(IniFileTest, AnEqualsSignFarIntoALineIsStillFound) {
   const std::string longKey(70000, 'k');
-  WriteBytes(path_, Crlf({"[S]", longKey + "=far"}));
+  test::WriteFile(path_, test::CrlfLines({"[S]", longKey + "=far"}));
   std::string value;
   EXPECT_TRUE(ReadIniString("S", longKey, "d", value, path_));
   EXPECT_EQ(value, "far");
   // No 16-bit wrap of the position makes a shorter key match.
   EXPECT_FALSE(ReadIniString("S", std::string(70001 - 65536 - 1, 'k'), "d", value, path_));
   EXPECT_TRUE(WriteIniString("S", longKey, "near", path_));
-  EXPECT_EQ(ReadBytes(path_), Crlf({"[S]", longKey + "=near"}));
+  EXPECT_EQ(test::ReadFile(path_), test::CrlfLines({"[S]", longKey + "=near"}));
 }
 
 TEST_F(IniFileTest, AHundredThousandLines) {
@@ -665,7 +647,7 @@ TEST_F(IniFileTest, AHundredThousandLines) {
     else
       bytes += "k" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
   }
-  WriteBytes(path_, bytes);
+  test::WriteFile(path_, bytes);
   std::string value;
   EXPECT_TRUE(ReadIniString("S9999", "k99999", "", value, path_));
   EXPECT_EQ(value, "99999");
@@ -674,7 +656,7 @@ TEST_F(IniFileTest, AHundredThousandLines) {
   std::string expected = bytes;
   expected.replace(expected.find("k1=1\r\n"), 6, "k1=one\r\n");
   expected += "new=last\r\n";
-  EXPECT_TRUE(ReadBytes(path_) == expected);
+  EXPECT_TRUE(test::ReadFile(path_) == expected);
 }
 
 TEST_F(IniFileTest, ATenMegabyteLine) {
@@ -691,12 +673,12 @@ TEST_F(IniFileTest, ATenMegabyteLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteBytes(path_, c.before);
+    test::WriteFile(path_, c.before);
     EXPECT_TRUE(WriteIniString("S", "j", "1", path_));
     // Compared whole, not printed: a mismatch would flood the log.
-    EXPECT_TRUE(ReadBytes(path_) == c.after);
+    EXPECT_TRUE(test::ReadFile(path_) == c.after);
   }
-  WriteBytes(path_, "[S]\r\nk=" + huge + "\r\n");
+  test::WriteFile(path_, "[S]\r\nk=" + huge + "\r\n");
   std::string value;
   EXPECT_TRUE(ReadIniString("S", "k", "", value, path_));
   EXPECT_TRUE(value == huge);
