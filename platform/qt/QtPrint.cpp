@@ -84,6 +84,10 @@ QString PathOf(const std::string& bytes) {
 
 }  // namespace
 
+int LinesPerPageOn(QPrinter& printer, const TPrintDialog& doc) {
+  return Measure(printer, doc).linesPerPage;
+}
+
 int PageCountOn(QPrinter& printer, const TPrintDialog& doc) {
   return TPageLayout(doc.Lines.Count(), Measure(printer, doc).linesPerPage).PageCount();
 }

@@ -9,7 +9,9 @@ class QWidget;
 
 namespace zq::qt {
 
-// How many pages the document makes on the printer's page as it is set up.
+// How many lines fit on a page, and how many pages the document makes, on
+// the printer's page as it is set up.
+int LinesPerPageOn(QPrinter& printer, const TPrintDialog& doc);
 int PageCountOn(QPrinter& printer, const TPrintDialog& doc);
 // Prints pages from..to (from 1; 0 for the first or the last) with the
 // printer as it is set up; a progress dialog over parent shows once it

@@ -1,0 +1,265 @@
+// Printing to a PDF file without the dialog, read back with pdfinfo and
+// pdftotext: whole lines on every page, the header on each, the page range,
+// the columns, and a cancel that leaves no file.
+#include <stdlib.h>
+
+#include <QPrinter>
+#include <QProgressDialog>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "calc/TapeExport.h"
+#include "platform/Cp1252.h"
+#include "platform/Errors.h"
+#include "platform/qt/QtPrint.h"
+#include "tests/qt/QtTestUtil.h"
+
+namespace zq::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+// Runs of blanks squeezed to one, ends trimmed: how pdftotext's spacing
+// compares with the tape's.
+std::string Squeezed(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\f') continue;
+    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+    out += c;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+class QtPrint : public ::testing::Test {
+ protected:
+  std::string dir;
+  QObject polls;
+  void SetUp() override {
+    if (std::system("command -v pdftotext >/dev/null && command -v pdfinfo >/dev/null") != 0)
+      GTEST_SKIP()
+          << "pdftotext and pdfinfo (poppler-utils) are missing; tools/setup installs them";
+    char tmpl[] = "/tmp/zq-qt-print-XXXXXX";
+    dir = mkdtemp(tmpl);
+  }
+  void TearDown() override {
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+  std::string Pdf() const { return dir + "/nauha.pdf"; }
+
+  static void Document(TPrintDialog& doc, int lines) {
+    doc.Title = "Tulosta nauha";
+    doc.HeaderLeft = "ZQ-Vudavu";
+    doc.HeaderMiddle = "22.12.2026 klo 9.30";
+    doc.PageLabel = PageLabel;
+    doc.ProgressText = "Tulostetaan nauhaa...";
+    for (int i = 0; i < lines; ++i) {
+      // Marks of one and two characters, no mark, decimals and none.
+      static const char* const kMarks[] = {"+ ", "= ", "  ", "1/", "V\xAF"};
+      doc.Lines.Add(std::string(kMarks[i % 5]) + " " + std::string(i % 7 == 0 ? 3 : 6, ' ') +
+                    std::to_string(i) + (i % 3 == 0 ? ".25" : ""));
+    }
+  }
+  void PdfPrinter(QPrinter& printer) const {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(Pdf()));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageMargins(QMarginsF(20, 15, 15, 15), QPageLayout::Millimeter);
+  }
+  int Pages() const {
+    const std::string info = Output("pdfinfo '" + Pdf() + "'");
+    std::smatch m;
+    if (!std::regex_search(info, m, std::regex(R"(Pages:\s+(\d+))"))) return -1;
+    return std::stoi(m[1]);
+  }
+  // The text of each page, squeezed, empty lines left out.
+  std::vector<std::vector<std::string>> PageTexts(int pages) const {
+    std::vector<std::vector<std::string>> out;
+    for (int p = 1; p <= pages; ++p) {
+      const std::string text = Output("pdftotext -layout -f " + std::to_string(p) + " -l " +
+                                      std::to_string(p) + " '" + Pdf() + "' -");
+      std::vector<std::string> lines;
+      for (const std::string& l : LinesOf(text)) {
+        if (!Squeezed(l).empty()) lines.push_back(Squeezed(l));
+      }
+      out.push_back(lines);
+    }
+    return out;
+  }
+};
+
+TEST_F(QtPrint, WholeLinesOnEveryPageWithTheHeaderOnEach) {
+  struct Case {
+    const char* name;
+    int pagesOfLines;  // the document in full pages
+    int extra;         // and this many lines more
+    int pages;
+  };
+  const Case cases[] = {
+      {"one page exactly full", 1, 0, 1},
+      {"one line more", 1, 1, 2},
+      {"two pages exactly full", 2, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QPrinter printer(QPrinter::HighResolution);
+    PdfPrinter(printer);
+    TPrintDialog probe;
+    Document(probe, 1);
+    const int perPage = qt::LinesPerPageOn(printer, probe);
+    ASSERT_GT(perPage, 30);  // a readable size on A4
+    TPrintDialog doc;
+    Document(doc, perPage * c.pagesOfLines + c.extra);
+    ASSERT_EQ(qt::PageCountOn(printer, doc), c.pages);
+    ASSERT_TRUE(qt::PrintPages(printer, doc, 0, 0, nullptr));
+    ASSERT_EQ(Pages(), c.pages);
+    const auto texts = PageTexts(c.pages);
+    int next = 0;
+    for (int p = 0; p < c.pages; ++p) {
+      SCOPED_TRACE(p + 1);
+      ASSERT_FALSE(texts[size_t(p)].empty());
+      EXPECT_EQ(texts[size_t(p)][0], "ZQ-Vudavu 22.12.2026 klo 9.30 sivu " + std::to_string(p + 1) +
+                                         "/" + std::to_string(c.pages));
+      // Then the page's lines, in order, none cut and none split.
+      for (size_t k = 1; k < texts[size_t(p)].size(); ++k, ++next) {
+        ASSERT_LT(next, doc.Lines.Count());
+        std::string want = Squeezed(cp1252::ToUtf8(doc.Lines.View(next)));
+        EXPECT_EQ(texts[size_t(p)][k], want);
+      }
+    }
+    EXPECT_EQ(next, doc.Lines.Count());
+    fs::remove(Pdf());
+  }
+}
+
+TEST_F(QtPrint, TheColumnsLineUp) {
+  QPrinter printer(QPrinter::HighResolution);
+  PdfPrinter(printer);
+  TPrintDialog doc;
+  Document(doc, 0);
+  for (const char* line : {"           5", "+          3.25", "=          8.25", "1/         4"})
+    doc.Lines.Add(line);
+  ASSERT_TRUE(qt::PrintPages(printer, doc, 0, 0, nullptr));
+  // -layout keeps the columns: every number ends in the same column as on
+  // the tape, the decimals after it.
+  std::vector<std::string> rows;
+  for (const std::string& l : LinesOf(Output("pdftotext -layout '" + Pdf() + "' -"))) {
+    if (l.find_first_of("0123456789") != std::string::npos && l.find("sivu") == std::string::npos)
+      rows.push_back(l);
+  }
+  ASSERT_EQ(rows.size(), 4u);
+  auto unitsColumn = [](const std::string& row) {
+    const size_t point = row.find('.');
+    return point == std::string::npos ? row.find_last_of("0123456789") : point - 1;
+  };
+  for (const std::string& row : rows) EXPECT_EQ(unitsColumn(row), unitsColumn(rows[0])) << row;
+}
+
+TEST_F(QtPrint, ThePageRangePrintsThosePagesWithTheirNumbers) {
+  QPrinter printer(QPrinter::HighResolution);
+  PdfPrinter(printer);
+  TPrintDialog probe;
+  Document(probe, 1);
+  TPrintDialog doc;
+  Document(doc, qt::LinesPerPageOn(printer, probe) * 4);
+  ASSERT_TRUE(qt::PrintPages(printer, doc, 2, 3, nullptr));
+  ASSERT_EQ(Pages(), 2);
+  const auto texts = PageTexts(2);
+  EXPECT_EQ(texts[0][0], "ZQ-Vudavu 22.12.2026 klo 9.30 sivu 2/4");
+  EXPECT_EQ(texts[1][0], "ZQ-Vudavu 22.12.2026 klo 9.30 sivu 3/4");
+  // A range past the end is cut to the document.
+  fs::remove(Pdf());
+  ASSERT_TRUE(qt::PrintPages(printer, doc, 4, 9, nullptr));
+  EXPECT_EQ(Pages(), 1);
+}
+
+TEST_F(QtPrint, AnEmptyTapePrintsOnePageWithItsHeader) {
+  QPrinter printer(QPrinter::HighResolution);
+  PdfPrinter(printer);
+  TPrintDialog doc;
+  Document(doc, 0);
+  ASSERT_TRUE(qt::PrintPages(printer, doc, 0, 0, nullptr));
+  ASSERT_EQ(Pages(), 1);
+  EXPECT_EQ(PageTexts(1)[0], std::vector<std::string>{"ZQ-Vudavu 22.12.2026 klo 9.30 sivu 1/1"});
+}
+
+TEST_F(QtPrint, ALineTooLongForThePageIsPrintedWholeInASmallerFont) {
+  QPrinter printer(QPrinter::HighResolution);
+  PdfPrinter(printer);
+  TPrintDialog doc;
+  Document(doc, 0);
+  const std::string longLine = "+ " + std::string(150, '7') + "9";
+  doc.Lines.Add(longLine);
+  ASSERT_TRUE(qt::PrintPages(printer, doc, 0, 0, nullptr));
+  const auto texts = PageTexts(1);
+  ASSERT_EQ(texts[0].size(), 2u);
+  EXPECT_EQ(texts[0][1], longLine);
+}
+
+TEST_F(QtPrint, AFileThatCannotBeMadeRaisesTheCreateError) {
+  QPrinter printer(QPrinter::HighResolution);
+  PdfPrinter(printer);
+  printer.setOutputFileName(QString::fromStdString(dir + "/none/nauha.pdf"));
+  TPrintDialog doc;
+  Document(doc, 3);
+  try {
+    qt::PrintPages(printer, doc, 0, 0, nullptr);
+    ADD_FAILURE() << "no error";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot create file " + dir + "/none/nauha.pdf");
+  }
+  EXPECT_FALSE(fs::exists(dir + "/none"));
+}
+
+TEST_F(QtPrint, ALongTapeShowsItsProgressAndCancelsWithoutAFile) {
+  QPrinter printer(QPrinter::HighResolution);
+  PdfPrinter(printer);
+  TPrintDialog doc;
+  Document(doc, 300000);  // some 4,500 pages: long enough to show the progress
+  std::string label;
+  WhenOpen(
+      &polls,
+      []() -> QWidget* {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+          auto* p = qobject_cast<QProgressDialog*>(w);
+          if (p && p->isVisible()) return p;
+        }
+        return nullptr;
+      },
+      [&](QWidget* w) {
+        auto* p = static_cast<QProgressDialog*>(w);
+        label = p->labelText().toStdString();
+        p->cancel();
+      });
+  EXPECT_FALSE(qt::PrintPages(printer, doc, 0, 0, nullptr));
+  EXPECT_EQ(label, "Tulostetaan nauhaa...");
+  // Neither the PDF nor its new file is left behind.
+  EXPECT_TRUE(fs::is_empty(dir));
+  // The printer keeps the name it was given.
+  EXPECT_EQ(printer.outputFileName().toStdString(), Pdf());
+}
+
+}  // namespace
+}  // namespace zq::test
