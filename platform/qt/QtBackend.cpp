@@ -149,8 +149,8 @@ TControl* QtBackend::ControlOf(const QWidget* widget) {
 
 QIcon QtBackend::ProgramIcon() {
   QIcon icon;
-  icon.addFile(QStringLiteral(":/zq-vudavu/zq-vudavu-16.png"), QSize(16, 16));
-  icon.addFile(QStringLiteral(":/zq-vudavu/zq-vudavu-32.png"), QSize(32, 32));
+  for (int size : {16, 24, 32, 48, 64, 128, 256})
+    icon.addFile(QStringLiteral(":/zq-vudavu/zq-vudavu-%1.png").arg(size), QSize(size, size));
   return icon;
 }
 
