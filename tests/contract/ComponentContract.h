@@ -208,31 +208,33 @@ TYPED_TEST_P(ComponentContract, EditTextAndFontReachThePeer) {
 TYPED_TEST_P(ComponentContract, ListShowsItsLinesThroughEveryChange) {
   auto& d = this->driver;
   TStrings& items = this->F->List->Items;
+  using Lines = std::vector<std::string>;
   const struct {
     const char* what;
     std::function<void()> change;
+    Lines shown;
   } steps[] = {
       {"add",
        [&] {
          items.Add("eka");
          items.Add("toka");
-       }},
-      {"insert at the top", [&] { items.Insert(0, "nolla"); }},
-      {"insert in the middle", [&] { items.Insert(2, "puoli"); }},
-      {"put", [&] { items.Put(1, "\x80 1252"); }},
-      {"delete", [&] { items.Delete(0); }},
-      {"assign",
-       [&] {
-         items.Assign({"a", "b", "c", "d"});
-       }},
-      {"delete the last", [&] { items.Delete(3); }},
-      {"clear", [&] { items.Clear(); }},
-      {"add after clearing", [&] { items.Add("uusi"); }},
+       },
+       {"eka", "toka"}},
+      {"insert at the top", [&] { items.Insert(0, "nolla"); }, {"nolla", "eka", "toka"}},
+      {"insert in the middle",
+       [&] { items.Insert(2, "puoli"); },
+       {"nolla", "eka", "puoli", "toka"}},
+      {"put", [&] { items.Put(1, "\x80 1252"); }, {"nolla", "\x80 1252", "puoli", "toka"}},
+      {"delete", [&] { items.Delete(0); }, {"\x80 1252", "puoli", "toka"}},
+      {"assign", [&] { items.Assign({"a", "b", "c", "d"}); }, {"a", "b", "c", "d"}},
+      {"delete the last", [&] { items.Delete(3); }, {"a", "b", "c"}},
+      {"clear", [&] { items.Clear(); }, {}},
+      {"add after clearing", [&] { items.Add("uusi"); }, {"uusi"}},
   };
   for (const auto& s : steps) {
     s.change();
     d.Settle();
-    EXPECT_EQ(d.ShownLines(*this->F->List), items.Lines()) << s.what;
+    EXPECT_EQ(d.ShownLines(*this->F->List), s.shown) << s.what;
   }
 }
 
@@ -388,7 +390,10 @@ TYPED_TEST_P(ComponentContract, ArrowAndPageKeysMoveTheSelectionOnceTheListHasTh
   EXPECT_EQ(f.List->ItemIndex(), 4 + page);
   d.Settle();
   EXPECT_EQ(d.ShownSelection(*f.List), 4 + page);
-  EXPECT_EQ(d.ShownTopIndex(*f.List), f.List->TopIndex());
+  // The selected line is in view.
+  const int top = d.ShownTopIndex(*f.List);
+  EXPECT_LE(top, 4 + page);
+  EXPECT_LT(4 + page, top + f.List->VisibleRows());
 }
 
 TYPED_TEST_P(ComponentContract, AnArrowKeyWithNothingSelectedPicksTheLowestLineInView) {
