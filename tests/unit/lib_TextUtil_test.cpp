@@ -22,15 +22,20 @@ TEST(TextUtilCaseLetters, HoldsEightyFourDistinctBytesInTwoHalves) {
   EXPECT_EQ(CaseLettersHalf, 42);
 }
 
-// Each byte of the table's lower half maps to its partner; every other byte
-// stays, whether or not StartTextUtil has run.
+// The lower-case letters and the upper-case form each becomes, written out;
+// every other byte stays, whether or not StartTextUtil has run.
+const std::string kLower =
+    "abcdefghijklmnopqrstuvwxyz\xE5\xE4\xF6\xFC\xE9\xE6\xE7\xF1\x86\x84\x94\x81\x82\x91\x87\xA4";
+const std::string kUpper =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZ\xC5\xC4\xD6\xDC\xC9\xC6\xC7\xD1\x8F\x8E\x99\x9A\x90\x92\x80\xA5";
+
 void ExpectByteMapping() {
   for (int b = 0; b < 256; ++b) {
     SCOPED_TRACE(b);
     const char c = static_cast<char>(b);
-    const size_t k = CaseLetters.find(c);
-    const char expected = (k != std::string::npos && k >= 42) ? CaseLetters[k - 42] : c;
-    EXPECT_EQ(UpperCaseText(std::string(1, c)), std::string(1, expected));
+    const size_t k = kLower.find(c);
+    const char upper = k == std::string::npos ? c : kUpper[k];
+    EXPECT_EQ(UpperCaseText(std::string(1, c)), std::string(1, upper));
   }
 }
 
