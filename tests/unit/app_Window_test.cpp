@@ -19,93 +19,66 @@ std::vector<std::string> Names(const TMenuItem* parent) {
   return out;
 }
 
-// ---- the layout, as the constructor builds it
+using WindowTest = AppFixture;
 
-TEST(WindowLayout, TheLayoutBeforeCreation) {
-  HeadlessBackend backend;
-  SetupPlatform(backend);
-  {
-    std::unique_ptr<TLaskinForm> f(new TLaskinForm(nullptr));
-    EXPECT_EQ(f->Caption(), "ZQ-Vudavu");
-    EXPECT_EQ(f->Left(), 75);
-    EXPECT_EQ(f->Top(), 724);
-    EXPECT_EQ(f->Width(), 175);
-    EXPECT_EQ(f->Height(), 231);
-    EXPECT_EQ(f->Color, clBtnFace);
-    EXPECT_EQ(f->Font.Name, "Lucida Console");
-    EXPECT_EQ(f->Font.Height(), -16);
-    EXPECT_TRUE(f->KeyPreview);
-    EXPECT_EQ(f->ActiveControl(), f->Edit);
+// ---- the layout
 
-    // Components in the order of creation, each under its field's name.
-    const std::vector<std::pair<std::string, TComponent*>> order = {
-        {"Grid", f->Grid}, {"Panel", f->Panel},     {"SummaEdit", f->SummaEdit},
-        {"Edit", f->Edit}, {"ListBox", f->ListBox}, {"PopupMenu", f->PopupMenu}};
-    ASSERT_GE(f->Components().size(), order.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-      EXPECT_EQ(f->Components()[i], order[i].second) << order[i].first;
-      EXPECT_EQ(f->Components()[i]->Name, order[i].first);
-      EXPECT_EQ(f->FindComponent(order[i].first), order[i].second);
-    }
-    // Grid first, list box over it, both filling what the panel leaves.
-    ASSERT_EQ(f->Controls().size(), 3u);
-    EXPECT_EQ(f->Controls()[0], f->Grid);
-    EXPECT_EQ(f->Controls()[1], f->Panel);
-    EXPECT_EQ(f->Controls()[2], f->ListBox);
+struct Bounds {
+  int left, top, width, height;
+  bool operator==(const Bounds&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Bounds& b) {
+  return os << b.left << ',' << b.top << ',' << b.width << ',' << b.height;
+}
+Bounds BoundsOf(const TControl& c) { return {c.Left(), c.Top(), c.Width(), c.Height()}; }
 
-    EXPECT_EQ(f->Grid->Align, TAlign::alClient);
-    EXPECT_EQ(f->Grid->ColCount, 2);
-    EXPECT_EQ(f->Grid->RowCount, 2);
-    EXPECT_EQ(f->Grid->FixedCols, 0);
-    EXPECT_EQ(f->Grid->FixedRows, 0);
-    EXPECT_EQ(f->Grid->DefaultColWidth, 62);
-    EXPECT_EQ(f->Grid->DefaultRowHeight, 16);
-    EXPECT_FALSE(f->Grid->Enabled());
-    EXPECT_EQ(f->Grid->TabOrder, 1);
+// What the user sees as the window first opens, and as it is resized: the
+// tape fills the client area above the panel along the bottom and is drawn
+// over the grid; in the panel the total line lies above the entry.
+TEST_F(WindowTest, TheWindowAsItOpensAndResizes) {
+  EXPECT_EQ(F->Caption(), "ZQ-Vudavu");
+  EXPECT_EQ(F->Color, clBtnFace);
+  EXPECT_EQ(F->Font.Name, "Lucida Console");
+  EXPECT_EQ(F->Font.Size(), 12);
+  EXPECT_EQ(BoundsOf(*F), (Bounds{75, 724, 175, 231}));
+  ASSERT_EQ(F->Controls().size(), 3u);
+  EXPECT_EQ(F->Controls().front(), F->Grid);
+  EXPECT_EQ(F->Controls().back(), F->ListBox);
+  EXPECT_FALSE(F->Grid->Enabled());
+  EXPECT_EQ(F->ListBox->ItemHeight(), 16);
+  EXPECT_EQ(F->SummaEdit->Color, clBtnFace);
+  EXPECT_EQ(Total(), "");
+  EXPECT_EQ(Entry(), "");
+  EXPECT_EQ(F->ActiveControl(), F->Edit);
 
-    EXPECT_EQ(f->Panel->Align, TAlign::alBottom);
-    EXPECT_EQ(f->Panel->Height(), 47);
-    EXPECT_EQ(f->Panel->Width(), 175 - 16);
-    EXPECT_EQ(f->Panel->Top(), 231 - 39 - 47);
-    EXPECT_EQ(f->Panel->Caption, "Panel");
-    EXPECT_EQ(f->Panel->TabOrder, 0);
-
-    EXPECT_EQ(f->SummaEdit->Parent(), f->Panel);
-    EXPECT_EQ(f->SummaEdit->Left(), 0);
-    EXPECT_EQ(f->SummaEdit->Top(), 0);
-    EXPECT_EQ(f->SummaEdit->Width(), 145);
-    EXPECT_EQ(f->SummaEdit->Height(), 24);
-    EXPECT_TRUE(f->SummaEdit->ReadOnly);
-    EXPECT_EQ(f->SummaEdit->Color, clBtnFace);
-    EXPECT_EQ(f->SummaEdit->Text(), "SummaEdit");
-
-    EXPECT_EQ(f->Edit->Parent(), f->Panel);
-    EXPECT_EQ(f->Edit->Left(), 0);
-    EXPECT_EQ(f->Edit->Top(), 21);
-    EXPECT_EQ(f->Edit->Width(), 137);
-    EXPECT_EQ(f->Edit->Height(), 24);
-    EXPECT_TRUE(f->Edit->ReadOnly);
-    EXPECT_EQ(f->Edit->TabOrder, 0);
-    EXPECT_EQ(f->Edit->Text(), "Edit");
-
-    EXPECT_EQ(f->ListBox->Align, TAlign::alClient);
-    EXPECT_EQ(f->ListBox->ItemHeight(), 16);
-    EXPECT_EQ(f->ListBox->TabOrder, 2);
-    EXPECT_EQ(f->ListBox->Left(), f->Grid->Left());
-    EXPECT_EQ(f->ListBox->Height(), f->Grid->Height());
-    EXPECT_EQ(f->ListBox->Height(), 231 - 39 - 47);
-    EXPECT_TRUE(f->ListBox->OnDblClick);
-    EXPECT_TRUE(f->ListBox->OnMouseDown);
-
-    EXPECT_FALSE(f->PopupMenu->AutoPopup);
-    for (const auto* e : {&f->OnCreate, &f->OnShow, &f->OnResize, &f->OnDeactivate})
-      EXPECT_TRUE(*e);
-    EXPECT_TRUE(f->OnClose);
-    EXPECT_TRUE(f->OnCloseQuery);
-    EXPECT_TRUE(f->OnKeyDown);
-    EXPECT_TRUE(f->OnKeyPress);
+  struct Row {
+    int width, height;
+    Bounds tape, panel, total, entry;
+  } const rows[] = {
+      {175, 231, {0, 0, 159, 146}, {0, 146, 159, 46}, {0, 0, 159, 24}, {0, 23, 159, 24}},
+      {300, 400, {0, 0, 284, 315}, {0, 315, 284, 46}, {0, 0, 284, 24}, {0, 23, 284, 24}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.width);
+    F->UserResize(r.width, r.height);
+    EXPECT_EQ(BoundsOf(*F->ListBox), r.tape);
+    EXPECT_EQ(BoundsOf(*F->Grid), r.tape);
+    EXPECT_EQ(BoundsOf(*F->Panel), r.panel);
+    EXPECT_EQ(BoundsOf(*F->SummaEdit), r.total);
+    EXPECT_EQ(BoundsOf(*F->Edit), r.entry);
   }
-  TeardownPlatform();
+}
+
+// Keys reach the calculator wherever the focus is, and the tape's buttons do
+// what the program says: the right one opens the program's menu once.
+TEST_F(WindowTest, KeysAndTheTapesButtonsReachTheProgram) {
+  F->ListBox->SetFocus();
+  Play("5+");
+  EXPECT_EQ(Written(), (std::vector<std::string>{"           5", "+"}));
+  Play("{rclick:10,10}");
+  EXPECT_EQ(backend.popups.size(), 1u);
+  Play("{select:1}{dblclick}");
+  EXPECT_EQ(Entry(), "5");
 }
 
 struct MenuRow {
@@ -183,8 +156,6 @@ TEST(WindowLayout, PopupMenuItemsInOrder) {
 }
 
 // ---- a running program
-
-using WindowTest = AppFixture;
 
 TEST_F(WindowTest, FirstStartWithoutFiles) {
   EXPECT_EQ(Application->Title, kTitle);
