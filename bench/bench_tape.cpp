@@ -1,5 +1,6 @@
-// What a key costs with an empty and with a long tape, and what loading and
-// saving a long tape cost. A key must not depend on the tape's length.
+// What a key costs with an empty and with a long tape, and what loading,
+// saving, exporting and laying out a long tape cost. A key must not depend
+// on the tape's length.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -8,7 +9,9 @@
 
 #include "app/ProgramSession.h"
 #include "app/ZQLask_U.h"
+#include "calc/TapeExport.h"
 #include "platform/Keys.h"
+#include "platform/PrintLayout.h"
 #include "platform/headless/Headless.h"
 
 namespace zq {
@@ -20,6 +23,26 @@ std::vector<std::string> LongTape() {
   std::vector<std::string> lines;
   lines.reserve(kLongTape);
   for (int i = 0; i < kLongTape; ++i) lines.push_back("+     " + std::to_string(i % 100000));
+  return lines;
+}
+
+// Lines as the engine writes them: marks of one and two characters, numbers
+// with decimals and without, an empty line now and then.
+std::vector<std::string> RealTape() {
+  static const char* const kMarks[] = {"+", "-", "=", " ", "*", "1/", "V\xAF", " "};
+  std::vector<std::string> lines;
+  lines.reserve(kLongTape + 1);
+  for (int i = 0; i < kLongTape; ++i) {
+    if (i % 50 == 49) {
+      lines.emplace_back();
+      continue;
+    }
+    std::string number = std::to_string(i % 100000);
+    if (i % 3 == 0) number += ".25";
+    lines.push_back(std::string(kMarks[i % 8]) + " " +
+                    std::string(10 - std::min<size_t>(10, number.size()), ' ') + number);
+  }
+  lines.emplace_back();
   return lines;
 }
 
@@ -36,6 +59,7 @@ class Program {
     form->UserKey(k.key, k.shift, k.ch);
   }
   TLaskinForm* form = nullptr;
+  const std::string& Dir() const { return folder_.Path(); }
 
  private:
   TempFolder folder_{"zq-bench"};
@@ -82,10 +106,45 @@ void BM_LoadTape(benchmark::State& state) {
                           static_cast<int64_t>(std::filesystem::file_size(TapeFileName)));
 }
 
+// The save command's work once its file is chosen: the text or CSV made
+// from a million lines and written through a new file that replaces the
+// old one (synced).
+void Export(benchmark::State& state, TTapeFormat format, const char* name) {
+  Program p;
+  p.form->ListBox->Items.Assign(RealTape());
+  const std::string path = p.Dir() + "/" + name;
+  for (auto _ : state) p.form->ExportTape(path, format);
+  state.SetItemsProcessed(state.iterations() * kLongTape);
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<int64_t>(std::filesystem::file_size(path)));
+}
+
+void BM_ExportText(benchmark::State& state) { Export(state, TTapeFormat::Text, "nauha.txt"); }
+void BM_ExportCsv(benchmark::State& state) { Export(state, TTapeFormat::Csv, "nauha.csv"); }
+
+// Which lines go on which of some 15,000 pages: what the print command
+// works out before the first page, with 67 lines a page (10 points on A4).
+void BM_LayoutPages(benchmark::State& state) {
+  TStrings tape;
+  tape.Assign(RealTape());
+  for (auto _ : state) {
+    const TTapeSpan span = TapeOutputLines(tape, -1);
+    const TPageLayout layout(span.Count, 67);
+    int64_t lines = 0;
+    for (int page = 1; page <= layout.PageCount(); ++page) lines += layout.LineCount(page);
+    benchmark::DoNotOptimize(lines);
+  }
+  state.counters["pages"] = TPageLayout(kLongTape, 67).PageCount();
+  state.SetItemsProcessed(state.iterations() * kLongTape);
+}
+
 BENCHMARK(BM_KeyEmptyTape);
 BENCHMARK(BM_KeyLongTape);
 BENCHMARK(BM_SaveTape)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTape)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutPages)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zq
