@@ -3,9 +3,12 @@
 #include <time.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
+#include "platform/Cp1252.h"
 #include "platform/Errors.h"
+#include "platform/StopSignals.h"
 
 namespace zq {
 
@@ -173,6 +176,10 @@ TPoint TBackend::ClientToScreen(const TForm& form, TPoint p) {
   return {form.Left() + TForm::FrameLeft + p.X, form.Top() + TForm::FrameTop + p.Y};
 }
 
+void TBackend::WatchInput(int, std::function<void()>) {}
+void TBackend::UnwatchInput(int) {}
+void TBackend::EndSession(TApplication& app) { app.UserEndSession(); }
+
 // ---- TApplication
 
 TApplication::TApplication(TBackend& backend) : TComponent(nullptr), backend_(backend) {
@@ -187,9 +194,31 @@ void TApplication::AddForm(TForm* form) {
   backend_.FormCreated(*form);
 }
 
+TSingleInstance::TResult TApplication::ClaimInstance(const std::string& key) {
+  auto claim = std::make_unique<TSingleInstance>(key);
+  const TSingleInstance::TResult result = claim->Claim();
+  instanceProblem_ = claim->Problem();
+  if (result == TSingleInstance::TResult::Claimed) instance_ = std::move(claim);
+  return result;
+}
+
+void TApplication::CatchStopSignals() {
+  const int fd = stopsignals::Install();
+  if (fd < 0) return;
+  backend_.WatchInput(fd, [this] {
+    if (stopsignals::Take() != 0) backend_.EndSession(*this);
+  });
+}
+
 void TApplication::Run() {
   if (mainForm_) Dispatch([&] { mainForm_->Show(); });
+  // Knocks wait until the window is there to show.
+  const int knocks = instance_ ? instance_->ListenFd() : -1;
+  if (knocks >= 0 && !terminated_)
+    backend_.WatchInput(knocks, [this] { instance_->Answer([this] { UserStartedAgain(); }); });
   backend_.Run(*this);
+  if (knocks >= 0) backend_.UnwatchInput(knocks);
+  instance_.reset();
 }
 
 void TApplication::Minimize() {
@@ -208,11 +237,25 @@ void TApplication::BringToFront() {
   if (mainForm_) backend_.BringToFront(*mainForm_);
 }
 
+namespace {
+
+void ToStandardError(const std::string& caption, const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", cp1252::ToUtf8(caption).c_str(), cp1252::ToUtf8(text).c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace
+
 int TApplication::MessageBox(const std::string& text, const std::string& caption, int flags) {
+  if (endingSession_) {
+    ToStandardError(caption, text);
+    return 0;
+  }
   return backend_.MessageBox(text, caption, flags);
 }
 
 void TApplication::ShowInformation(const std::string& text) {
+  if (endingSession_) return ToStandardError(Title, text);
   if (mainForm_ && mainForm_->Showing()) mainForm_->DoDeactivate();
   backend_.InfoDialog(Title, text);
 }
@@ -230,6 +273,22 @@ void TApplication::HandleUnknownException() {
 void TApplication::UserActivate() {
   Dispatch([&] {
     if (OnActivate) OnActivate(this);
+  });
+}
+
+void TApplication::UserEndSession() {
+  if (endingSession_ || terminated_) return;
+  endingSession_ = true;
+  Dispatch([&] {
+    if (OnEndSession) OnEndSession(this);
+  });
+  Terminate();
+}
+
+void TApplication::UserStartedAgain() {
+  if (endingSession_ || terminated_) return;
+  Dispatch([&] {
+    if (OnStartedAgain) OnStartedAgain(this);
   });
 }
 

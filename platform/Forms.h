@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Components.h"
+#include "platform/SingleInstance.h"
 
 namespace zq {
 
@@ -127,6 +128,13 @@ class TBackend {
   virtual bool PrintDialog(TPrintDialog& dialog) = 0;
   // Where the user keeps documents; the home folder where there is none.
   virtual std::string DocumentsFolder() = 0;
+  // ready runs in the event loop each time fd is readable. The headless
+  // backend has no loop and watches nothing.
+  virtual void WatchInput(int fd, std::function<void()> ready);
+  virtual void UnwatchInput(int fd);
+  // Ends the session as soon as the program may: a backend first closes
+  // the boxes and menus it has open.
+  virtual void EndSession(TApplication& app);
 };
 
 class TApplication : public TComponent {
@@ -140,6 +148,12 @@ class TApplication : public TComponent {
   TBackend& Backend() const { return backend_; }
 
   TNotifyEvent OnActivate, OnMinimize;
+  // The session ends (logout, a termination signal, the display gone): the
+  // program saves and ends now. Raised once; the program ends after it
+  // whatever the handler managed.
+  TNotifyEvent OnEndSession;
+  // The program was started again for the same files (see ClaimInstance).
+  TNotifyEvent OnStartedAgain;
 
   // Constructs the form, then raises its create event: the handlers of the
   // derived window run on a whole object. A fault in the create handler is
@@ -151,6 +165,18 @@ class TApplication : public TComponent {
     AddForm(form);
   }
 
+  // One running copy per key (the path of the file the program works on).
+  // Claimed: this is the copy; from Run on, a later start raises
+  // OnStartedAgain here. Handed: the running copy was asked to show itself,
+  // and this one should end without touching the files.
+  TSingleInstance::TResult ClaimInstance(const std::string& key);
+  // Why the last claim was Unavailable.
+  const std::string& InstanceProblem() const { return instanceProblem_; }
+  // SIGTERM, SIGHUP and SIGINT end the session through the event loop.
+  void CatchStopSignals();
+
+  // Runs the message loop; when it ends, the claim is given up at once, so
+  // that a start right after the close finds no copy that is still ending.
   void Run();
   void Terminate() { terminated_ = true; }
   bool Terminated() const { return terminated_; }
@@ -181,6 +207,11 @@ class TApplication : public TComponent {
   // User actions.
   void UserActivate();
   void UserTrayMouse(int mouseMessage);
+  void UserEndSession();
+  void UserStartedAgain();
+  // While the session ends nobody may be there to answer: boxes are written
+  // to the standard error instead, and answer 0.
+  bool EndingSession() const { return endingSession_; }
 
   // The notification icon, as the service holds it.
   bool IconShown() const { return iconShown_; }
@@ -194,7 +225,10 @@ class TApplication : public TComponent {
   bool terminated_ = false;
   bool minimized_ = false;
   bool iconShown_ = false;
+  bool endingSession_ = false;
   NOTIFYICONDATA iconData_;
+  std::unique_ptr<TSingleInstance> instance_;
+  std::string instanceProblem_;
 };
 
 class TScreen {

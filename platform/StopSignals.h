@@ -1,0 +1,17 @@
+#pragma once
+// The signals that ask a program to end (SIGTERM at logout and shutdown,
+// SIGHUP when its terminal goes, SIGINT from Ctrl+C), turned into input for
+// the event loop. The handler only writes a byte to a pipe: the program
+// ends through its own close path, never from inside a signal handler.
+namespace zq::stopsignals {
+
+// Installs the handlers once; returns the pipe's read end (non-blocking),
+// or -1 when no pipe could be made (the signals then keep their defaults).
+int Install();
+// Empties the pipe; the last signal that arrived, or 0 when none did.
+int Take();
+// Puts a signal number into the pipe as if it had arrived; safe from any
+// thread and from a signal handler.
+void Raise(int signal);
+
+}  // namespace zq::stopsignals
