@@ -2,6 +2,7 @@
 // about box; and the program's start and end.
 #include "app/ZQLask_U.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "lib/IniFile.h"
@@ -139,6 +140,9 @@ void TLaskinForm::CreateLayout() {
   OnDeactivate = [this](TObject* s) { FormDeactivate(s); };
   OnKeyDown = [this](TObject* s, uint16_t& k, TShiftState sh) { FormKeyDown(s, k, sh); };
   OnKeyPress = [this](TObject* s, char& k) { FormKeyPress(s, k); };
+  // The desktop's end of the session, and a second start for this tape.
+  Application->OnEndSession = [this](TObject* s) { AppEndSession(s); };
+  Application->OnStartedAgain = [this](TObject* s) { AppStartedAgain(s); };
 }
 
 void TLaskinForm::FormCreate(TObject* sender) {
@@ -220,13 +224,36 @@ void TLaskinForm::MnTietoaohjelmastaClick(TObject*) {
       "C++ ja Qt 6");
 }
 
-void ProgramStart() {
+void TLaskinForm::AppEndSession(TObject*) {
+  FCanClose = true;
+  Close();
+}
+
+void TLaskinForm::AppStartedAgain(TObject*) {
+  if (!Showing())
+    Show();
+  else if (Application->Minimized())
+    Application->Restore();
+  else if (WindowState() == TWindowState::wsMinimized)
+    SetWindowState(TWindowState::wsNormal);
+  Application->BringToFront();
+}
+
+void StartModules() {
   StartTextUtil();
   StartProgramFiles();
   StartZQForms();
   StartTape();
+}
+
+void CreateMainWindow() {
   Application->Title = "ZQ Vudavu";
   Application->CreateForm(LaskinForm);
+}
+
+void ProgramStart() {
+  StartModules();
+  CreateMainWindow();
 }
 
 void ProgramEnd() {
@@ -237,12 +264,32 @@ void ProgramEnd() {
 
 int RunProgram(TBackend& backend) {
   SetupPlatform(backend);
-  ProgramStart();
-  Application->Run();
+  StartModules();
+  // One copy per tape: two would each save their own list over the other's.
+  ResolveTapeFileName();
+  int status = 0;
+  switch (Application->ClaimInstance(TapeFileName)) {
+    case TSingleInstance::TResult::Claimed: break;
+    case TSingleInstance::TResult::Handed: status = -1; break;
+    case TSingleInstance::TResult::NoAnswer:
+      std::fprintf(stderr, "zq-vudavu: another copy is running for %s and does not answer\n",
+                   TapeFileName.c_str());
+      status = 1;
+      break;
+    case TSingleInstance::TResult::Unavailable:
+      std::fprintf(stderr, "zq-vudavu: %s; a second copy is not stopped\n",
+                   Application->InstanceProblem().c_str());
+      break;
+  }
+  if (status == 0) {
+    Application->CatchStopSignals();
+    CreateMainWindow();
+    Application->Run();
+  }
   ProgramEnd();
   TeardownPlatform();
   LaskinForm = nullptr;
-  return 0;
+  return status < 0 ? 0 : status;
 }
 
 }  // namespace zq

@@ -13,6 +13,8 @@ namespace zq {
 extern std::string TapeFileName;
 void StartTape();
 void EndTape();
+// Turns ".log" into the tape file's full path (as LoadTape does first).
+void ResolveTapeFileName();
 
 bool IsFunctionKey(char ch);
 bool IsOneOf(char ch, const std::string& set);
@@ -129,6 +131,11 @@ class TLaskinForm : public TZQTrayForm {
   bool ConfirmExit();
   void ChangeFontSize(int32_t value);
   void MnTietoaohjelmastaClick(TObject* sender);
+  // The session ends: the close path, without the question.
+  void AppEndSession(TObject* sender);
+  // Started again for the same tape: shown and brought to the front, as a
+  // left click on the icon does.
+  void AppStartedAgain(TObject* sender);
 
  private:
   void CreateLayout();
@@ -140,6 +147,9 @@ extern TLaskinForm* LaskinForm;
 // set and the main window created; then the message loop; then the end.
 void ProgramStart();
 void ProgramEnd();
+// ProgramStart's two halves: the modules, then the title and the window.
+void StartModules();
+void CreateMainWindow();
 // The whole program over a backend, as the desktop executable runs it.
 int RunProgram(TBackend& backend);
 

@@ -20,12 +20,16 @@ std::string NumberText(double v) { return FloatToText(1, DecimalsNeeded(v), v); 
 
 }  // namespace
 
-void TLaskinForm::LoadTape() {
+void ResolveTapeFileName() {
   // ".log" goes beside the program (the name rule for a leading dot). The
   // general rules would first take a ".log" file or folder in the working
   // folder, and overwrite it.
   if (!TapeFileName.empty() && TapeFileName.front() == '.')
     TapeFileName = ProgramFolder() + BareFileName(files::ExecutablePath()) + TapeFileName;
+}
+
+void TLaskinForm::LoadTape() {
+  ResolveTapeFileName();
   FTapeUnreadable = false;
   if (!FileFound(TapeFileName)) return;
   try {
