@@ -37,11 +37,20 @@
 //   progress dialog that cancels (QtPrint.cpp)
 // - documents folder: the desktop's, else the home folder
 // - application activation, screen size, local time, bring to front
-// - the event loop runs until the application terminates
+// - the event loop runs until the application terminates; it watches the
+//   descriptors the layer gives it
+// - the end of the session: the session manager's quit, a termination
+//   signal (after the open boxes and menus are closed) and the display
+//   server going away; in the last case the peers are dropped first, so
+//   that the close path writes the files without a word to the display,
+//   and the process then ends at once
 #include "platform/qt/QtBackend.h"
+
+#include <unistd.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QKeyEvent>
@@ -49,10 +58,19 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QSystemTrayIcon>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "platform/Errors.h"
@@ -66,6 +84,76 @@ namespace zq {
 
 namespace {
 bool g_running = false;  // QtBackend::Run's event loop is running
+int g_modal = 0;         // boxes and menus open, each with a loop of its own
+
+// ---- the display going away
+
+// Once the display has gone nothing may reach it: Qt ends the process on
+// the next call that does.
+std::atomic<bool> g_displayGone{false};
+std::mutex g_goneMutex;
+std::condition_variable g_goneDone;
+bool g_goneSaved = false;
+QtMessageHandler g_previousHandler = nullptr;
+
+bool OnMainThread() { return qApp && QThread::currentThread() == qApp->thread(); }
+
+void DropPeers(TComponent& c) {
+  if (auto* control = dynamic_cast<TControl*>(&c)) control->Peer = nullptr;
+  if (auto* list = dynamic_cast<TListBox*>(&c)) list->ItemsView = nullptr;
+  for (TComponent* child : c.Components()) DropPeers(*child);
+}
+
+// On the main thread: the close path on the components alone, then the end.
+void EndWithoutDisplay() {
+  static bool ending = false;
+  if (ending) return;
+  ending = true;
+  if (Application) {
+    DropPeers(*Application);
+    Application->UserEndSession();
+  }
+  {
+    std::lock_guard<std::mutex> lock(g_goneMutex);
+    g_goneSaved = true;
+  }
+  g_goneDone.notify_all();
+  std::fflush(nullptr);
+  ::_exit(1);
+}
+
+void DisplayGone() {
+  g_displayGone = true;
+  if (OnMainThread()) return EndWithoutDisplay();
+  static std::atomic<bool> posted{false};
+  if (!posted.exchange(true))
+    QMetaObject::invokeMethod(
+        qApp, [] { EndWithoutDisplay(); }, Qt::QueuedConnection);
+  // Qt ends the process when this thread returns: the files first, unless
+  // the main thread does not come to it.
+  std::unique_lock<std::mutex> lock(g_goneMutex);
+  g_goneDone.wait_for(lock, std::chrono::seconds(10), [] { return g_goneSaved; });
+}
+
+// Qt reports a lost display connection in a warning and then exits (X11,
+// on the main thread) or ends the process (Wayland, from its own thread).
+void WatchMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (g_previousHandler)
+    g_previousHandler(type, context, text);
+  else
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+  if (type != QtDebugMsg && type != QtInfoMsg && g_running &&
+      (text.startsWith(QLatin1String("The X11 connection broke")) ||
+       text.startsWith(QLatin1String("The Wayland connection broke")) ||
+       text.startsWith(QLatin1String("The Wayland connection experienced a fatal error"))))
+    DisplayGone();
+}
+
+// Any other exit from inside the running loop is the display's loss too.
+void AtExit() {
+  if (g_running && Application && !Application->Terminated() && OnMainThread()) DisplayGone();
+}
+
 }  // namespace
 
 namespace qt {
@@ -95,6 +183,9 @@ class QtBackend::Impl : public QObject {
     // The program ends when its main form closes, not with its last window.
     QApplication::setQuitOnLastWindowClosed(false);
     app->installEventFilter(this);
+    g_previousHandler = qInstallMessageHandler(WatchMessages);
+    static bool atExit = std::atexit(AtExit) == 0;
+    (void)atExit;
     connect(app, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState s) {
       if (s == Qt::ApplicationActive) qt::UserAction([] { Application->UserActivate(); });
     });
@@ -109,7 +200,9 @@ class QtBackend::Impl : public QObject {
   }
   ~Impl() override {
     fontList.join();
+    qInstallMessageHandler(g_previousHandler);
     qApp->removeEventFilter(this);
+    for (auto& [fd, notifier] : watched) delete notifier;
     delete tray;
   }
 
@@ -117,6 +210,15 @@ class QtBackend::Impl : public QObject {
   // widgets has the focus; the widgets never see a key.
   bool eventFilter(QObject* o, QEvent* e) override {
     const QEvent::Type type = e->type();
+    // The session manager's end of the session (and any other request to
+    // quit) runs the close path; Qt alone would end the loop without it.
+    if (type == QEvent::Quit && o == qApp) {
+      if (Application && !Application->Terminated()) {
+        Application->Backend().EndSession(*Application);
+        return true;
+      }
+      return false;
+    }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
     auto* w = qobject_cast<QWidget*>(o);
     auto* window = w ? dynamic_cast<qt::FormWindow*>(w->window()) : nullptr;
@@ -132,6 +234,7 @@ class QtBackend::Impl : public QObject {
 
   QSystemTrayIcon* tray = nullptr;
   std::thread fontList;
+  std::map<int, QSocketNotifier*> watched;
 };
 
 QtBackend::QtBackend() : d_(std::make_unique<Impl>()) {}
@@ -187,7 +290,9 @@ int RunBox(QMessageBox::Icon icon, const std::string& caption, const std::string
   QPushButton* cancel = withCancel ? box.addButton(QMessageBox::Cancel) : nullptr;
   box.setDefaultButton(ok);
   box.setEscapeButton(cancel ? cancel : ok);
+  ++g_modal;
   box.exec();
+  --g_modal;
   // A box with only OK answers OK however it was closed.
   return !cancel || box.clickedButton() == ok ? IDOK : IDCANCEL;
 }
@@ -237,6 +342,7 @@ void QtBackend::SetClipboardText(const std::string& text) {
 }
 
 bool QtBackend::NotifyIcon(uint32_t message, const NOTIFYICONDATA& data) {
+  if (g_displayGone) return false;
   QSystemTrayIcon*& tray = d_->tray;
   auto update = [&] {
     if (data.uFlags & NIF_ICON) tray->setIcon(IconFor(data.hIcon));
@@ -320,7 +426,9 @@ void QtBackend::Popup(TPopupMenu& menu, int x, int y) {
   {
     QMenu m(MainWindow());
     AddItems(m, *menu.Items, CheckBoxItems, false, actions);
+    ++g_modal;
     chosen = m.exec(QPoint(x - m.sizeHint().width() / 2, y));
+    --g_modal;
     if (chosen && !actions.count(chosen)) chosen = nullptr;
   }
   // The menu has gone before the item's handler runs.
@@ -339,6 +447,33 @@ void QtBackend::Run(TApplication& app) {
   g_running = true;
   QApplication::exec();
   g_running = false;
+}
+
+void QtBackend::WatchInput(int fd, std::function<void()> ready) {
+  UnwatchInput(fd);
+  auto* n = new QSocketNotifier(fd, QSocketNotifier::Read);
+  QObject::connect(n, &QSocketNotifier::activated, d_.get(),
+                   [ready = std::move(ready)] { qt::UserAction(ready); });
+  d_->watched[fd] = n;
+}
+
+void QtBackend::UnwatchInput(int fd) {
+  auto it = d_->watched.find(fd);
+  if (it == d_->watched.end()) return;
+  delete it->second;
+  d_->watched.erase(it);
+}
+
+void QtBackend::EndSession(TApplication& app) {
+  // The boxes and menus answer Cancel and their loops return; the session
+  // ends from the main loop, where no handler is half done.
+  if (g_modal > 0) {
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    QTimer::singleShot(10, d_.get(), [this, &app] { EndSession(app); });
+    return;
+  }
+  qt::UserAction([&app] { app.UserEndSession(); });
 }
 
 void QtBackend::BringToFront(TForm& form) {

@@ -33,6 +33,9 @@ class QtBackend : public TBackend {
   void FormDestroyed(TForm& form) override;
   void Run(TApplication& app) override;
   void BringToFront(TForm& form) override;
+  void WatchInput(int fd, std::function<void()> ready) override;
+  void UnwatchInput(int fd) override;
+  void EndSession(TApplication& app) override;
   TPoint ClientToScreen(const TForm& form, TPoint p) override;
   bool SaveDialog(TSaveDialog& dialog) override;
   bool PrintDialog(TPrintDialog& dialog) override;

@@ -193,7 +193,15 @@ void FormWindow::resizeEvent(QResizeEvent* e) {
 void FormWindow::closeEvent(QCloseEvent* e) {
   // The form decides: it hides itself when it really closes.
   e->ignore();
-  if (!ApplyGuard::Active()) UserAction([&] { form_.UserClose(); });
+  if (ApplyGuard::Active()) return;
+  // A window manager takes Alt+F4 for itself and sends a close request:
+  // with Alt still held, that request is the user's Alt+F4, and the form
+  // sees the key. The title-bar button and the window menu close at once.
+  if (e->spontaneous() && ShiftOf(QGuiApplication::queryKeyboardModifiers()) == ssAlt) {
+    UserAction([&] { form_.UserKey(VK_F4, ssAlt, 0); });
+    return;
+  }
+  UserAction([&] { form_.UserClose(); });
 }
 
 void FormWindow::changeEvent(QEvent* e) {
