@@ -23,28 +23,6 @@ app=$ZQ_WORK/app
 mkdir "$app"
 cp "$exe" "$app/zq-vudavu"
 
-# expect_file FILE LINE...: FILE holds exactly these lines, each ending in CR LF.
-expect_file() {
-  local file=$1
-  shift
-  [ -f "$file" ] || zq_fail "$(basename "$file") was not written"
-  printf '%s\r\n' "$@" >"$ZQ_WORK/expected"
-  if ! cmp -s "$ZQ_WORK/expected" "$file"; then
-    echo "-- $(basename "$file"), expected and found (cat -A):" >&2
-    diff -u <(cat -A "$ZQ_WORK/expected") <(cat -A "$file") >&2 || true
-    zq_fail "$(basename "$file") does not hold the expected bytes"
-  fi
-}
-
-# expect_folder DIR NAME...: DIR holds exactly these names.
-expect_folder() {
-  local dir=$1 got want
-  shift
-  got=$(find "$dir" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | tr '\n' ' ')
-  want=$(printf '%s\n' "$@" | sort | tr '\n' ' ')
-  [ "$got" = "$want" ] || zq_fail "$dir holds: $got; expected: $want"
-}
-
 first_tape=(
   ''
   '           5'

@@ -10,6 +10,7 @@ ZQ_APP_TITLE='ZQ Vudavu' # the caption of the program's message boxes
 
 ZQ_APP_PID=
 ZQ_XVFB_PID=
+ZQ_WM_PID=
 
 zq_fail() {
   echo "FAIL: $*" >&2
@@ -41,6 +42,11 @@ zq_need_tools() {
 }
 
 zq_cleanup() {
+  if [ -n "$ZQ_WM_PID" ] && kill -0 "$ZQ_WM_PID" 2>/dev/null; then
+    kill "$ZQ_WM_PID" 2>/dev/null || true
+    wait "$ZQ_WM_PID" 2>/dev/null || true
+  fi
+  ZQ_WM_PID=
   if [ -n "$ZQ_APP_PID" ] && kill -0 "$ZQ_APP_PID" 2>/dev/null; then
     kill "$ZQ_APP_PID" 2>/dev/null || true
     sleep 0.2
@@ -82,7 +88,23 @@ zq_start_x() {
   unset WAYLAND_DISPLAY XAUTHORITY
   export QT_QPA_PLATFORM=xcb
   export XDG_RUNTIME_DIR=$ZQ_WORK/runtime
-  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+}
+
+# icewm on the private display, with its task bar and notification area;
+# waits until it manages windows.
+zq_start_wm() {
+  icewm >"$ZQ_WORK/wm.out" 2>&1 &
+  ZQ_WM_PID=$!
+  for _ in $(seq 100); do
+    if timeout 2 xwininfo -root -tree 2>/dev/null | grep -q '"SystemTray"'; then
+      return 0
+    fi
+    kill -0 "$ZQ_WM_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  sed -n '1,20p' "$ZQ_WORK/wm.out" >&2
+  zq_fail "icewm did not start within 10 s"
 }
 
 # zq_start_app EXE: starts it and waits for its window; sets ZQ_WIN.
@@ -146,28 +168,60 @@ zq_clipboard_is() {
   zq_fail "the clipboard holds \"$got\", expected \"$1\""
 }
 
-# The question box of Alt+F4, found by its caption.
+# The question box of Alt+F4, found by its caption. Alt is held until the
+# box is there, as a person holds it: under a window manager the program
+# sees a close request, which must find Alt still down.
 zq_ask_close() {
-  zq_key alt+F4
-  ZQ_BOX=$(zq_wait_window "$ZQ_APP_TITLE" 10) ||
+  timeout 10 xdotool keydown alt key F4 || zq_fail "xdotool could not press Alt+F4"
+  ZQ_BOX=$(zq_wait_window "$ZQ_APP_TITLE" 10) || {
+    timeout 5 xdotool keyup alt || true
     zq_fail "Alt+F4 showed no question box \"$ZQ_APP_TITLE\" within 10 s"
+  }
+  timeout 5 xdotool keyup alt || zq_fail "xdotool could not release Alt"
   zq_focus "$ZQ_BOX"
 }
 
-# Alt+F4, then Enter for OK; the program must end, with status 0.
-zq_close_app() {
+# zq_wait_end STATUS WHAT: the program ends within 10 s with that status.
+zq_wait_end() {
   local st=0
-  zq_ask_close
-  zq_key Return
   for _ in $(seq 100); do
     kill -0 "$ZQ_APP_PID" 2>/dev/null || break
     sleep 0.1
   done
   if kill -0 "$ZQ_APP_PID" 2>/dev/null; then
     kill -9 "$ZQ_APP_PID" 2>/dev/null || true
-    zq_fail "the program was still running 10 s after Alt+F4 and Enter; killed"
+    zq_fail "the program was still running 10 s after $2; killed"
   fi
   wait "$ZQ_APP_PID" || st=$?
   ZQ_APP_PID=
-  [ "$st" -eq 0 ] || zq_fail "the program ended with status $st"
+  [ "$st" -eq "$1" ] || zq_fail "after $2 the program ended with status $st, expected $1"
+}
+
+# Alt+F4, then Enter for OK; the program must end, with status 0.
+zq_close_app() {
+  zq_ask_close
+  zq_key Return
+  zq_wait_end 0 "Alt+F4 and Enter"
+}
+
+# expect_file FILE LINE...: FILE holds exactly these lines, each ending in CR LF.
+expect_file() {
+  local file=$1
+  shift
+  [ -f "$file" ] || zq_fail "$(basename "$file") was not written"
+  printf '%s\r\n' "$@" >"$ZQ_WORK/expected"
+  if ! cmp -s "$ZQ_WORK/expected" "$file"; then
+    echo "-- $(basename "$file"), expected and found (cat -A):" >&2
+    diff -u <(cat -A "$ZQ_WORK/expected") <(cat -A "$file") >&2 || true
+    zq_fail "$(basename "$file") does not hold the expected bytes"
+  fi
+}
+
+# expect_folder DIR NAME...: DIR holds exactly these names.
+expect_folder() {
+  local dir=$1 got want
+  shift
+  got=$(find "$dir" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | tr '\n' ' ')
+  want=$(printf '%s\n' "$@" | sort | tr '\n' ' ')
+  [ "$got" = "$want" ] || zq_fail "$dir holds: $got; expected: $want"
 }

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The end of the session in the real desktop program under Xvfb: each way
+# of being told to stop (a signal, a signal while the exit question is
+# open, the display server killed) saves the tape and the settings as the
+# close does, without the question, and ends the program.
+#
+# Usage: e2e_session_test.sh PATH/TO/zq-vudavu
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=xsession.sh
+. "$here/xsession.sh"
+
+[ $# -eq 1 ] || { echo "usage: $0 PATH/TO/zq-vudavu" >&2; exit 2; }
+exe=$1
+[ -x "$exe" ] || { echo "FAIL: $exe is not an executable" >&2; exit 1; }
+zq_need_tools Xvfb xdotool xwininfo
+
+ZQ_WORK=$(mktemp -d "${TMPDIR:-/tmp}/zq-e2e-session.XXXXXX")
+trap zq_cleanup EXIT
+trap 'exit 130' INT TERM HUP PIPE
+
+tape=(
+  ''
+  '           5'
+  '+          3'
+  '=          8'
+  ' '
+)
+# 175x231 at (75, 724) on the 1280x1024 screen: the top is kept against the
+# bottom edge.
+settings=(
+  '[ZQ-Vudavu]'
+  'Paikka=75,-1300,175,231'
+  'FontSize=12'
+  'Nauhalaskin=0'
+)
+
+# case NAME HOW STATUS: HOW is term, hup, int (the signal), asking (SIGTERM
+# while the exit question is open) or display (the X server killed).
+run_case() {
+  local name=$1 how=$2 status=$3 app=$ZQ_WORK/$1
+  echo "$name"
+  mkdir "$app"
+  cp "$exe" "$app/zq-vudavu"
+  [ -n "$ZQ_XVFB_PID" ] || zq_start_x
+  zq_start_app "$app/zq-vudavu"
+  zq_type '5+3='
+  case $how in
+    term | hup | int) kill -"${how^^}" "$ZQ_APP_PID" ;;
+    asking)
+      zq_ask_close
+      kill -TERM "$ZQ_APP_PID"
+      ;;
+    display)
+      kill "$ZQ_XVFB_PID"
+      wait "$ZQ_XVFB_PID" 2>/dev/null || true
+      ZQ_XVFB_PID=
+      ;;
+  esac
+  zq_wait_end "$status" "$name"
+  expect_file "$app/zq-vudavu.log" "${tape[@]}"
+  expect_file "$app/zq-vudavu.ini" "${settings[@]}"
+  expect_folder "$app" zq-vudavu zq-vudavu.log zq-vudavu.ini
+  if [ -n "$ZQ_XVFB_PID" ]; then
+    zq_wait_gone "$ZQ_CAPTION" 5 || zq_fail "$name: a window stayed on the screen"
+    zq_wait_gone "$ZQ_APP_TITLE" 5 || zq_fail "$name: the question box stayed on the screen"
+  fi
+}
+
+# Ended by a signal the program still ends normally; only a lost display
+# ends it with a failure status.
+run_case sigterm term 0
+run_case sighup hup 0
+run_case sigint int 0
+run_case sigterm-while-asking asking 0
+run_case display-killed display 1
+
+echo "PASS"
