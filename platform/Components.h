@@ -31,7 +31,8 @@ enum class TProp {
   ItemHeight,
   Focus,
   ReadOnly,
-  Items
+  Items,
+  Constraints
 };
 
 class TControlPeer {

@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -44,9 +45,20 @@ TPoint TForm::ClientToScreen(TPoint p) const {
 }
 
 void TForm::SetBounds(int left, int top, int width, int height) {
+  if (minClientWidth_ > 0) width = std::max(width, minClientWidth_ + frame_.Left + frame_.Right);
+  if (minClientHeight_ > 0)
+    height = std::max(height, minClientHeight_ + frame_.Top + frame_.Bottom);
   const bool sized = width != width_ || height != height_;
   TWinControl::SetBounds(left, top, width, height);
   if (sized && created_) RaiseResize();
+}
+
+void TForm::SetMinClientSize(int width, int height) {
+  if (width == minClientWidth_ && height == minClientHeight_) return;
+  minClientWidth_ = std::max(0, width);
+  minClientHeight_ = std::max(0, height);
+  Notify(TProp::Constraints);
+  SetBounds(left_, top_, width_, height_);
 }
 
 void TForm::RaiseResize() {
@@ -165,6 +177,21 @@ void TForm::UserRestore() {
 
 void TForm::UserFocus(TWinControl* control) { SetActiveControl(control); }
 
+void TForm::UserFrame(const TFrameExtents& frame) {
+  Application->Dispatch([&] {
+    if (frame == frame_) return;
+    frame_ = frame;
+    // The same outer bounds around another client area, unless that would
+    // be below the smallest one.
+    const int width = width_, height = height_;
+    SetBounds(left_, top_, width_, height_);
+    if (width_ != width || height_ != height) return;
+    Realign();
+    Notify(TProp::Bounds);
+    if (created_) RaiseResize();
+  });
+}
+
 // ---- notification icon
 
 void SetTip(NOTIFYICONDATA& data, const std::string& tip) {
@@ -173,7 +200,7 @@ void SetTip(NOTIFYICONDATA& data, const std::string& tip) {
 }
 
 TPoint TBackend::ClientToScreen(const TForm& form, TPoint p) {
-  return {form.Left() + TForm::FrameLeft + p.X, form.Top() + TForm::FrameTop + p.Y};
+  return {form.Left() + form.Frame().Left + p.X, form.Top() + form.Frame().Top + p.Y};
 }
 
 void TBackend::WatchInput(int, std::function<void()>) {}
@@ -316,6 +343,7 @@ bool TApplication::NotifyIcon(uint32_t message, const NOTIFYICONDATA& data) {
 
 int TScreen::Width() const { return Application->Backend().ScreenWidth(); }
 int TScreen::Height() const { return Application->Backend().ScreenHeight(); }
+TRect TScreen::WorkAreaRect() const { return Application->Backend().WorkArea(); }
 
 void SetupPlatform(TBackend& backend) {
   TeardownPlatform();

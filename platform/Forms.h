@@ -18,13 +18,22 @@ class TApplication;
 class TSaveDialog;
 class TPrintDialog;
 
+struct TFrameExtents {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  bool operator==(const TFrameExtents&) const = default;
+};
+
 class TForm : public TWinControl {
  public:
   explicit TForm(TComponent* owner);
   ~TForm() override;
 
-  // Outer frame around the client area, in pixels.
+  // The frame of a sizeable window, assumed until the desktop tells the one
+  // it drew (and kept where it draws none).
   static constexpr int FrameLeft = 8, FrameRight = 8, FrameTop = 31, FrameBottom = 8;
+  // The outer frame around the client area, in pixels. Left, Top, Width and
+  // Height are the frame's; the client area is what lies inside it.
+  const TFrameExtents& Frame() const { return frame_; }
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& c);
@@ -32,8 +41,13 @@ class TForm : public TWinControl {
   void SetWindowState(TWindowState s);
   bool KeyPreview = false;
   bool ShowHint = false;
-  int ClientWidth() const override { return width_ - FrameLeft - FrameRight; }
-  int ClientHeight() const override { return height_ - FrameTop - FrameBottom; }
+  int ClientWidth() const override { return width_ - frame_.Left - frame_.Right; }
+  int ClientHeight() const override { return height_ - frame_.Top - frame_.Bottom; }
+  // The smallest client area the window may have (0: no limit). The window
+  // is never made smaller, by the program or by the user.
+  void SetMinClientSize(int width, int height);
+  int MinClientWidth() const { return minClientWidth_; }
+  int MinClientHeight() const { return minClientHeight_; }
   TPoint ClientToScreen(TPoint p) const;
   void SetBounds(int left, int top, int width, int height) override;
 
@@ -72,6 +86,9 @@ class TForm : public TWinControl {
   void UserMaximize();
   void UserRestore();
   void UserFocus(TWinControl* control);
+  // The desktop drew this frame: the outer bounds stay, the client area
+  // inside them follows.
+  void UserFrame(const TFrameExtents& frame);
 
   bool Created() const { return created_; }
 
@@ -80,6 +97,8 @@ class TForm : public TWinControl {
   std::string caption_;
   TWindowState windowState_ = TWindowState::wsNormal;
   TWinControl* activeControl_ = nullptr;
+  TFrameExtents frame_{FrameLeft, FrameTop, FrameRight, FrameBottom};
+  int minClientWidth_ = 0, minClientHeight_ = 0;
   bool created_ = false;
   bool everShown_ = false;
 };
@@ -106,6 +125,8 @@ class TBackend {
   virtual ~TBackend() = default;
   virtual int ScreenWidth() = 0;
   virtual int ScreenHeight() = 0;
+  // The part of the screen that panels and task bars leave to windows.
+  virtual TRect WorkArea() { return {0, 0, ScreenWidth(), ScreenHeight()}; }
   // Modal; IDOK or IDCANCEL, 0 when no box could be shown.
   virtual int MessageBox(const std::string& text, const std::string& caption, int flags) = 0;
   virtual void InfoDialog(const std::string& caption, const std::string& text) = 0;
@@ -235,6 +256,7 @@ class TScreen {
  public:
   int Width() const;
   int Height() const;
+  TRect WorkAreaRect() const;
 };
 
 // The globals the program reaches its desktop through. SetupPlatform makes

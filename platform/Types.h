@@ -27,6 +27,12 @@ struct TPoint {
   int Y = 0;
 };
 
+// Right and bottom are exclusive.
+struct TRect {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  bool operator==(const TRect&) const = default;
+};
+
 // Virtual key codes the program looks at.
 inline constexpr uint16_t VK_BACK = 8;
 inline constexpr uint16_t VK_TAB = 9;

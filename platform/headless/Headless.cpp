@@ -103,6 +103,11 @@ std::string HeadlessBackend::DocumentsFolder() {
   return slash == std::string::npos || slash == 0 ? std::string("/") : exe.substr(0, slash);
 }
 
+TRect HeadlessBackend::WorkArea() {
+  if (workArea.Right > workArea.Left && workArea.Bottom > workArea.Top) return workArea;
+  return TBackend::WorkArea();
+}
+
 void HeadlessBackend::Run(TApplication& app) {
   // The program becomes the active application as its window opens.
   app.UserActivate();

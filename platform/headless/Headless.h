@@ -3,7 +3,7 @@
 // runner script its answers and read what it recorded.
 //
 // What it realises:
-// - screen size, local time of day and executable path: settable
+// - screen size and work area, local time of day and executable path: settable
 // - message boxes and the information dialog: answered from a queue (OK
 //   when it is empty), every box recorded, a hook called as each opens
 // - clipboard: an in-memory text; can be made to fail
@@ -52,6 +52,8 @@ class HeadlessBackend : public TBackend {
 
   int screenWidth = 1920;
   int screenHeight = 1080;
+  // Empty: the whole screen.
+  TRect workArea;
   std::deque<int> answers;  // IDOK / IDCANCEL for the next boxes
   std::vector<Box> boxes;
   std::function<void(const Box&)> onBox;
@@ -73,6 +75,7 @@ class HeadlessBackend : public TBackend {
 
   int ScreenWidth() override { return screenWidth; }
   int ScreenHeight() override { return screenHeight; }
+  TRect WorkArea() override;
   int MessageBox(const std::string& text, const std::string& caption, int flags) override;
   void InfoDialog(const std::string& caption, const std::string& text) override;
   std::string ClipboardText() override;

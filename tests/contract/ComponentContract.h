@@ -192,6 +192,47 @@ TYPED_TEST_P(ComponentContract, ClientPointsMapThroughTheFrame) {
   EXPECT_EQ(p.Y, 120 + TForm::FrameTop + 7);
 }
 
+TYPED_TEST_P(ComponentContract, TheDesktopsFrameKeepsTheOuterBounds) {
+  auto& d = this->driver;
+  ContractForm& f = *this->F;
+  EXPECT_EQ(f.Frame(), (TFrameExtents{TForm::FrameLeft, TForm::FrameTop, TForm::FrameRight,
+                                      TForm::FrameBottom}));
+  d.DesktopFrame(f, {5, 24, 5, 5});
+  EXPECT_EQ(BoundsOf(f), (Rect{100, 120, 240, 300}));
+  EXPECT_EQ(d.ShownBounds(f), (Rect{100, 120, 240, 300}));
+  // The client area grew by the frame's difference; the children follow it.
+  EXPECT_EQ(f.ClientWidth(), 230);
+  EXPECT_EQ(f.ClientHeight(), 271);
+  EXPECT_EQ(d.ShownChildBounds(*f.Panel), (Rect{0, 223, 230, 48}));
+  EXPECT_EQ(d.ShownChildBounds(*f.List), (Rect{0, 0, 230, 223}));
+  EXPECT_EQ(this->Events(), (std::vector<std::string>{"resize"}));
+  const TPoint p = f.ClientToScreen({5, 7});
+  EXPECT_EQ(p.X, 100 + 5 + 5);
+  EXPECT_EQ(p.Y, 120 + 24 + 7);
+  d.DesktopFrame(f, {5, 24, 5, 5});  // the same again: nothing happens
+  EXPECT_EQ(this->Events(), std::vector<std::string>{});
+}
+
+TYPED_TEST_P(ComponentContract, TheWindowIsNeverSmallerThanItsSmallestClientArea) {
+  auto& d = this->driver;
+  ContractForm& f = *this->F;
+  const int fw = TForm::FrameLeft + TForm::FrameRight, fh = TForm::FrameTop + TForm::FrameBottom;
+  f.SetMinClientSize(100, 80);
+  d.Settle();
+  d.UserResize(f, 30, 30);
+  EXPECT_EQ(BoundsOf(f), (Rect{100, 120, 100 + fw, 80 + fh}));
+  EXPECT_EQ(d.ShownBounds(f), (Rect{100, 120, 100 + fw, 80 + fh}));
+  f.SetBounds(100, 120, 50, 400);  // nor by the program
+  EXPECT_EQ(BoundsOf(f), (Rect{100, 120, 100 + fw, 400}));
+  // A larger smallest area grows the window at once.
+  f.SetMinClientSize(150, 80);
+  d.Settle();
+  EXPECT_EQ(d.ShownBounds(f), (Rect{100, 120, 150 + fw, 400}));
+  f.SetMinClientSize(0, 0);
+  d.UserResize(f, 60, 70);
+  EXPECT_EQ(BoundsOf(f), (Rect{100, 120, 60, 70}));
+}
+
 TYPED_TEST_P(ComponentContract, EditTextAndFontReachThePeer) {
   auto& d = this->driver;
   ContractForm& f = *this->F;
@@ -532,6 +573,7 @@ TYPED_TEST_P(ComponentContract, ClipboardKeepsWindows1252Text) {
 
 REGISTER_TYPED_TEST_SUITE_P(
     ComponentContract, CaptionBoundsAndLayoutReachThePeer, ClientPointsMapThroughTheFrame,
+    TheDesktopsFrameKeepsTheOuterBounds, TheWindowIsNeverSmallerThanItsSmallestClientArea,
     EditTextAndFontReachThePeer, ListShowsItsLinesThroughEveryChange,
     SelectionTopLineAndRowHeightReachThePeer, VisibilityStateAndFocusReachThePeer,
     UserMoveAndResizeUpdateTheForm, UserMinimizeRestoreAndMaximizeUpdateTheState,

@@ -14,8 +14,6 @@ namespace zq::contract {
 namespace {
 
 using qt::FromQString;
-constexpr int FL = TForm::FrameLeft, FR = TForm::FrameRight, FT = TForm::FrameTop,
-              FB = TForm::FrameBottom;
 
 std::vector<MenuEntry> EntriesOf(const QMenu& m) {
   std::vector<MenuEntry> out;
@@ -94,7 +92,9 @@ class QtDriver {
 
   Rect ShownBounds(const TForm& f) {
     const QRect g = W(f)->geometry();
-    return {g.x() - FL, g.y() - FT, g.width() + FL + FR, g.height() + FT + FB};
+    const TFrameExtents& e = f.Frame();
+    return {g.x() - e.Left, g.y() - e.Top, g.width() + e.Left + e.Right,
+            g.height() + e.Top + e.Bottom};
   }
   Rect ShownChildBounds(const TControl& c) {
     const QRect g = W(c)->geometry();
@@ -140,11 +140,17 @@ class QtDriver {
 
   void UserMove(TForm& f, int left, int top) {
     QWidget* w = W(f);
-    w->setGeometry(QRect(QPoint(left + FL, top + FT), w->size()));
+    w->setGeometry(QRect(QPoint(left + f.Frame().Left, top + f.Frame().Top), w->size()));
     Settle();
   }
   void UserResize(TForm& f, int width, int height) {
-    W(f)->resize(width - FL - FR, height - FT - FB);
+    const TFrameExtents& e = f.Frame();
+    W(f)->resize(width - e.Left - e.Right, height - e.Top - e.Bottom);
+    Settle();
+  }
+  // What a window manager reports once it has framed the window.
+  void DesktopFrame(TForm& f, const TFrameExtents& e) {
+    f.UserFrame(e);
     Settle();
   }
   void SetState(TForm& f, Qt::WindowStates s) {

@@ -51,6 +51,7 @@ class HeadlessDriver {
 
   void UserMove(TForm& f, int left, int top) { f.UserMove(left, top); }
   void UserResize(TForm& f, int width, int height) { f.UserResize(width, height); }
+  void DesktopFrame(TForm& f, const TFrameExtents& e) { f.UserFrame(e); }
   void UserMinimize(TForm& f) { f.UserMinimize(); }
   void UserMaximize(TForm& f) { f.UserMaximize(); }
   void UserRestore(TForm& f) { f.UserRestore(); }
