@@ -25,6 +25,9 @@ const char* const PlacementKey = "Paikka";
 constexpr int EdgeMargin = 250;
 // Stored coordinates below this are distances from the right or bottom edge.
 constexpr int EdgeOffset = 1000;
+// A window whose left or top edge is less than this inside the screen's
+// right or bottom edge is pulled back onto the screen.
+constexpr int OnScreenMargin = 10;
 }  // namespace
 
 void ReadClock(TClockTime& t) {
@@ -60,12 +63,18 @@ void TZQForm::FormCreate(TObject*) {
   FStopwatch.Start();
   FMaxElapsed = 0;
   ShowHint = true;
-  LoadPlacement();
+  if (!LoadPlacement()) FitOnScreen();
 }
 
 void TZQForm::FormShow(TObject*) {}
 
-void TZQForm::FormActivate(TObject*) { KeepOnScreen(); }
+void TZQForm::FormActivate(TObject*) {
+  const int left = Left(), top = Top();
+  KeepOnScreen();
+  // Where the check moved the window is where it is: stored as such, so
+  // that a return from the icon or a restart finds it there.
+  if (Left() != left || Top() != top) SavePlacement();
+}
 
 void TZQForm::ShowOrFocus() {
   if (!Showing())
@@ -90,8 +99,12 @@ bool TZQForm::PlacementFromText(const std::string& text) {
   for (const std::string& f : field) {
     if (!IsIntegerText(f)) return false;
   }
+  // A window larger than the screen cannot be shown (and would take memory
+  // for every pixel of it): it gets the screen's width or height.
+  const int width = std::min(TextToInt(field[2]), Screen->Width());
+  const int height = std::min(TextToInt(field[3]), Screen->Height());
   // All four at once: one resize event that already sees the whole new size.
-  SetBounds(TextToInt(field[0]), TextToInt(field[1]), TextToInt(field[2]), TextToInt(field[3]));
+  SetBounds(TextToInt(field[0]), TextToInt(field[1]), width, height);
   if (Left() < -EdgeOffset) SetLeft(Screen->Width() + Left() + EdgeOffset);
   if (Top() < -EdgeOffset) SetTop(Screen->Height() + Top() + EdgeOffset);
   return true;
@@ -109,12 +122,26 @@ void TZQForm::SavePlacement() {
   SetCaption(FCaptionCopy);
   const std::string text = PlacementToText();
   if (WindowState() != TWindowState::wsNormal) return;
+  // A window the activation check is still to move has no placement of its
+  // own yet: stored, it would come back off the screen.
+  if (!OnScreen()) return;
   WriteIniString(Caption(), PlacementKey, text, FormsIniFileName);
 }
 
+bool TZQForm::OnScreen() const {
+  return Left() <= Screen->Width() - OnScreenMargin && Top() <= Screen->Height() - OnScreenMargin;
+}
+
 void TZQForm::KeepOnScreen() {
-  if (Left() > Screen->Width() - 10) SetLeft(Screen->Width() - Width() - 2);
-  if (Top() > Screen->Height() - 10) SetTop(Screen->Height() - Height() - 2);
+  if (Left() > Screen->Width() - OnScreenMargin) SetLeft(Screen->Width() - Width() - 2);
+  if (Top() > Screen->Height() - OnScreenMargin) SetTop(Screen->Height() - Height() - 2);
+}
+
+void TZQForm::FitOnScreen() {
+  // The layout is drawn for a tall screen; on a low one its lower part
+  // would be cut off. Up just enough to show it whole, never above the top.
+  const TRect area = Screen->WorkAreaRect();
+  if (Top() + Height() > area.Bottom) SetTop(std::max(area.Top, area.Bottom - Height()));
 }
 
 int32_t TZQForm::Stopwatch(bool read) {

@@ -48,6 +48,11 @@ class TZQForm : public TForm {
   virtual void SavePlacement();
   virtual void KeepOnScreen();
   virtual int32_t Stopwatch(bool read);
+
+  // Whether the activation check leaves the window where it is.
+  bool OnScreen() const;
+  // At a first start: the layout's placement moved up to show whole.
+  void FitOnScreen();
 };
 
 inline constexpr uint32_t WM_TRAYICON = WM_USER + 1;

@@ -168,6 +168,89 @@ TEST_F(FormsTest, PlacementTextIsAppliedWholeOrNotAtAll) {
   }
 }
 
+TEST_F(FormsTest, StoredSizesBeyondTheScreenGetTheScreens) {
+  struct Case {
+    std::string text;
+    int sw, sh;
+    Bounds b;
+  } cases[] = {
+      {"99999999,99999999,99999999,99999999", 1920, 1080, {99999999, 99999999, 1920, 1080}},
+      {"10,20,5000,300", 1920, 1080, {10, 20, 1920, 300}},
+      {"10,20,300,5000", 1920, 1080, {10, 20, 300, 1080}},
+      {"0,0,1920,1080", 1920, 1080, {0, 0, 1920, 1080}},  // the screen's own size stays
+      {"0,0,1920,1080", 1280, 720, {0, 0, 1280, 720}},
+      {"-1100,-1100,3000,3000", 1280, 720, {1180, 620, 1280, 720}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    SetScreen(c.sw, c.sh);
+    EXPECT_TRUE(F->PlacementFromText(c.text));
+    EXPECT_EQ(Now(), c.b);
+  }
+  // The activation check then brings the window whole onto the screen.
+  SetScreen(1920, 1080);
+  EXPECT_TRUE(F->PlacementFromText("99999999,99999999,99999999,99999999"));
+  Application->UserActivate();
+  EXPECT_EQ(Now(), (Bounds{-2, -2, 1920, 1080}));
+}
+
+TEST_F(FormsTest, AFirstStartMovesTheLayoutUpJustEnoughToShowItWhole) {
+  struct Case {
+    int sw, sh;
+    TRect work;  // empty: the whole screen
+    int top;
+  } cases[] = {
+      {1920, 1080, {}, 724},                // fits: the layout's own
+      {1280, 1024, {}, 724},                // fits: the layout's own
+      {1366, 768, {}, 768 - 231},           //
+      {1366, 768, {0, 0, 1366, 742}, 511},  // above a task bar
+      {1280, 720, {}, 720 - 231},           //
+      {1024, 600, {}, 600 - 231},           //
+      {800, 200, {}, 0},                    // lower than the window: never above the top
+      {800, 200, {0, 30, 800, 200}, 30},    //
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.sw << "x" << c.sh << " bottom " << c.work.Bottom);
+    SetScreen(c.sw, c.sh);
+    backend.workArea = c.work;
+    std::filesystem::remove(FormsIniFileName);
+    Create();
+    EXPECT_EQ(Now(), (Bounds{75, c.top, 175, 231}));
+  }
+  backend.workArea = {};
+  // A stored placement is applied as it is.
+  SetScreen(1366, 768);
+  WriteIniString("ZQ-Vudavu", "Paikka", "75,600,175,231", FormsIniFileName);
+  Create();
+  EXPECT_EQ(Now(), (Bounds{75, 600, 175, 231}));
+}
+
+TEST_F(FormsTest, APlacementTheActivationCheckIsToMoveIsNotStored) {
+  struct Case {
+    Bounds b;
+    bool stored;
+  } cases[] = {
+      {{75, 724, 175, 231}, true},   {{1910, 100, 175, 231}, true},  {{1911, 100, 175, 231}, false},
+      {{100, 1070, 175, 231}, true}, {{100, 1071, 175, 231}, false}, {{-500, -500, 175, 231}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.b);
+    std::filesystem::remove(FormsIniFileName);
+    Place(c.b);
+    F->SavePlacement();
+    EXPECT_EQ(Stored() != "<none>", c.stored);
+  }
+  // The check stores where it moved the window; one that stays is not written again.
+  std::filesystem::remove(FormsIniFileName);
+  Place({100, 1071, 175, 231});
+  Application->UserActivate();
+  EXPECT_EQ(Now(), (Bounds{100, 847, 175, 231}));
+  EXPECT_EQ(Stored(), "100,-1233,175,231");
+  std::filesystem::remove(FormsIniFileName);
+  Application->UserActivate();
+  EXPECT_EQ(Stored(), "<none>");
+}
+
 TEST_F(FormsTest, PlacementSurvivesTheRoundTrip) {
   const Bounds cases[] = {{75, 724, 175, 231},
                           {1700, 20, 175, 231},
