@@ -2,6 +2,7 @@
 // about box; and the program's start and end.
 #include "app/ZQLask_U.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,6 +17,7 @@ TLaskinForm* LaskinForm = nullptr;
 namespace {
 
 const char* const kSection = "ZQ-Vudavu";
+constexpr int32_t kMinFontSize = 10, kMaxFontSize = 400;
 
 }  // namespace
 
@@ -153,6 +155,7 @@ void TLaskinForm::FormCreate(TObject* sender) {
   Panel->SetHeight(SummaEdit->Height() + Edit->Height());
   SummaEdit->SetTop(0);
   Edit->SetTop(SummaEdit->Height());
+  KeepMinimumSize();
   LoadTape();
 }
 
@@ -161,7 +164,10 @@ void TLaskinForm::FormShow(TObject* sender) {
   LoadPlacement();
   int32_t size = 12;
   ReadIniInt(Caption(), "FontSize", 12, size, IniFileName);
-  SetFontSize(size);
+  // Any number may stand in the file: beyond these the text is unreadable,
+  // or too large to lay out at all.
+  SetFontSize(std::clamp(size, kMinFontSize, kMaxFontSize));
+  KeepMinimumSize();
   int32_t mode = 0;
   ReadIniInt(Caption(), "Nauhalaskin", 0, mode, IniFileName);
   MnNauhalaskin->Checked = mode == 1;
@@ -199,6 +205,8 @@ bool TLaskinForm::ConfirmExit() { return AskConfirm(Application->Title, "Suljeta
 void TLaskinForm::ChangeFontSize(int32_t value) {
   // 64 bits: a size read from the settings may be anything.
   const int64_t old = Font.Size();
+  // The smallest size follows the new font, not the old one.
+  SetMinClientSize(0, 0);
   int64_t size = std::llabs(value) < 2 ? old + value : value;
   if (size < 10) size = 10;
   if (size > INT32_MAX) size = INT32_MAX;
@@ -210,6 +218,18 @@ void TLaskinForm::ChangeFontSize(int32_t value) {
   Edit->SetHeight(panel / 2);
   Edit->SetTop(panel / 2);
   SummaEdit->SetHeight(panel / 2);
+  KeepMinimumSize();
+}
+
+void TLaskinForm::KeepMinimumSize() {
+  // One tape line above the total and the entry, and a few digits wide; on
+  // a screen too small for that, the screen.
+  const int line = std::max(ListBox->ItemHeight(), Font.PixelHeight());
+  const int width =
+      std::min(6 * Font.PixelHeight(), Screen->Width() - Frame().Left - Frame().Right);
+  const int height =
+      std::min(line + Panel->Height(), Screen->Height() - Frame().Top - Frame().Bottom);
+  SetMinClientSize(width, height);
 }
 
 void TLaskinForm::MnTietoaohjelmastaClick(TObject*) {

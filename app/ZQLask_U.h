@@ -139,6 +139,8 @@ class TLaskinForm : public TZQTrayForm {
 
  private:
   void CreateLayout();
+  // The window never gets smaller than one tape line, the total and the entry.
+  void KeepMinimumSize();
 };
 
 extern TLaskinForm* LaskinForm;

@@ -257,7 +257,7 @@ TEST_F(WindowStoredSettings, AppliedAtEveryShow) {
   EXPECT_EQ(F->Top(), 200);
   EXPECT_EQ(F->Width(), 300);
   EXPECT_EQ(F->Height(), 400);
-  EXPECT_EQ(F->Font.Size(), 8);  // no lower bound on the stored size
+  EXPECT_EQ(F->Font.Size(), 10);  // raised to the smallest size the keys give
   EXPECT_TRUE(F->MnNauhalaskin->Checked);
 
   // Changed while running, they return to the stored values at the next show.
@@ -267,7 +267,7 @@ TEST_F(WindowStoredSettings, AppliedAtEveryShow) {
   EXPECT_FALSE(F->Showing());
   Application->UserTrayMouse(WM_LBUTTONDOWN);
   EXPECT_TRUE(F->Showing());
-  EXPECT_EQ(F->Font.Size(), 8);
+  EXPECT_EQ(F->Font.Size(), 10);
   EXPECT_TRUE(F->MnNauhalaskin->Checked);
 }
 
@@ -291,13 +291,17 @@ TEST_F(WindowTest, NauhalaskinValues) {
   }
 }
 
-TEST_F(WindowTest, FontSizeWrittenAtCloseAsRead) {
+TEST_F(WindowTest, FontSizeReadIsKeptBetween10And400) {
   struct Case {
     std::string stored;
     int size;
   };
-  // Not a number reads as 0 and is applied as read.
-  const std::vector<Case> cases = {{"8", 8}, {"20", 20}, {"abc", 0}, {"12", 12}};
+  // Not a number reads as 0. Large sizes once wrapped to negative pixel
+  // heights; the largest took the memory of a window of that font.
+  const std::vector<Case> cases = {{"8", 10},           {"20", 20},         {"abc", 10},
+                                   {"12", 12},          {"10", 10},         {"400", 400},
+                                   {"401", 400},        {"-5", 10},         {"99999999", 400},
+                                   {"2147483647", 400}, {"-2147483648", 10}};
   for (const Case& c : cases) {
     SCOPED_TRACE("FontSize=" + c.stored);
     Stop();
@@ -309,6 +313,110 @@ TEST_F(WindowTest, FontSizeWrittenAtCloseAsRead) {
     EXPECT_TRUE(ReadIniInt("ZQ-Vudavu", "FontSize", 7, v, IniPath()));
     EXPECT_EQ(v, c.size);
   }
+}
+
+// ---- the window's placement on screens of every size
+
+TEST_F(WindowTest, TheWindowStaysOnEveryScreenThroughStartIconAndRestart) {
+  struct Screen {
+    int w, h;
+  };
+  const Screen screens[] = {{1280, 720}, {1024, 600}, {1366, 768}, {1920, 1080}};
+  // No settings yet, or a placement stored on a large screen near its bottom.
+  const std::string stored[] = {"", "100,900,175,231"};
+  for (const std::string& before : stored) {
+    for (const Screen& s : screens) {
+      SCOPED_TRACE(::testing::Message() << s.w << "x" << s.h << " stored '" << before << "'");
+      Stop();
+      std::filesystem::remove(IniPath());
+      if (!before.empty()) WriteFile(IniPath(), "[ZQ-Vudavu]\r\nPaikka=" + before + "\r\n");
+      backend.screenWidth = s.w;
+      backend.screenHeight = s.h;
+      auto check = [&](const char* action) {
+        SCOPED_TRACE(action);
+        EXPECT_GE(F->Top(), 0);
+        EXPECT_LE(F->Top(), s.h - 10);
+        EXPECT_LE(F->Left() + F->Width(), s.w);
+        // The layout is shown whole; a stored placement is applied as it is.
+        if (before.empty()) {
+          EXPECT_LE(F->Top() + F->Height(), s.h);
+        }
+        // What is stored brings the window back where it is.
+        std::string text;
+        ASSERT_TRUE(ReadIniString("ZQ-Vudavu", "Paikka", "", text, IniPath()));
+        const int left = F->Left(), top = F->Top();
+        F->PlacementFromText(text);
+        EXPECT_EQ(F->Left(), left);
+        EXPECT_EQ(F->Top(), top);
+      };
+      Start();
+      check("start");
+      const int top = F->Top();
+      Application->UserTrayMouse(WM_RBUTTONDOWN);
+      Application->UserTrayMouse(WM_LBUTTONDOWN);
+      Application->UserActivate();
+      check("return from the icon");
+      EXPECT_EQ(F->Top(), top);
+      Restart();
+      check("restart");
+      EXPECT_EQ(F->Top(), top);
+    }
+  }
+}
+
+TEST_F(WindowTest, AHugeStoredPlacementOpensAWindowNoLargerThanTheScreen) {
+  Stop();
+  WriteFile(IniPath(),
+            "[ZQ-Vudavu]\r\nPaikka=99999999,99999999,99999999,99999999\r\n"
+            "FontSize=2147483647\r\n");
+  Start();
+  EXPECT_EQ(F->Width(), 1920);
+  EXPECT_EQ(F->Height(), 1080);
+  EXPECT_EQ(F->Left(), -2);
+  EXPECT_EQ(F->Top(), -2);
+  EXPECT_EQ(F->Font.Size(), 400);
+  Type("5+3=");
+  EXPECT_EQ(Squeezed(), (std::vector<std::string>{"5", "+ 3", "= 8", ""}));
+  F->UserClose();
+  Start();
+  EXPECT_EQ(F->Left(), -2);
+  EXPECT_EQ(F->Top(), -2);
+  EXPECT_EQ(F->Width(), 1920);
+  EXPECT_EQ(F->Height(), 1080);
+}
+
+TEST_F(WindowTest, TheWindowKeepsRoomForALineTheTotalAndTheEntry) {
+  const int frameW = TForm::FrameLeft + TForm::FrameRight;
+  const int frameH = TForm::FrameTop + TForm::FrameBottom;
+  auto smallest = [&] {
+    return std::max(F->ListBox->ItemHeight(), F->Font.PixelHeight()) + F->Panel->Height() + frameH;
+  };
+  F->UserResize(30, 30);
+  EXPECT_EQ(F->Height(), smallest());
+  EXPECT_GE(F->Width(), 6 * F->Font.PixelHeight() + frameW);
+  EXPECT_LT(F->Width(), 175);
+  EXPECT_GE(F->ListBox->VisibleRows(), 1);
+  // Nor is a smaller size ever stored, or taken from the file.
+  std::string text;
+  ASSERT_TRUE(ReadIniString("ZQ-Vudavu", "Paikka", "", text, IniPath()));
+  EXPECT_EQ(text, F->PlacementToText());
+  EXPECT_EQ(text, "75,724," + std::to_string(F->Width()) + "," + std::to_string(F->Height()));
+  F->UserClose();
+  WriteFile(IniPath(), "[ZQ-Vudavu]\r\nPaikka=100,100,30,30\r\n");
+  Start();
+  EXPECT_EQ(F->Height(), smallest());
+  // A larger font needs more room; a smaller one allows less again.
+  F->UserResize(30, 30);
+  const int at12 = F->Height();
+  Key(VK_ADD, ssCtrl);
+  Key(VK_ADD, ssCtrl);
+  EXPECT_GT(F->Height(), at12);
+  EXPECT_EQ(F->Height(), smallest());
+  Key(VK_SUBTRACT, ssCtrl);
+  Key(VK_SUBTRACT, ssCtrl);
+  F->UserResize(30, 30);
+  EXPECT_LT(F->Height(), at12);  // the panel of size 12 is 42 high, not 46
+  EXPECT_EQ(F->Height(), smallest());
 }
 
 // ---- Alt+F4
@@ -402,8 +510,8 @@ TEST_F(WindowTest, ChangeFontSizeByValue) {
                                    {12, 2, 10}, {12, 24, 24}, {12, -5, 10}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.value));
+    F->ChangeFontSize(c.size);  // the smallest window follows the size
     F->UserResize(175, 231);
-    F->SetFontSize(c.size);
     F->ChangeFontSize(c.value);
     EXPECT_EQ(F->Font.Size(), c.newSize);
     EXPECT_EQ(F->Width(), c.newSize * 175 / c.size);
