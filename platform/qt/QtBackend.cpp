@@ -2,7 +2,7 @@
 //
 // What it realises:
 // - forms: a top-level window whose client area is the form's client area
-//   (outer size = client + the layer's frame constants); caption, bounds,
+//   (outer size = client + the form's frame); caption, bounds, smallest size,
 //   window state, visibility and focus follow the form; the user's move,
 //   resize, minimise, maximise, restore, close button and focus changes go
 //   back through the form's User* calls (the close request is the form's
@@ -36,7 +36,11 @@
 //   where no printer is installed; pages printed whole lines at a time, a
 //   progress dialog that cancels (QtPrint.cpp)
 // - documents folder: the desktop's, else the home folder
-// - application activation, screen size, local time, bring to front
+// - the frame: the one the window manager drew (asked of the X11 display,
+//   or Qt's own decorations), the layer's guess until then; a maximised
+//   state is taken from the display as the new size arrives
+// - application activation, screen size and work area, local time, bring
+//   to front
 // - the event loop runs until the application terminates; it watches the
 //   descriptors the layer gives it
 // - the end of the session: the session manager's quit, a termination
@@ -79,6 +83,7 @@
 #include "platform/qt/QtPeers.h"
 #include "platform/qt/QtPrint.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/QtX11.h"
 
 namespace zq {
 
@@ -235,6 +240,13 @@ class QtBackend::Impl : public QObject {
   QSystemTrayIcon* tray = nullptr;
   std::thread fontList;
   std::map<int, QSocketNotifier*> watched;
+  // The window manager's frame arrives after the window is on the screen.
+  qt::X11FrameWatch frames{[](unsigned long id) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* f = dynamic_cast<qt::FormWindow*>(w);
+      if (f && f->internalWinId() == id) f->UpdateFrame();
+    }
+  }};
 };
 
 QtBackend::QtBackend() : d_(std::make_unique<Impl>()) {}
@@ -307,6 +319,13 @@ int QtBackend::ScreenWidth() {
 int QtBackend::ScreenHeight() {
   QScreen* s = QGuiApplication::primaryScreen();
   return s ? s->geometry().height() : 0;
+}
+
+TRect QtBackend::WorkArea() {
+  QScreen* s = QGuiApplication::primaryScreen();
+  if (!s) return TBackend::WorkArea();
+  const QRect a = s->availableGeometry();
+  return {a.left(), a.top(), a.left() + a.width(), a.top() + a.height()};
 }
 
 int QtBackend::MessageBox(const std::string& text, const std::string& caption, int flags) {
@@ -424,10 +443,18 @@ void QtBackend::Popup(TPopupMenu& menu, int x, int y) {
   std::map<QAction*, TMenuItem*> actions;
   QAction* chosen = nullptr;
   {
-    QMenu m(MainWindow());
+    QWidget* window = MainWindow();
+    QMenu m(window);
     AddItems(m, *menu.Items, CheckBoxItems, false, actions);
+    // The point is on the program's own map of the screen. Taken through
+    // the window it belongs to, it is where the user sees it, also where the
+    // desktop keeps the window's real position to itself (Wayland).
+    QPoint at(x, y);
+    if (TForm* form = window ? dynamic_cast<TForm*>(ControlOf(window)) : nullptr)
+      at = window->mapToGlobal(
+          QPoint(x - form->Left() - form->Frame().Left, y - form->Top() - form->Frame().Top));
     ++g_modal;
-    chosen = m.exec(QPoint(x - m.sizeHint().width() / 2, y));
+    chosen = m.exec(QPoint(at.x() - m.sizeHint().width() / 2, at.y()));
     --g_modal;
     if (chosen && !actions.count(chosen)) chosen = nullptr;
   }
@@ -490,12 +517,5 @@ bool QtBackend::PrintDialog(TPrintDialog& dialog) {
 }
 
 std::string QtBackend::DocumentsFolder() { return qt::DocumentsFolder(); }
-
-TPoint QtBackend::ClientToScreen(const TForm& form, TPoint p) {
-  QWidget* w = WidgetOf(form);
-  if (!w) return TBackend::ClientToScreen(form, p);
-  const QPoint g = w->mapToGlobal(QPoint(p.X, p.Y));
-  return {g.x(), g.y()};
-}
 
 }  // namespace zq

@@ -22,6 +22,7 @@ class QtBackend : public TBackend {
 
   int ScreenWidth() override;
   int ScreenHeight() override;
+  TRect WorkArea() override;
   int MessageBox(const std::string& text, const std::string& caption, int flags) override;
   void InfoDialog(const std::string& caption, const std::string& text) override;
   std::string ClipboardText() override;
@@ -36,7 +37,6 @@ class QtBackend : public TBackend {
   void WatchInput(int fd, std::function<void()> ready) override;
   void UnwatchInput(int fd) override;
   void EndSession(TApplication& app) override;
-  TPoint ClientToScreen(const TForm& form, TPoint p) override;
   bool SaveDialog(TSaveDialog& dialog) override;
   bool PrintDialog(TPrintDialog& dialog) override;
   std::string DocumentsFolder() override;

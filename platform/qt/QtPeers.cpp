@@ -14,6 +14,7 @@
 
 #include "platform/qt/QtAccess.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/QtX11.h"
 
 namespace zq::qt {
 
@@ -88,6 +89,11 @@ void ApplyCommon(QWidget& w, const TControl& c, TProp prop, QPalette::ColorRole 
   }
 }
 
+bool Wayland() {
+  static const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+  return wayland;
+}
+
 void ApplyAll(Peer& peer) {
   for (TProp p : {TProp::Bounds, TProp::Enabled, TProp::Font, TProp::Color, TProp::Text,
                   TProp::Caption, TProp::WindowState, TProp::ItemHeight, TProp::Items,
@@ -111,6 +117,7 @@ void FormWindow::Apply(TProp prop) {
     case TProp::Bounds: ApplyBounds(); break;
     case TProp::WindowState: ApplyState(); break;
     case TProp::Focus: ApplyFocus(); break;
+    case TProp::Constraints: setMinimumSize(form_.MinClientWidth(), form_.MinClientHeight()); break;
     case TProp::Visible:
       if (!form_.Visible()) {
         hide();
@@ -128,8 +135,11 @@ void FormWindow::Apply(TProp prop) {
 }
 
 void FormWindow::ApplyBounds() {
-  const QRect r(form_.Left() + TForm::FrameLeft, form_.Top() + TForm::FrameTop,
-                std::max(1, form_.ClientWidth()), std::max(1, form_.ClientHeight()));
+  // The desktop keeps the normal bounds of a maximised or minimised window.
+  if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+  const TFrameExtents& f = form_.Frame();
+  const QRect r(form_.Left() + f.Left, form_.Top() + f.Top, std::max(1, form_.ClientWidth()),
+                std::max(1, form_.ClientHeight()));
   if (geometry() != r) setGeometry(r);
 }
 
@@ -146,27 +156,57 @@ void FormWindow::ApplyFocus() {
   if (auto* w = dynamic_cast<QWidget*>(c->Peer)) w->setFocus(Qt::OtherFocusReason);
 }
 
+void FormWindow::UpdateFrame() {
+  if (ApplyGuard::Active() || !isVisible()) return;
+  X11Frame x;
+  if (!X11FrameExtents(*this, x)) {
+    // On Wayland the frame is Qt's own decorations. Elsewhere, or none
+    // known: the guess stays.
+    if (!Wayland()) return;
+    const QRect g = geometry(), fg = frameGeometry();
+    x = {g.left() - fg.left(), g.top() - fg.top(), fg.right() - g.right(),
+         fg.bottom() - g.bottom()};
+    if (x.left == 0 && x.top == 0 && x.right == 0 && x.bottom == 0) return;
+    if (x.left < 0 || x.top < 0 || x.right < 0 || x.bottom < 0) return;
+  }
+  const TFrameExtents f{x.left, x.top, x.right, x.bottom};
+  if (f != form_.Frame()) UserAction([&] { form_.UserFrame(f); });
+}
+
+TWindowState FormWindow::DesktopState() const {
+  const Qt::WindowStates s = windowState();
+  if (s & Qt::WindowMinimized) return TWindowState::wsMinimized;
+  // An X11 window manager sets the new state before it resizes the window,
+  // and Qt hears of the state only after the resize: asked directly, the
+  // state is the one the new size belongs to.
+  const int maximized = X11Maximized(*this);
+  if (maximized >= 0) return maximized ? TWindowState::wsMaximized : TWindowState::wsNormal;
+  return (s & Qt::WindowMaximized) ? TWindowState::wsMaximized : TWindowState::wsNormal;
+}
+
 void FormWindow::ReportGeometry() {
   if (ApplyGuard::Active() || !isVisible() || (windowState() & Qt::WindowMinimized)) return;
-  ReportState();
+  UpdateFrame();
+  // A maximised size is never taken for the normal one: the state goes
+  // first on the way to maximised, and last on the way back.
+  const bool stateFirst = DesktopState() != TWindowState::wsNormal;
+  if (stateFirst) ReportState();
+  const TFrameExtents& f = form_.Frame();
   const QRect g = geometry();
-  const int left = g.x() - TForm::FrameLeft, top = g.y() - TForm::FrameTop;
-  const int width = g.width() + TForm::FrameLeft + TForm::FrameRight;
-  const int height = g.height() + TForm::FrameTop + TForm::FrameBottom;
+  const int left = g.x() - f.Left, top = g.y() - f.Top;
+  const int width = g.width() + f.Left + f.Right;
+  const int height = g.height() + f.Top + f.Bottom;
   // Where the desktop keeps window positions to itself (Wayland), the
   // window reports no position of its own: the form keeps its placement.
-  static const bool placed = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-  if (placed && (left != form_.Left() || top != form_.Top()))
+  if (!Wayland() && (left != form_.Left() || top != form_.Top()))
     UserAction([&] { form_.UserMove(left, top); });
   if (width != form_.Width() || height != form_.Height())
     UserAction([&] { form_.UserResize(width, height); });
+  if (!stateFirst) ReportState();
 }
 
 void FormWindow::ReportState() {
-  const Qt::WindowStates s = windowState();
-  const TWindowState now = (s & Qt::WindowMinimized)   ? TWindowState::wsMinimized
-                           : (s & Qt::WindowMaximized) ? TWindowState::wsMaximized
-                                                       : TWindowState::wsNormal;
+  const TWindowState now = DesktopState();
   if (now == form_.WindowState()) return;
   if (now == TWindowState::wsMinimized) {
     UserAction([&] { form_.UserMinimize(); });
@@ -188,6 +228,13 @@ void FormWindow::moveEvent(QMoveEvent* e) {
 void FormWindow::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   ReportGeometry();
+}
+
+void FormWindow::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  // The frame is known once the window is on the screen, a moment later.
+  QMetaObject::invokeMethod(
+      this, [this] { UpdateFrame(); }, Qt::QueuedConnection);
 }
 
 void FormWindow::closeEvent(QCloseEvent* e) {

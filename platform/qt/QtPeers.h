@@ -58,10 +58,13 @@ class FormWindow : public QWidget, public Peer {
   explicit FormWindow(TForm& form);
   void Apply(TProp prop) override;
   TForm& Form() const { return form_; }
+  // The desktop may have drawn another frame: the form hears of it.
+  void UpdateFrame();
 
  protected:
   void moveEvent(QMoveEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void changeEvent(QEvent* e) override;
 
@@ -71,6 +74,7 @@ class FormWindow : public QWidget, public Peer {
   void ApplyFocus();
   void ReportGeometry();
   void ReportState();
+  TWindowState DesktopState() const;
   TForm& form_;
   bool shownOnce_ = false;
 };
