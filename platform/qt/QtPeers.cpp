@@ -202,7 +202,14 @@ void FormWindow::ReportGeometry() {
     UserAction([&] { form_.UserMove(left, top); });
   if (width != form_.Width() || height != form_.Height())
     UserAction([&] { form_.UserResize(width, height); });
-  if (!stateFirst) ReportState();
+  // Back from maximised, the window manager moves the window after it has
+  // resized it: the state follows once it is in place, so that the normal
+  // placement written then is whole. Qt reports the state after the move;
+  // the timer is for a desktop that does not.
+  if (!stateFirst && form_.WindowState() == TWindowState::wsMaximized)
+    QTimer::singleShot(100, this, [this] { ReportState(); });
+  else if (!stateFirst)
+    ReportState();
 }
 
 void FormWindow::ReportState() {
