@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <set>
 
 #include "app/ZQLask_U.h"
 #include "fuzz/KeyChecker.h"
+#include "tests/support/Files.h"
 
 namespace zq::test {
 namespace {
@@ -23,11 +23,6 @@ using fuzzkeys::RunOptions;
 fs::path CorpusFolder() {
   return fs::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz" / "corpus" /
          "fuzz_keys";
-}
-
-std::string ReadSeed(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string Play(const std::string& input, const RunOptions& options = {}) {
@@ -49,14 +44,14 @@ TEST(KeyInvariantsCorpus, IsThere) { EXPECT_GE(SeedNames().size(), 40u) << Corpu
 class KeyInvariantsSeed : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(KeyInvariantsSeed, HoldsAfterEveryEvent) {
-  const std::string seed = ReadSeed(CorpusFolder() / GetParam());
+  const std::string seed = ReadFile(CorpusFolder() / GetParam());
   ASSERT_FALSE(seed.empty());
   EXPECT_EQ(Play(seed), "");
 }
 
 // A seed is a script: the fuzzer plays it exactly as the runner reads it.
 TEST_P(KeyInvariantsSeed, DecodesAsTheRunnerReadsIt) {
-  const std::string seed = ReadSeed(CorpusFolder() / GetParam());
+  const std::string seed = ReadFile(CorpusFolder() / GetParam());
   std::vector<replay::Token> tokens;
   replay::ParseError error;
   ASSERT_TRUE(replay::ParseScript(seed, tokens, error)) << replay::FormatParseError(error);
