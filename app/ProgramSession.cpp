@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 #include "app/ZQLask_U.h"
 #include "platform/Files.h"
