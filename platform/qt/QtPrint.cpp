@@ -161,7 +161,9 @@ bool PrintPages(QPrinter& printer, const TPrintDialog& doc, int from, int to, QW
 
 bool RunPrintDialog(TPrintDialog& doc, QWidget* parent) {
   QPrinter printer(QPrinter::HighResolution);
-  printer.setDocName(ToQString(doc.Title));
+  // The job's name, and the file the dialog offers once the user picks
+  // printing to a file: the PDF's name without its extension.
+  printer.setDocName(QFileInfo(PathOf(doc.FileName)).completeBaseName());
   printer.setPageMargins(QMarginsF(20, 15, 15, 15), QPageLayout::Millimeter);
   // Without a printer the dialog still prints: to a PDF file of our naming.
   if (QPrinterInfo::availablePrinterNames().isEmpty()) {
