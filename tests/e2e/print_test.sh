@@ -27,7 +27,9 @@ export HOME=$ZQ_WORK/home
 export XDG_CONFIG_HOME=$HOME/.config
 docs=$HOME/Documents
 mkdir -p "$docs" "$XDG_CONFIG_HOME"
-unset CUPS_SERVER PRINTER LPDEST
+# A print server that is not there: no printer is ever chosen for Enter.
+export CUPS_SERVER=$ZQ_WORK/no-cups.sock
+unset PRINTER LPDEST
 
 # wait_file FILE SECONDS: until FILE exists and is not empty.
 wait_file() {
