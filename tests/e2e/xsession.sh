@@ -63,12 +63,12 @@ zq_cleanup() {
   fi
 }
 
-# A private Xvfb of 1280x1024 on a display number it picks itself, so that
-# parallel runs never collide; sets DISPLAY.
+# A private Xvfb of 1280x1024 (or ZQ_SCREEN, WIDTHxHEIGHT) on a display
+# number it picks itself, so that parallel runs never collide; sets DISPLAY.
 zq_start_x() {
   local dfile=$ZQ_WORK/display n=''
   : >"$dfile"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+  Xvfb -displayfd 3 -screen 0 "${ZQ_SCREEN:-1280x1024}x24" -nolisten tcp -noreset \
     3>"$dfile" >"$ZQ_WORK/xvfb.out" 2>&1 &
   ZQ_XVFB_PID=$!
   for _ in $(seq 100); do
