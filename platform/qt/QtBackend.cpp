@@ -437,6 +437,24 @@ void AddItems(QMenu& menu, const TMenuItem& parent, const std::vector<std::strin
   }
 }
 
+// On Wayland the window's place on the screen is the compositor's: Qt
+// counts the window at 0,0 and would pull a menu above or left of that back
+// "onto the screen". The compositor itself keeps the menu on the screen.
+class PlaceOnShow : public QObject {
+ public:
+  PlaceOnShow(QMenu& menu, QPoint at) : at_(at) {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+      menu.installEventFilter(this);
+  }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show) static_cast<QWidget*>(o)->move(at_);
+    return false;
+  }
+
+ private:
+  QPoint at_;
+};
+
 }  // namespace
 
 void QtBackend::Popup(TPopupMenu& menu, int x, int y) {
@@ -454,7 +472,9 @@ void QtBackend::Popup(TPopupMenu& menu, int x, int y) {
       at = window->mapToGlobal(
           QPoint(x - form->Left() - form->Frame().Left, y - form->Top() - form->Frame().Top));
     ++g_modal;
-    chosen = m.exec(QPoint(at.x() - m.sizeHint().width() / 2, at.y()));
+    const QPoint topLeft(at.x() - m.sizeHint().width() / 2, at.y());
+    PlaceOnShow place(m, topLeft);
+    chosen = m.exec(topLeft);
     --g_modal;
     if (chosen && !actions.count(chosen)) chosen = nullptr;
   }

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# The real program on Wayland: weston nested in a private Xvfb, keys typed
+# into weston's window by xdotool. The window starts with its stored size
+# and the compositor places it; the keys calculate; Alt+F4 asks, Esc keeps
+# the program and Enter ends it; the placement written keeps the size and
+# the last position known, for the next start under X11; F10 opens the popup
+# at the middle of the window's top edge, as the program asks the
+# compositor for it (read from the Wayland protocol's own trace).
+#
+# Usage: e2e_wayland_test.sh PATH/TO/zq-vudavu
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=xsession.sh
+. "$here/xsession.sh"
+
+[ $# -eq 1 ] || { echo "usage: $0 PATH/TO/zq-vudavu" >&2; exit 2; }
+exe=$1
+[ -x "$exe" ] || { echo "FAIL: $exe is not an executable" >&2; exit 1; }
+zq_need_tools Xvfb xdotool xwininfo weston
+
+ZQ_WORK=$(mktemp -d "${TMPDIR:-/tmp}/zq-e2e-wl.XXXXXX")
+weston_pid=
+trap 'kill "$weston_pid" 2>/dev/null || true; zq_cleanup' EXIT
+trap 'exit 130' INT TERM HUP PIPE
+
+app=$ZQ_WORK/app
+mkdir "$app"
+cp "$exe" "$app/zq-vudavu"
+out=$ZQ_WORK/app.out
+
+zq_start_x
+weston --backend=x11-backend.so --width=1024 --height=768 --socket=zq-wayland \
+  --idle-time=0 >"$ZQ_WORK/weston.out" 2>&1 &
+weston_pid=$!
+for _ in $(seq 100); do
+  [ -S "$XDG_RUNTIME_DIR/zq-wayland" ] && break
+  kill -0 "$weston_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ ! -S "$XDG_RUNTIME_DIR/zq-wayland" ]; then
+  sed -n '1,20p' "$ZQ_WORK/weston.out" >&2
+  echo "SKIP: weston could not start nested in Xvfb on this machine"
+  exit 77
+fi
+qt_plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)
+[ -e "$qt_plugins/platforms/libqwayland-generic.so" ] ||
+  zq_fail "Qt's Wayland platform plugin is missing; tools/setup installs qt6-wayland"
+
+# start: the program on weston; waits until its window is configured.
+start() {
+  : >"$out"
+  (
+    unset DISPLAY
+    export WAYLAND_DISPLAY=zq-wayland QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client
+    exec "$app/zq-vudavu" >>"$out" 2>&1
+  ) &
+  ZQ_APP_PID=$!
+  for _ in $(seq 150); do
+    grep -q 'xdg_surface@[0-9]*\.ack_configure' "$out" && break
+    kill -0 "$ZQ_APP_PID" 2>/dev/null || zq_fail "the program ended at its start: $(grep -v '^\[' "$out" | head -5)"
+    sleep 0.1
+  done
+  grep -q 'xdg_surface@[0-9]*\.ack_configure' "$out" || zq_fail "no window within 15 s"
+  sleep 0.5
+  # The keys go to weston's window, and weston gives them to the program.
+  timeout 5 xdotool windowfocus --sync "$weston" || zq_fail "could not focus weston's window"
+}
+
+# Alt+F4 held while the question opens, then Enter.
+close_app() {
+  timeout 10 xdotool keydown alt key F4 || zq_fail "xdotool could not press Alt+F4"
+  sleep 1
+  timeout 5 xdotool keyup alt || true
+  zq_key Return
+  zq_wait_end 0 "Alt+F4 and Enter"
+}
+
+weston=$(timeout 5 xwininfo -root -tree | awk '/"Weston Compositor/ { print $1; exit }')
+[ -n "$weston" ] || zq_fail "weston shows no window on the X server"
+
+echo "start with a stored placement, keys, F10"
+printf '[ZQ-Vudavu]\r\nPaikka=300,100,200,250\r\n' >"$app/zq-vudavu.ini"
+start
+grep -q 'set_window_geometry(0, 0, 200, 250)' "$out" ||
+  zq_fail "the window does not have the stored size 200x250: $(grep -o 'set_window_geometry([^)]*)' "$out" | head -3)"
+zq_type '5+3='
+zq_key F10
+for _ in $(seq 50); do
+  grep -q 'xdg_popup@[0-9]*\.grab' "$out" && break
+  sleep 0.1
+done
+anchor=$(grep -o 'xdg_positioner@[0-9]*\.set_anchor_rect([^)]*)' "$out" | tail -n 1 | sed 's/.*(\(.*\))/\1/' || true)
+size=$(grep -o 'xdg_positioner@[0-9]*\.set_size([^)]*)' "$out" | tail -n 1 | sed 's/.*(\(.*\))/\1/' || true)
+[ -n "$anchor" ] && [ -n "$size" ] || zq_fail "F10 opened no popup"
+IFS=', ' read -r ax ay _ _ <<<"$anchor"
+IFS=', ' read -r mw _ <<<"$size"
+# Relative to the window's outer frame: its middle less half the menu, its top.
+want=$((200 / 2 - mw / 2))
+[ $((ax - want)) -ge -1 ] && [ $((ax - want)) -le 1 ] && [ "$ay" -eq 0 ] ||
+  zq_fail "the popup opens at ($ax, $ay) of the window, expected ($want, 0)"
+zq_key Escape
+sleep 0.3
+
+echo "Alt+F4 and Enter close; the size and the last position are written"
+close_app
+expect_file "$app/zq-vudavu.log" '' '           5' '+          3' '=          8' ' '
+expect_file "$app/zq-vudavu.ini" '[ZQ-Vudavu]' 'Paikka=300,100,200,250' 'FontSize=12' 'Nauhalaskin=0'
+
+echo "a first start: Alt+F4 asks, Esc keeps the program; the layout's place is written"
+rm "$app/zq-vudavu.ini" "$app/zq-vudavu.log"
+start
+zq_type '2+'
+timeout 10 xdotool keydown alt key F4 || zq_fail "xdotool could not press Alt+F4"
+sleep 1
+timeout 5 xdotool keyup alt || true
+# The question box is a second window of the program.
+[ "$(grep -c 'xdg_wm_base@[0-9]*\.get_xdg_surface' "$out")" -ge 2 ] ||
+  zq_fail "Alt+F4 showed no question box"
+zq_key Escape
+sleep 0.5
+kill -0 "$ZQ_APP_PID" 2>/dev/null || zq_fail "the program ended although Alt+F4 was answered with Esc"
+# weston gives the keyboard back only on a click; the session's end closes.
+kill -TERM "$ZQ_APP_PID"
+zq_wait_end 0 "SIGTERM"
+expect_file "$app/zq-vudavu.log" '' '           2' '+'
+paikka=$(sed -n 's/^Paikka=\(.*\)\r$/\1/p' "$app/zq-vudavu.ini")
+IFS=, read -r pl pt pw ph <<<"$paikka"
+[ "$pl" = 75 ] && [ "$pw" = 175 ] && [ "$ph" = 231 ] || zq_fail "a first start stored $paikka"
+# 175x231 at (75, 724) does not fit weston's 768 lines: moved up to show whole.
+[ "$pt" -lt -1000 ] && [ $((768 + pt + 1000 + 231)) -le 768 ] ||
+  zq_fail "a first start stored $paikka: the window would not show whole on the next start"
+
+echo "PASS"
