@@ -3,11 +3,14 @@
 // the columns, and a cancel that leaves no file.
 #include <stdlib.h>
 
+#include <QComboBox>
+#include <QFileDialog>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -259,6 +262,81 @@ TEST_F(QtPrint, ALongTapeShowsItsProgressAndCancelsWithoutAFile) {
   EXPECT_TRUE(fs::is_empty(dir));
   // The printer keeps the name it was given.
   EXPECT_EQ(printer.outputFileName().toStdString(), Pdf());
+}
+
+}  // namespace
+}  // namespace zq::test
+
+namespace zq::test {
+namespace {
+
+// HOME and the desktop's own folders for one test, put back after it.
+class ScopedHome {
+ public:
+  explicit ScopedHome(const std::string& home) {
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
+      const char* v = getenv(name);
+      saved_.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
+    }
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+  }
+  ~ScopedHome() {
+    for (const auto& [name, value] : saved_) {
+      if (value)
+        setenv(name, value->c_str(), 1);
+      else
+        unsetenv(name);
+    }
+  }
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST_F(QtPrint, TheDocumentsFolderOrElseTheHome) {
+  const std::string home = dir + "/home";
+  fs::create_directories(home);
+  ScopedHome scoped(home);
+  EXPECT_EQ(qt::DocumentsFolder(), home);
+  fs::create_directory(home + "/Documents");
+  EXPECT_EQ(qt::DocumentsFolder(), home + "/Documents");
+}
+
+TEST_F(QtPrint, TheSaveDialogOffersTheNameAndItsExtensionFollowsTheType) {
+  TSaveDialog d;
+  d.Title = "Tallenna nauha";
+  d.Types = {{"Teksti", "txt"}, {"CSV", "csv"}};
+  d.FileName = dir + "/nauha-2026-12-22.txt";
+  std::string offered, title;
+  WhenOpen(
+      &polls, [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); },
+      [&](QWidget* w) {
+        auto* f = static_cast<QFileDialog*>(w);
+        title = f->windowTitle().toStdString();
+        offered = f->selectedFiles().value(0).toStdString();
+        // The user picks the CSV type from the dialog's list of types.
+        auto* types = f->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(types, nullptr);
+        QTest::keyClick(types, Qt::Key_Down);
+        static_cast<QDialog*>(f)->accept();  // as the Save button does
+      });
+  ASSERT_TRUE(qt::RunSaveDialog(d, nullptr));
+  EXPECT_EQ(title, "Tallenna nauha");
+  EXPECT_EQ(offered, dir + "/nauha-2026-12-22.txt");
+  EXPECT_EQ(d.FileName, dir + "/nauha-2026-12-22.csv");
+  EXPECT_EQ(d.TypeIndex, 1);
+}
+
+TEST_F(QtPrint, ACancelledSaveDialogKeepsTheName) {
+  TSaveDialog d;
+  d.Types = {{"Teksti", "txt"}};
+  d.FileName = dir + "/nauha.txt";
+  WhenOpen(
+      &polls, [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); },
+      [](QWidget* w) { static_cast<QFileDialog*>(w)->reject(); });
+  EXPECT_FALSE(qt::RunSaveDialog(d, nullptr));
+  EXPECT_EQ(d.FileName, dir + "/nauha.txt");
 }
 
 }  // namespace
