@@ -86,10 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OpenCase{"NothingOpen", [](QtSession&) {}},
         OpenCase{"TheExitQuestion",
-                 [](QtSession& t) { QTest::keyClick(t.Focus(), Qt::Key_F4, Qt::AltModifier); }},
-        OpenCase{"TheAboutBox", [](QtSession& t) { QTest::keyClick(t.Focus(), Qt::Key_F1); }},
-        OpenCase{"ThePopupMenu", [](QtSession& t) { QTest::keyClick(t.Focus(), Qt::Key_F10); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+                 [](QtSession& s) { QTest::keyClick(s.Focus(), Qt::Key_F4, Qt::AltModifier); }},
+        OpenCase{"TheAboutBox", [](QtSession& s) { QTest::keyClick(s.Focus(), Qt::Key_F1); }},
+        OpenCase{"ThePopupMenu", [](QtSession& s) { QTest::keyClick(s.Focus(), Qt::Key_F10); }}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace zq::test
