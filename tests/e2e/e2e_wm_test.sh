@@ -107,10 +107,16 @@ kill -0 "$first" 2>/dev/null || zq_fail "the first copy ended"
 ZQ_WIN=$(zq_wait_window "$ZQ_CAPTION" 5)
 zq_focus "$ZQ_WIN"
 zq_type '2+'
-zq_close_app
 
-echo "a start right after a close is a copy of its own"
+echo "a start as soon as the window has closed is a copy of its own"
+zq_ask_close
+zq_key Return
+zq_wait_gone "$ZQ_CAPTION" 10 || zq_fail "the window stayed after Alt+F4 and Enter"
+ending=$ZQ_APP_PID
 zq_start_app "$app/zq-vudavu"
+st=0
+wait "$ending" || st=$?
+[ "$st" -eq 0 ] || zq_fail "the closed copy ended with status $st"
 zq_type '3+'
 zq_close_app
 
