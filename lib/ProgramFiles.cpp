@@ -39,15 +39,18 @@ std::string BareFileName(const std::string& path, char delim) {
   return dot > 0 ? name.substr(0, static_cast<size_t>(dot - 1)) : name;
 }
 
-// No hidden or system attributes here: a file is any entry that is not a folder.
+// No hidden or system attributes here: a file is any entry that is not a
+// folder. A name is looked up as it is written, never as a pattern: a folder
+// called "Laskin [vanha]" or "a*" is that folder and no other.
 bool FileFound(const std::string& name) {
-  if (name.empty()) return false;
-  return files::FindEntry(name, true, false);
+  if (name.empty() || name.back() == files::PathDelim) return false;
+  const files::EntryKind kind = files::KindOf(name);
+  return kind != files::EntryKind::Missing && kind != files::EntryKind::Folder;
 }
 
 bool FolderFound(const std::string& name) {
-  if (name.empty()) return false;
-  return files::FindEntry(name, false, true) && !files::FindEntry(name, true, false);
+  if (name.empty() || name.back() == files::PathDelim) return false;
+  return files::KindOf(name) == files::EntryKind::Folder;
 }
 
 std::string ProgramFolder(char delim) { return FolderOfPath(files::ExecutablePath(), delim); }

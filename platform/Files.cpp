@@ -1,7 +1,8 @@
 #include "platform/Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <glob.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,39 +42,100 @@ bool WriteAll(int fd, const char* p, size_t n) {
   return true;
 }
 
-// A process killed while saving leaves its new file behind, named after its
-// process number; once that process is gone the file is only litter.
-void RemoveStaleNewFiles(const std::string& path) {
-  const std::string pattern = path + ".new-*";
-  glob_t g{};
-  if (::glob(pattern.c_str(), GLOB_NOSORT | GLOB_NOESCAPE, nullptr, &g) == 0) {
-    const size_t prefix = path.size() + 5;
-    for (size_t i = 0; i < g.gl_pathc; ++i) {
-      const std::string name = g.gl_pathv[i];
-      const std::string digits = name.substr(prefix);
-      if (digits.empty() || digits.size() > 9 ||
-          digits.find_first_not_of("0123456789") != std::string::npos)
-        continue;
-      const pid_t pid = static_cast<pid_t>(std::stol(digits));
-      if (pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) ::unlink(name.c_str());
+bool WriteAllAt(int fd, const char* p, size_t n, uint64_t at) {
+  while (n > 0) {
+    const ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(at));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
     }
+    p += w;
+    n -= static_cast<size_t>(w);
+    at += static_cast<uint64_t>(w);
   }
-  globfree(&g);
+  return true;
+}
+
+// Reads up to n bytes at the offset; fewer only at the end of the file.
+// -1 on a read error.
+ssize_t ReadAllAt(int fd, char* p, size_t n, uint64_t at) {
+  size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(fd, p + got, n - got, static_cast<off_t>(at + got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of(PathDelim);
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+// The process number a new file's name ends in, exactly as the process
+// wrote it; none for anything else.
+std::optional<pid_t> NewFileOwner(std::string_view name, std::string_view prefix) {
+  if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return {};
+  const std::string_view digits = name.substr(prefix.size());
+  if (digits.size() > 10 || digits.front() == '0') return {};
+  long long pid = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return {};
+    pid = pid * 10 + (c - '0');
+  }
+  if (pid > INT32_MAX) return {};
+  return static_cast<pid_t>(pid);
+}
+
+// A process killed while saving leaves its new file behind, named after its
+// process number; once that process is gone the file is only litter. A file
+// of a process still running is its save in progress.
+void RemoveStaleNewFiles(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  const std::string prefix = path.substr(path.find_last_of(PathDelim) + 1) + ".new-";
+  DIR* d = ::opendir(folder.c_str());
+  if (d == nullptr) return;
+  const int dfd = ::dirfd(d);
+  while (const dirent* e = ::readdir(d)) {
+    const std::optional<pid_t> pid = NewFileOwner(e->d_name, prefix);
+    if (!pid || *pid == ::getpid()) continue;
+    if (::kill(*pid, 0) == 0 || errno != ESRCH) continue;
+    struct stat st {};
+    if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      ::unlinkat(dfd, e->d_name, 0);
+  }
+  ::closedir(d);
 }
 
 }  // namespace
 
+EntryKind KindOf(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return EntryKind::Missing;
+  if (S_ISREG(st.st_mode)) return EntryKind::RegularFile;
+  if (S_ISDIR(st.st_mode)) return EntryKind::Folder;
+  return EntryKind::Other;
+}
+
 bool ReadWholeFile(const std::string& path, std::string& out) {
   out.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Looked at before it is opened: opening a pipe waits for a writer, and
+  // opening a device may already do something.
+  if (KindOf(path) != EntryKind::RegularFile) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st {};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return false;
   }
   // Read straight into the text: a long tape is not copied on its way in.
-  const size_t size = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  const size_t size = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
   out.resize(size);
   size_t got = 0;
   auto fail = [&](int code) {
@@ -91,7 +153,7 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
     got += static_cast<size_t>(r);
   }
   out.resize(got);
-  // What lies beyond: a file that grew, or one whose size was not known.
+  // What lies beyond: a file that grew while it was read.
   char buf[1 << 16];
   for (;;) {
     const ssize_t r = ::read(fd, buf, sizeof buf);
@@ -106,6 +168,41 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
   return true;
 }
 
+bool FolderAllowsNewFiles(const std::string& folder) {
+  return !folder.empty() && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+bool WritableRegularFile(const std::string& path) {
+  return KindOf(path) == EntryKind::RegularFile && ::access(path.c_str(), R_OK | W_OK) == 0;
+}
+
+std::string UserBaseFolder(const char* variable, const char* defaultBelowHome) {
+  std::string folder;
+  if (const char* set = std::getenv(variable); set != nullptr && set[0] == PathDelim) {
+    folder = set;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != PathDelim) {
+      const passwd* pw = ::getpwuid(::getuid());
+      home = pw != nullptr ? pw->pw_dir : nullptr;
+    }
+    if (home == nullptr || home[0] != PathDelim) return {};
+    folder = std::string(home) + PathDelim + defaultBelowHome;
+  }
+  while (folder.size() > 1 && folder.back() == PathDelim) folder.pop_back();
+  return folder + PathDelim;
+}
+
+bool MakeFolders(const std::string& path) {
+  if (KindOf(path) == EntryKind::Folder) return true;
+  for (size_t at = path.find(PathDelim, 1);; at = path.find(PathDelim, at + 1)) {
+    const std::string part = path.substr(0, at);
+    if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (at == std::string::npos) break;
+  }
+  return KindOf(path) == EntryKind::Folder;
+}
+
 AtomicWriter::AtomicWriter(std::string path) : path_(Resolved(path)) {}
 
 AtomicWriter::~AtomicWriter() {
@@ -116,28 +213,81 @@ AtomicWriter::~AtomicWriter() {
 bool AtomicWriter::Open() {
   struct stat st {};
   const bool exists = ::stat(path_.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return false;
+  // A pipe, a device or a folder is never replaced by a plain file.
+  if (exists && !S_ISREG(st.st_mode)) return false;
   // A target we could not write ourselves is not replaced behind its back.
   if (exists && ::access(path_.c_str(), W_OK) != 0) return false;
   RemoveStaleNewFiles(path_);
   std::string tmpl = path_ + ".new-" + std::to_string(::getpid());
   const int fd = ::open(tmpl.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd >= 0) {
-    ::fchmod(fd, exists ? (st.st_mode & 07777) : 0644);
-    fd_ = fd;
-    temp_ = tmpl;
-    return true;
+  if (fd < 0) {
+    // Only a folder we may not write into is a reason to rewrite in place; a
+    // full disk must never cost the old file.
+    if (errno != EACCES && errno != EPERM) return false;
+    return exists && OpenInPlace();
   }
-  // Only a folder we may not write into is a reason to rewrite in place; a
-  // full disk must never cost the old file.
-  if (errno != EACCES && errno != EPERM) return false;
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (exists) {
+    // The file stays its owner's: a save run by another user (root) must
+    // not take it from them. Where it cannot be given back, it is rewritten
+    // in place, which keeps the owner.
+    struct stat mine {};
+    const bool owned =
+        ::fstat(fd, &mine) == 0 && mine.st_uid == st.st_uid && mine.st_gid == st.st_gid;
+    if (!owned && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+      ::close(fd);
+      ::unlink(tmpl.c_str());
+      return OpenInPlace();
+    }
+  }
+  ::fchmod(fd, exists ? (st.st_mode & 07777) : 0644);
+  fd_ = fd;
+  temp_ = tmpl;
+  return true;
+}
+
+bool AtomicWriter::OpenInPlace() {
+  // Never truncated on opening: until the new text is written, the file
+  // keeps every old byte.
+  fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+  comparing_ = fd_ >= 0;
+  if (fd_ < 0 && errno == EACCES)
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+  struct stat st {};
+  if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  pos_ = 0;
   return fd_ >= 0;
+}
+
+// Skips what the old file already holds at this place; from the first byte
+// that differs on, writes over it.
+bool AtomicWriter::WriteInPlace(const char* p, size_t n) {
+  if (comparing_) {
+    std::string old(n, '\0');
+    const ssize_t got = ReadAllAt(fd_, old.data(), n, pos_);
+    if (got < 0) return false;
+    size_t same = 0;
+    while (same < static_cast<size_t>(got) && old[same] == p[same]) ++same;
+    if (same < n) comparing_ = false;
+    p += same;
+    n -= same;
+    pos_ += same;
+  }
+  if (n == 0) return true;
+  if (!WriteAllAt(fd_, p, n, pos_)) return false;
+  pos_ += n;
+  return true;
 }
 
 bool AtomicWriter::Flush() {
   if (failed_ || fd_ < 0) return false;
-  if (!buffer_.empty() && !WriteAll(fd_, buffer_.data(), buffer_.size())) failed_ = true;
+  if (!buffer_.empty()) {
+    const bool ok = temp_.empty() ? WriteInPlace(buffer_.data(), buffer_.size())
+                                  : WriteAll(fd_, buffer_.data(), buffer_.size());
+    if (!ok) failed_ = true;
+  }
   buffer_.clear();
   return !failed_;
 }
@@ -151,7 +301,9 @@ bool AtomicWriter::Write(std::string_view data) {
 
 bool AtomicWriter::Commit() {
   if (!Flush()) return false;
-  if (::fsync(fd_) != 0 && errno != EINVAL) failed_ = true;
+  // In place, the old file's tail goes only once the new text is all there.
+  if (temp_.empty() && ::ftruncate(fd_, static_cast<off_t>(pos_)) != 0) failed_ = true;
+  if (!failed_ && ::fsync(fd_) != 0 && errno != EINVAL) failed_ = true;
   if (::close(fd_) != 0) failed_ = true;
   fd_ = -1;
   if (failed_) return false;
@@ -159,8 +311,7 @@ bool AtomicWriter::Commit() {
   if (::rename(temp_.c_str(), path_.c_str()) != 0) return false;
   temp_.clear();
   // The rename itself is made durable by syncing the folder.
-  std::string dir = path_.substr(0, path_.find_last_of('/') + 1);
-  if (dir.empty()) dir = ".";
+  const std::string dir = FolderOf(path_);
   const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
@@ -172,23 +323,6 @@ bool AtomicWriter::Commit() {
 bool WriteWholeFileAtomic(const std::string& path, std::string_view data) {
   AtomicWriter w(path);
   return w.Open() && w.Write(data) && w.Commit();
-}
-
-bool FindEntry(const std::string& name, bool admitFiles, bool admitFolders) {
-  if (name.empty() || name.back() == PathDelim) return false;
-  glob_t g{};
-  const int rc = ::glob(name.c_str(), GLOB_NOSORT | GLOB_NOESCAPE, nullptr, &g);
-  bool found = false;
-  if (rc == 0) {
-    for (size_t i = 0; i < g.gl_pathc && !found; ++i) {
-      struct stat st {};
-      if (::stat(g.gl_pathv[i], &st) != 0) continue;
-      const bool isDir = S_ISDIR(st.st_mode);
-      found = isDir ? admitFolders : admitFiles;
-    }
-  }
-  globfree(&g);
-  return found;
 }
 
 std::string ExecutablePath() {

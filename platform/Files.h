@@ -1,7 +1,9 @@
 #pragma once
-// File services: whole-file reads, crash-safe whole-file writes, directory
-// search and the running executable's path. Paths and contents are bytes.
+// File services: whole-file reads, crash-safe whole-file writes, what a name
+// is, the user's folders and the running executable's path. Paths and
+// contents are bytes.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,14 +12,37 @@ namespace zq::files {
 // The platform's folder separator.
 inline constexpr char PathDelim = '/';
 
+// What a name stands for, links followed. The name is taken as written:
+// no character in it is a pattern. A name that cannot be looked up counts as
+// missing.
+enum class EntryKind { Missing, RegularFile, Folder, Other };
+EntryKind KindOf(const std::string& path);
+
 // Reads the whole file into out. False when it cannot be opened (missing,
-// no access, a folder). A read error after opening raises EInOutError.
+// no access) or is not a regular file: a pipe would never answer and a
+// device may never end. A read error after opening raises EInOutError.
 bool ReadWholeFile(const std::string& path, std::string& out);
 
+// True when the user may create files in the folder.
+bool FolderAllowsNewFiles(const std::string& folder);
+// True for a regular file (links followed) that the user may read and write.
+bool WritableRegularFile(const std::string& path);
+
+// The user's base folder that the environment variable names (an absolute
+// path; anything else is ignored), else the default below the home folder;
+// with one trailing separator. Empty when there is no home folder either.
+std::string UserBaseFolder(const char* variable, const char* defaultBelowHome);
+// Makes the folder and any missing parents, private to the user.
+bool MakeFolders(const std::string& path);
+
 // Writes a new file beside the target and renames it over the target on
-// Commit, so a crash or a full disk leaves the old file whole. Where no new
-// file can be made beside it (a folder without write access) but the target
-// itself is writable, it falls back to rewriting the target in place.
+// Commit, so a crash or a full disk leaves the old file whole; the new file
+// gets the owner, group and mode of the one it replaces. Only a regular file
+// is ever replaced. Where no new file can be made beside it (a folder
+// without write access) or it could not be given the old owner, the target
+// is rewritten in place instead: the bytes it shares with the new text from
+// its start are left alone, the rest is written over it, and only then is it
+// cut to its new length.
 class AtomicWriter {
  public:
   explicit AtomicWriter(std::string path);
@@ -32,20 +57,21 @@ class AtomicWriter {
 
  private:
   bool Flush();
+  bool OpenInPlace();
+  bool WriteInPlace(const char* p, size_t n);
   std::string path_;  // the file to replace (links resolved)
   std::string temp_;  // the new file, empty when writing in place
   int fd_ = -1;
   bool failed_ = false;
   std::string buffer_;
+  // In place: where the next byte goes, and whether the old bytes from
+  // there on are still to be compared (they cannot be when unreadable).
+  uint64_t pos_ = 0;
+  bool comparing_ = false;
 };
 
 // One AtomicWriter round: false when the file cannot be created or written.
 bool WriteWholeFileAtomic(const std::string& path, std::string_view data);
-
-// Directory search over a name that may hold wildcards (* ? [...]): true when
-// an entry matches that is admitted. A name ending in the separator, and an
-// empty name, match nothing.
-bool FindEntry(const std::string& name, bool admitFiles, bool admitFolders);
 
 // The running executable's full path, links resolved. Tests and the headless
 // backend may set it.

@@ -110,8 +110,9 @@ TEST_F(ProgramFilesInTempFolder, ProgramFileNameRulesWithBackslashes) {
       {"E:\\Conf\\", "E:\\Conf\\\\tape.ini"},
       {"E:\\New\\x.ini", "D:\\Apps\\Tape\\E:\\New\\x.ini"},
       {".\\sub\\x.ini", "D:\\Apps\\Tape\\tape.\\sub\\x.ini"},
-      {"both.*", "both.*"},  // a file and a folder match: the file wins
-      {"E:\\Con?", "E:\\Con?\\tape.ini"},
+      // A pattern is only a name: nothing of these names exists.
+      {"both.*", "D:\\Apps\\Tape\\both.*"},
+      {"E:\\Con?", "D:\\Apps\\Tape\\E:\\Con?"},
   };
   for (const Row& r : kRows) {
     SCOPED_TRACE(r.name);
@@ -141,12 +142,13 @@ TEST_F(ProgramFilesInTempFolder, ExistenceTests) {
       {"", false, false},
       {"conf", false, true},
       {"conf/", false, false},  // a name ending in the separator is never found
-      {"tape.*", true, false},
-      {"*.log", true, false},
-      {"t?pe.l[o]g", true, false},
-      {"conf/*", true, false},  // a file among the matches
-      {"onlyfolders/x*", false, true},
       {"conf/../tape.log", true, false},
+      // Names, not patterns: these would match entries of other names.
+      {"tape.*", false, false},
+      {"*.log", false, false},
+      {"t?pe.l[o]g", false, false},
+      {"conf/*", false, false},
+      {"onlyfolders/x*", false, false},
       {"missing/*", false, false},
   };
   for (const Row& r : kRows) {
@@ -186,6 +188,47 @@ TEST_F(ProgramFilesInTempFolder, IniFileNameIsFixedAtStartAndClearedAtEnd) {
   EXPECT_EQ(IniFileName, "/opt/zq/zq-vudavu.ini");
   EndProgramFiles();
   EXPECT_EQ(IniFileName, "");
+}
+
+// Names made of every character a pattern would read, each the name of a
+// folder that holds a file, beside folders the patterns would match instead.
+TEST_F(ProgramFilesInTempFolder, PatternCharactersAreOrdinaryCharacters) {
+  const std::string names[] = {
+      "Laskin [vanha]",
+      "a*",
+      "a?",
+      "[",
+      "]",
+      "[ab]",
+      "x[!a]",
+      "*",
+      "?",
+      "{a,b}",
+      "~",
+      "\\*",
+      "  kaksi  v\xC3\xA4li\xC3\xA4  ",
+      "ty\xC3\xB6kansio \xC3\xA4\xC3\xB6",
+  };
+  for (const std::string decoy : {"a", "ab", "a1", "b", "xb", "Laskin v"}) {
+    MakeFolder(decoy);
+    MakeFile(decoy + "/zq-vudavu.log");
+  }
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string abs = (dir_ / name).string();
+    ASSERT_FALSE(FolderFound(name)) << "made before its turn";
+    EXPECT_FALSE(FileFound(name + "/zq-vudavu.log"));
+    MakeFolder(name);
+    EXPECT_TRUE(FolderFound(name));
+    EXPECT_TRUE(FolderFound(abs));
+    EXPECT_FALSE(FileFound(abs + "/zq-vudavu.log"));
+    MakeFile(abs + "/zq-vudavu.log");
+    EXPECT_TRUE(FileFound(abs + "/zq-vudavu.log"));
+    EXPECT_FALSE(FolderFound(abs + "/zq-vudavu.log"));
+    files::SetExecutablePath(abs + "/zq-vudavu");
+    EXPECT_EQ(ProgramFileName(abs + "/zq-vudavu.log"), abs + "/zq-vudavu.log");
+    fs::remove_all(abs);
+  }
 }
 
 }  // namespace
