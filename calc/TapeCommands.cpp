@@ -21,11 +21,13 @@ std::string NumberText(double v) { return FloatToText(1, DecimalsNeeded(v), v); 
 }  // namespace
 
 void ResolveTapeFileName() {
-  // ".log" goes beside the program (the name rule for a leading dot). The
-  // general rules would first take a ".log" file or folder in the working
-  // folder, and overwrite it.
-  if (!TapeFileName.empty() && TapeFileName.front() == '.')
-    TapeFileName = ProgramFolder() + BareFileName(files::ExecutablePath()) + TapeFileName;
+  // ".log" goes into the folder of the program's files (the name rule for a
+  // leading dot). The general rules would first take a ".log" file or folder
+  // in the working folder, and overwrite it.
+  if (!TapeFileName.empty() && TapeFileName.front() == '.') {
+    const std::string folder = DataFolderName.empty() ? ProgramFolder() : DataFolderName;
+    TapeFileName = folder + BareFileName(files::ExecutablePath()) + TapeFileName;
+  }
 }
 
 void TLaskinForm::LoadTape() {

@@ -8,10 +8,40 @@
 namespace zq {
 
 std::string IniFileName;
+std::string DataFolderName;
 
-void StartProgramFiles() { IniFileName = ProgramFileName(""); }
+namespace {
 
-void EndProgramFiles() { IniFileName.clear(); }
+const char* const kUserFolder = "zq-vudavu";
+
+}  // namespace
+
+void StartProgramFiles() {
+  const std::string folder = ProgramFolder();
+  const std::string base = BareFileName(files::ExecutablePath());
+  // A program the user may keep files beside keeps them there, and so does
+  // one whose folder already holds such a file that the user may write: that
+  // file is theirs. A system-wide copy keeps them in the user's own folders.
+  const bool mayCreate = files::FolderAllowsNewFiles(folder);
+  auto folderFor = [&](const std::string& name, const char* variable, const char* fallback) {
+    if (mayCreate || files::WritableRegularFile(folder + base + name)) return folder;
+    const std::string user = files::UserBaseFolder(variable, fallback);
+    if (user.empty()) return folder;
+    const std::string own = user + kUserFolder + files::PathDelim;
+    // A folder that cannot be made shows later, as a file that cannot be
+    // created.
+    files::MakeFolders(own);
+    return own;
+  };
+  DataFolderName = folderFor(".log", "XDG_DATA_HOME", ".local/share");
+  const std::string config = folderFor(".ini", "XDG_CONFIG_HOME", ".config");
+  IniFileName = config == folder ? ProgramFileName("") : config + base + ".ini";
+}
+
+void EndProgramFiles() {
+  IniFileName.clear();
+  DataFolderName.clear();
+}
 
 namespace {
 

@@ -1,14 +1,18 @@
 #pragma once
-// Where the program's files lie: beside the executable, named after it.
+// Where the program's files lie: beside the executable, named after it, or
+// in the user's own folders where the program's folder is not theirs.
 #include <string>
 
 #include "platform/Files.h"
 
 namespace zq {
 
-// Full path of the settings file; fixed by StartProgramFiles, cleared by
-// EndProgramFiles.
+// Full path of the settings file, and the folder of the tape (with its
+// trailing separator); fixed by StartProgramFiles, cleared by
+// EndProgramFiles. Both lie beside the program where the user may keep files
+// there, else in the user's XDG config and data folders.
 extern std::string IniFileName;
+extern std::string DataFolderName;
 void StartProgramFiles();
 void EndProgramFiles();
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "lib/ProgramFiles.h"
 #include "platform/Files.h"
+#include "tests/support/Unprivileged.h"
 
 namespace zq {
 namespace {
@@ -181,13 +183,16 @@ TEST_F(ProgramFilesInTempFolder, ProgramFileNameOnRealPaths) {
 }
 
 TEST_F(ProgramFilesInTempFolder, IniFileNameIsFixedAtStartAndClearedAtEnd) {
-  files::SetExecutablePath("/opt/zq/zq-vudavu");
+  const std::string exe = (dir_ / "zq-vudavu").string();
+  files::SetExecutablePath(exe);
   StartProgramFiles();
-  EXPECT_EQ(IniFileName, "/opt/zq/zq-vudavu.ini");
+  EXPECT_EQ(IniFileName, exe + ".ini");
+  EXPECT_EQ(DataFolderName, dir_.string() + "/");
   files::SetExecutablePath("/elsewhere/other");
-  EXPECT_EQ(IniFileName, "/opt/zq/zq-vudavu.ini");
+  EXPECT_EQ(IniFileName, exe + ".ini");
   EndProgramFiles();
   EXPECT_EQ(IniFileName, "");
+  EXPECT_EQ(DataFolderName, "");
 }
 
 // Names made of every character a pattern would read, each the name of a
@@ -228,6 +233,91 @@ TEST_F(ProgramFilesInTempFolder, PatternCharactersAreOrdinaryCharacters) {
     files::SetExecutablePath(abs + "/zq-vudavu");
     EXPECT_EQ(ProgramFileName(abs + "/zq-vudavu.log"), abs + "/zq-vudavu.log");
     fs::remove_all(abs);
+  }
+}
+
+// Where the tape and the settings go, by whether the user may create files
+// beside the program. As an ordinary user: root may create files anywhere.
+TEST_F(ProgramFilesInTempFolder, FilesLiveBesideTheProgramOrInTheUsersFolders) {
+  const std::string top = dir_.string();
+  struct Case {
+    const char* name;
+    bool folderWritable;
+    const char* tapeThere;  // "": none; "rw" or "r": a tape of that access
+    const char* iniThere;   // the same for the settings
+    const char* dataHome;   // nullptr: unset; below the test's folder when absolute
+    const char* configHome;
+    std::string data, config;  // expected below the test's folder; "": beside the program
+  };
+  const Case cases[] = {
+      {"a folder of one's own", true, "", "", "/xdg/data", "/xdg/config", "", ""},
+      {"a folder of one's own with its files", true, "rw", "rw", nullptr, nullptr, "", ""},
+      {"a system folder", false, "", "", "/xdg/data", "/xdg/config", "/xdg/data/zq-vudavu/",
+       "/xdg/config/zq-vudavu/"},
+      {"a system folder, variables unset", false, "", "", nullptr, nullptr,
+       "/home/.local/share/zq-vudavu/", "/home/.config/zq-vudavu/"},
+      {"a system folder, variables empty", false, "", "", "", "", "/home/.local/share/zq-vudavu/",
+       "/home/.config/zq-vudavu/"},
+      {"a system folder, relative variables", false, "", "", "rel/data", "rel/config",
+       "/home/.local/share/zq-vudavu/", "/home/.config/zq-vudavu/"},
+      {"a system folder, trailing separators", false, "", "", "/xdg/data//", "/xdg/config/",
+       "/xdg/data/zq-vudavu/", "/xdg/config/zq-vudavu/"},
+      {"a read-only folder holding the user's files", false, "rw", "rw", "/xdg/data", "/xdg/config",
+       "", ""},
+      {"a read-only folder holding the user's tape", false, "rw", "", "/xdg/data", "/xdg/config",
+       "", "/xdg/config/zq-vudavu/"},
+      {"a read-only folder holding the user's settings", false, "", "rw", "/xdg/data",
+       "/xdg/config", "/xdg/data/zq-vudavu/", ""},
+      {"a read-only folder holding files not the user's", false, "r", "r", "/xdg/data",
+       "/xdg/config", "/xdg/data/zq-vudavu/", "/xdg/config/zq-vudavu/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bin = top + "/bin";
+    fs::remove_all(top + "/xdg");
+    fs::remove_all(top + "/home");
+    fs::remove_all(bin);
+    MakeFolder(bin);
+    MakeFolder(top + "/home");
+    if (*c.tapeThere != '\0') MakeFile(bin + "/zq-vudavu.log");
+    if (*c.iniThere != '\0') MakeFile(bin + "/zq-vudavu.ini");
+    auto variable = [&](const char* name, const char* value) {
+      if (value == nullptr)
+        ::unsetenv(name);
+      else
+        ::setenv(name, value[0] == '/' ? (top + value).c_str() : value, 1);
+    };
+    test::RunUnprivileged(top, [&] {
+      ::setenv("HOME", (top + "/home").c_str(), 1);
+      variable("XDG_DATA_HOME", c.dataHome);
+      variable("XDG_CONFIG_HOME", c.configHome);
+      for (const auto& [there, name] :
+           {std::pair{c.tapeThere, "/zq-vudavu.log"}, std::pair{c.iniThere, "/zq-vudavu.ini"}}) {
+        if (std::string(there) == "r") {
+          ASSERT_EQ(::chmod((bin + name).c_str(), 0444), 0);
+        }
+      }
+      if (!c.folderWritable) {
+        ASSERT_EQ(::chmod(bin.c_str(), 0555), 0);
+      }
+      files::SetExecutablePath(bin + "/zq-vudavu");
+      StartProgramFiles();
+      const std::string data = c.data.empty() ? bin + "/" : top + c.data;
+      const std::string config = c.config.empty() ? bin + "/" : top + c.config;
+      EXPECT_EQ(DataFolderName, data);
+      EXPECT_EQ(IniFileName, config + "zq-vudavu.ini");
+      // The user's folders are made at the start, private to the user.
+      for (const std::string& folder : {data, config}) {
+        if (folder != bin + "/") {
+          struct stat st {};
+          ASSERT_EQ(::stat(folder.c_str(), &st), 0) << folder;
+          EXPECT_TRUE(S_ISDIR(st.st_mode));
+          EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+        }
+      }
+      EndProgramFiles();
+      ::chmod(bin.c_str(), 0755);
+    });
   }
 }
 
