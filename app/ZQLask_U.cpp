@@ -189,6 +189,7 @@ void TLaskinForm::FormClose(TObject* sender, TCloseAction& action) {
   // A tape that cannot be saved stops the close here: nothing else is
   // written and the window stays open.
   SaveTape();
+  TellSessionTape();
   WriteIniInt(Caption(), "FontSize", Font.Size(), IniFileName);
   WriteIniInt(Caption(), "Nauhalaskin", MnNauhalaskin->Checked ? 1 : 0, IniFileName);
   SavePlacement();

@@ -104,8 +104,15 @@ class TLaskinForm : public TZQTrayForm {
   void MnLiitaClick(TObject* sender);
   void MnTyhjNauhaClick(TObject* sender);
   // True while the tape file exists but could not be read: it is kept, and
-  // never overwritten by the tape shown.
+  // never overwritten by the tape shown. The session's tape is kept in a
+  // file of its own beside it instead, named after the moment of the start
+  // (FSessionTapeName: empty until it is first written).
   bool FTapeUnreadable = false;
+  TSystemTime FSessionStart;
+  std::string FSessionTapeName;
+  bool FSessionTapeTold = false;
+  void SaveSessionTape();
+  void TellSessionTape();
 
   // Printing and saving the tape (calc/TapeExport.cpp).
   void MnTulostaClick(TObject* sender);

@@ -2,7 +2,11 @@
 // A running program on the headless backend, in a folder of its own that
 // stands in for the executable's folder.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,19 @@
 #include "tests/support/ProgramFixture.h"
 
 namespace zq::test {
+
+// A file that is there but cannot be read: a socket cannot be opened even
+// by root.
+inline void MakeSocket(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof addr.sun_path);
+  std::memcpy(addr.sun_path, path.c_str(), path.size());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ::close(fd);
+}
 
 class AppFixture : public ProgramFixture<HeadlessBackend> {
  protected:

@@ -147,19 +147,6 @@ TEST_F(TapeTest, ALongTapeRoundTrips) {
   EXPECT_EQ(ReadFile(LogPath()), CrlfLines(lines));
 }
 
-// A file that is there but cannot be read: a socket cannot be opened even
-// by root.
-void MakeSocket(const std::string& path) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  ASSERT_LT(path.size(), sizeof addr.sun_path);
-  std::memcpy(addr.sun_path, path.c_str(), path.size());
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ::close(fd);
-}
-
 bool IsSocket(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
@@ -195,9 +182,10 @@ TEST_F(TapeTest, AnUnreadableTapeFileIsReportedAndKept) {
   EXPECT_TRUE(IsSocket(LogPath()));
   Stop();
   EXPECT_TRUE(IsSocket(LogPath()));
-  // The close went on: settings and placement are written.
+  // The close went on: settings and placement are written. The session's
+  // lines went to a file of their own, which one box names.
   EXPECT_NE(ReadFile(IniPath()).find("FontSize=12"), std::string::npos);
-  EXPECT_EQ(backend.boxes.size(), 1u);
+  EXPECT_EQ(backend.boxes.size(), 2u);
 
   // The next start tries again; once the file reads, it is the tape again.
   backend.boxes.clear();
