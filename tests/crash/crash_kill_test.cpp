@@ -3,6 +3,11 @@
 // is whole: the last version saved or the one being saved, nothing between,
 // and no new file left over beyond the killed process's own.
 //
+// In a folder without write access, where no new file can be made and the
+// files are rewritten in place, the promise is smaller: a file holds the last
+// version saved, or the one being saved up to some byte and the old file's
+// bytes from there on; never less than the two versions share from the start.
+//
 // ZQ_CRASH_KILLS sets the number of kills (for a long run), ZQ_CRASH_SEED the
 // seed of the kill moments.
 #include <fcntl.h>
@@ -29,8 +34,10 @@
 #include "app/ZQLask_U.h"
 #include "platform/Files.h"
 #include "platform/Keys.h"
+#include "platform/Strings.h"
 #include "platform/headless/Headless.h"
 #include "tests/support/Files.h"
+#include "tests/support/Unprivileged.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZQ_CRASH_SANITIZED 1
@@ -48,8 +55,10 @@ using Clock = std::chrono::steady_clock;
 #ifdef ZQ_CRASH_SANITIZED
 // Every start loads the whole tape; under the sanitizers that is slow.
 constexpr long DefaultKills = 12;
+constexpr long DefaultInPlaceKills = 12;
 #else
 constexpr long DefaultKills = 200;
+constexpr long DefaultInPlaceKills = 100;
 #endif
 constexpr int BaseLines = 1000000;
 // More versions than a child gets through between two kills.
@@ -87,6 +96,22 @@ bool WellFormedSettings(const std::string& text) {
   return section && placement;
 }
 
+// A file rewritten in place from the first byte where old and fresh differ,
+// stopped anywhere: fresh up to some byte, old from there on, or fresh
+// already cut to its length.
+bool InPlaceBetween(const std::string& file, const std::string& old, const std::string& fresh) {
+  if (file == old || file == fresh) return true;
+  if (file.size() > old.size()) return fresh.compare(0, file.size(), file) == 0;
+  if (file.size() != old.size()) return false;
+  size_t sameAsFresh = 0;
+  while (sameAsFresh < file.size() && sameAsFresh < fresh.size() &&
+         file[sameAsFresh] == fresh[sameAsFresh])
+    ++sameAsFresh;
+  size_t oldFrom = file.size();
+  while (oldFrom > 0 && file[oldFrom - 1] == old[oldFrom - 1]) --oldFrom;
+  return oldFrom <= sameAsFresh;
+}
+
 std::string Shown(const std::string& bytes, size_t limit = 200) {
   std::string out;
   for (unsigned char c : bytes.substr(0, limit)) {
@@ -115,12 +140,18 @@ struct Message {
 
 class Child {
  public:
-  Child(const std::string& dir, long versions) {
+  Child(const std::string& dir, long versions, bool unprivileged) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
+      std::string why;
+      if (unprivileged && !BecomeUnprivileged(why)) {
+        const std::string line = "E cannot run as an ordinary user: " + why + "\n";
+        (void)!::write(fds[1], line.data(), line.size());
+        _exit(126);
+      }
       ::fcntl(fds[1], F_SETFD, 0);
       const std::string fd = std::to_string(fds[1]);
       const std::string count = std::to_string(versions);
@@ -245,6 +276,9 @@ class CrashKillTest : public ::testing::Test {
   // tails[v]: what v changes add to the tape file a run started with.
   std::vector<std::string> tails;
   std::string tape;  // the tape file as the last check found it
+  // Files rewritten in place by an ordinary user, in a folder it may not
+  // write.
+  bool inPlace = false;
 
   void SetUp() override {
     char tmpl[] = "/tmp/zq-crash-XXXXXX";
@@ -315,7 +349,27 @@ class CrashKillTest : public ::testing::Test {
 
   // The tape file is version `done` or, when a save had begun, the next one.
   // Returns the version found.
-  long CheckTape(const std::string& start, long done, bool saving, const std::string& when) {
+  // A run's start is the file as it found it; from its first save on, the
+  // lines it loaded from there, each with its line end.
+  static std::string AsLoaded(const std::string& start) {
+    TStrings lines;
+    lines.SetText(start);
+    std::string out;
+    out.reserve(start.size() + 2);
+    for (int i = 0; i < lines.Count(); ++i) {
+      out += lines.View(i);
+      out += "\r\n";
+    }
+    return out;
+  }
+  std::string Version(const std::string& start, long v) const {
+    return v == 0 ? start : AsLoaded(start) + tails[static_cast<size_t>(v)];
+  }
+
+  // Returns the version found; in place, `between` tells a file part way
+  // from one version to the next.
+  long CheckTape(const std::string& start, long done, bool saving, const std::string& when,
+                 bool* between = nullptr) {
     std::string file;
     if (!files::ReadWholeFile(tapePath, file)) {
       ADD_FAILURE() << when << ": the tape file is gone";
@@ -332,6 +386,14 @@ class CrashKillTest : public ::testing::Test {
       found = done;
     else if (saving && is(done + 1))
       found = done + 1;
+    else if (inPlace &&
+             (file == Version(start, done) || (saving && file == Version(start, done + 1))))
+      found = file == Version(start, done) ? done : done + 1;
+    else if (inPlace && saving &&
+             InPlaceBetween(file, Version(start, done), Version(start, done + 1))) {
+      found = done;
+      if (between != nullptr) *between = true;
+    }
     if (found < 0) {
       const std::string& expected = tails[static_cast<size_t>(done)];
       size_t diff = 0;
@@ -364,6 +426,9 @@ class CrashKillTest : public ::testing::Test {
     const bool writing = p.tapeDone > p.settingsDone;
     if (file == p.Settings(p.settingsDone)) return "settings: last written";
     if (writing && file == p.Settings(p.settingsDone + 1)) return "settings: being written";
+    if (inPlace && writing &&
+        InPlaceBetween(file, p.Settings(p.settingsDone), p.Settings(p.settingsDone + 1)))
+      return "settings: part way";
     ADD_FAILURE() << when
                   << ": the settings file is neither the last written nor the one being written:\n "
                      " found    \""
@@ -372,12 +437,11 @@ class CrashKillTest : public ::testing::Test {
                               : "");
     return {};
   }
+
+  void KillLoop(long kills);
 };
 
-TEST_F(CrashKillTest, EveryFileIsOldOrNewWholeAfterAKill) {
-  WriteBaseTape();
-  if (HasFatalFailure()) return;
-  const long kills = EnvNumber("ZQ_CRASH_KILLS", DefaultKills);
+void CrashKillTest::KillLoop(long kills) {
   const unsigned long seed = static_cast<unsigned long>(EnvNumber("ZQ_CRASH_SEED", 20250206));
   const Clock::time_point began = Clock::now();
 
@@ -407,7 +471,7 @@ TEST_F(CrashKillTest, EveryFileIsOldOrNewWholeAfterAKill) {
   // A run to its end first: the plain path, and the first durations.
   {
     const std::string start = tape;
-    Child child(dir, 3);
+    Child child(dir, 3, inPlace);
     const int status = child.Finish();
     ASSERT_EQ(status, 0) << "the program ended with " << status;
     const Progress p(child.Log());
@@ -430,7 +494,7 @@ TEST_F(CrashKillTest, EveryFileIsOldOrNewWholeAfterAKill) {
   for (long k = 0; k < kills && !HasFailure(); ++k) {
     const std::string start = tape;
     const std::string when = "kill " + std::to_string(k + 1);
-    Child child(dir, 0);
+    Child child(dir, 0, inPlace);
     const bool atSettings = rng() % 3 == 0;
     const long target = 1 + static_cast<long>(rng() % 2);
     const double span = atSettings ? 2.0 * settingsUs : 1.2 * tapeSaveUs;
@@ -451,12 +515,19 @@ TEST_F(CrashKillTest, EveryFileIsOldOrNewWholeAfterAKill) {
     const bool tapeSaving = p.tapeBegun > p.tapeDone;
     const bool settingsWriting = p.tapeDone > p.settingsDone;
     hits[tapeSaving ? "tape save" : settingsWriting ? "settings write" : "keys"]++;
-    const long v = CheckTape(start, p.tapeDone, tapeSaving, when);
-    if (v >= 0) found[v == p.tapeDone ? "tape: last saved" : "tape: being saved"]++;
+    bool between = false;
+    const long v = CheckTape(start, p.tapeDone, tapeSaving, when, &between);
+    if (v >= 0)
+      found[between           ? "tape: part way"
+            : v == p.tapeDone ? "tape: last saved"
+                              : "tape: being saved"]++;
     if (const std::string which = CheckSettings(p, when); !which.empty()) found[which]++;
 
     // A killed save leaves its own new file; an older one goes at the next
     // save of the same file, which every start makes for the settings.
+    if (inPlace) {
+      EXPECT_TRUE(NewFiles().empty()) << when << ": a new file where none can be made";
+    }
     for (const auto& [targetName, pids] : NewFiles()) {
       const bool isTape = targetName == "zq-vudavu.log";
       EXPECT_EQ(pids.size(), 1u) << when << ": new files of " << targetName << " pile up";
@@ -479,7 +550,7 @@ TEST_F(CrashKillTest, EveryFileIsOldOrNewWholeAfterAKill) {
   // One more run to its end removes whatever the last kill left.
   if (!HasFailure()) {
     const std::string start = tape;
-    Child child(dir, 1);
+    Child child(dir, 1, inPlace);
     EXPECT_EQ(child.Finish(), 0);
     const Progress p(child.Log());
     CheckTape(start, 1, false, "after the last run");
@@ -493,6 +564,26 @@ TEST_F(CrashKillTest, EveryFileIsOldOrNewWholeAfterAKill) {
   for (const auto& [what, n] : hits) std::printf("  killed during %s: %d\n", what.c_str(), n);
   for (const auto& [what, n] : found) std::printf("  %s: %d\n", what.c_str(), n);
   std::printf("  new files left by a killed save: %d\n", leftNewFiles);
+}
+
+TEST_F(CrashKillTest, EveryFileIsOldOrNewWholeAfterAKill) {
+  WriteBaseTape();
+  if (HasFatalFailure()) return;
+  KillLoop(EnvNumber("ZQ_CRASH_KILLS", DefaultKills));
+}
+
+// As an ordinary user in a folder that user may not write, holding files
+// that are the user's.
+TEST_F(CrashKillTest, InAFolderWithoutWriteAccessAKillKeepsWhatTheVersionsShare) {
+  WriteBaseTape();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(files::WriteWholeFileAtomic(iniPath, ""));
+  std::string why;
+  ASSERT_TRUE(HandToUnprivileged(dir, why)) << why;
+  ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+  inPlace = true;
+  KillLoop(EnvNumber("ZQ_CRASH_KILLS", DefaultInPlaceKills));
+  ::chmod(dir.c_str(), 0755);
 }
 
 }  // namespace
