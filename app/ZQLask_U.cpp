@@ -247,6 +247,7 @@ void TLaskinForm::MnTietoaohjelmastaClick(TObject*) {
 
 void TLaskinForm::AppEndSession(TObject*) {
   FCanClose = true;
+  FEndingSession = true;
   Close();
 }
 

@@ -111,6 +111,8 @@ class TLaskinForm : public TZQTrayForm {
   TSystemTime FSessionStart;
   std::string FSessionTapeName;
   bool FSessionTapeTold = false;
+  // Closing because the desktop's session ends: no box may hold it up.
+  bool FEndingSession = false;
   void SaveSessionTape();
   void TellSessionTape();
 

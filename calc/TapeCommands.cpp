@@ -123,6 +123,12 @@ void TLaskinForm::SaveSessionTape() {
 void TLaskinForm::TellSessionTape() {
   if (FSessionTapeName.empty() || FSessionTapeTold) return;
   FSessionTapeTold = true;
+  // At the session's end nobody is there to answer a box.
+  if (FEndingSession) {
+    std::fprintf(stderr, "zq-vudavu: %s could not be read; this session's tape is in %s\n",
+                 TapeFileName.c_str(), FSessionTapeName.c_str());
+    return;
+  }
   ShowMessageText(Application->Title,
                   "Nauhatiedostoa " + TapeFileName +
                       " ei voitu lukea, joten se j\xE4i ennalleen. T\xE4m\xE4n istunnon nauha on "

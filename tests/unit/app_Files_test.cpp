@@ -263,6 +263,21 @@ TEST_F(FilesAppTest, TheSessionOfAnUnreadableTapeIsKeptBesideIt) {
   }
 }
 
+TEST_F(FilesAppTest, AtTheSessionsEndTheSessionTapeIsKeptWithoutABox) {
+  Stop();
+  fs::remove(LogPath());
+  MakeSocket(LogPath());
+  backend.clockSet = true;
+  backend.clock = {7, 45, 9, 0, 2026, 12, 22};
+  StartIn(dir);
+  Type("5+3=");
+  const Lines shown = Tape();
+  Application->UserEndSession();
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_EQ(ReadFile(dir + "/zq-vudavu-20261222-074509.log"), FileBytes(shown));
+  EXPECT_EQ(backend.boxes.size(), 1u);
+}
+
 TEST_F(FilesAppTest, ATapeThatReadsGetsNoSessionFile) {
   Type("5+3=");
   F->DoDeactivate();
