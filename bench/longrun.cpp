@@ -23,8 +23,10 @@ namespace {
 double NowSeconds() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
+
+double Mb(long kb) { return static_cast<double>(kb) / 1024.0; }
 
 long RssKb() {
   std::ifstream in("/proc/self/status");
@@ -89,6 +91,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: longrun [--block N] [--kv FILE] SCRIPT_FILE\n");
     return 2;
   }
+  const double perBlock = static_cast<double>(blockKeys);
   std::ifstream in(scriptFile, std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "longrun: cannot read %s\n", scriptFile.c_str());
@@ -153,7 +156,7 @@ int main(int argc, char** argv) {
   std::printf(
       "%ld keys and %ld actions in one process (%ld message boxes); RSS at start: "
       "%.1f MB\n",
-      keys, actions, counter.lines, rssStart / 1024.0);
+      keys, actions, counter.lines, Mb(rssStart));
   if (blocks.empty()) {
     std::fprintf(stderr, "longrun: fewer keys than one block (%ld)\n", blockKeys);
     return 1;
@@ -161,8 +164,8 @@ int main(int argc, char** argv) {
 
   std::printf("%10s %11s %12s %10s\n", "keys", "tape lines", "us per key", "RSS MB");
   for (const Block& b : blocks) {
-    std::printf("%10ld %11d %12.2f %10.1f\n", b.keys, b.tapeLines, b.seconds * 1e6 / blockKeys,
-                b.rssKb / 1024.0);
+    std::printf("%10ld %11d %12.2f %10.1f\n", b.keys, b.tapeLines, b.seconds * 1e6 / perBlock,
+                Mb(b.rssKb));
   }
   const Block& first = blocks.front();
   const Block& last = blocks.back();
@@ -174,29 +177,30 @@ int main(int argc, char** argv) {
       addedLines > 0 ? static_cast<double>(last.tapeBytes - first.tapeBytes) / addedLines : 0;
   double later = 0;
   for (size_t i = 1; i < blocks.size(); ++i) later += blocks[i].seconds;
-  const double laterUs = blocks.size() > 1 ? later * 1e6 / (blockKeys * (blocks.size() - 1)) : 0;
+  const double laterUs =
+      blocks.size() > 1 ? later * 1e6 / (perBlock * static_cast<double>(blocks.size() - 1)) : 0;
   std::printf(
       "after warm-up (first block): %.1f MB; at the end: %.1f MB; growth %.0f bytes "
       "per added tape line (%.1f bytes of text each)\n",
-      first.rssKb / 1024.0, last.rssKb / 1024.0, perLine, textPerLine);
+      Mb(first.rssKb), Mb(last.rssKb), perLine, textPerLine);
   std::printf("closing saved %d tape lines in %.0f ms\n", finalLines, closeSeconds * 1e3);
 
   if (!kvFile.empty()) {
     std::ofstream kv(kvFile);
     kv << "longrun_keys " << keys << "\n"
        << "longrun_tape_lines " << last.tapeLines << "\n"
-       << "longrun_us_first " << first.seconds * 1e6 / blockKeys << "\n"
-       << "longrun_us_last " << last.seconds * 1e6 / blockKeys << "\n"
+       << "longrun_us_first " << first.seconds * 1e6 / perBlock << "\n"
+       << "longrun_us_last " << last.seconds * 1e6 / perBlock << "\n"
        << "longrun_us_later " << laterUs << "\n";
     double lo = 1e30, hi = 0;
     for (size_t i = 1; i < blocks.size(); ++i) {
-      const double us = blocks[i].seconds * 1e6 / blockKeys;
+      const double us = blocks[i].seconds * 1e6 / perBlock;
       lo = us < lo ? us : lo;
       hi = us > hi ? us : hi;
     }
     if (blocks.size() > 1) kv << "longrun_us_min " << lo << "\nlongrun_us_max " << hi << "\n";
-    kv << "longrun_rss_warm_mb " << first.rssKb / 1024.0 << "\n"
-       << "longrun_rss_end_mb " << last.rssKb / 1024.0 << "\n"
+    kv << "longrun_rss_warm_mb " << Mb(first.rssKb) << "\n"
+       << "longrun_rss_end_mb " << Mb(last.rssKb) << "\n"
        << "longrun_bytes_per_line " << perLine << "\n"
        << "longrun_close_ms " << closeSeconds * 1e3 << "\n";
   }

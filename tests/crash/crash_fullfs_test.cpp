@@ -186,7 +186,7 @@ const DiskCase Cases[] = {
     {"SettingsNoSpaceNoInode", Fill::SpaceAndInodes, Save::Settings},
 };
 INSTANTIATE_TEST_SUITE_P(Disk, FullDiskTest, ::testing::ValuesIn(Cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace zq::test

@@ -88,7 +88,7 @@ const TapeCase kWorked[] = {
     // clang-format on
 };
 INSTANTIATE_TEST_SUITE_P(Worked, EngineTapes, ::testing::ValuesIn(kWorked),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 const TapeCase kEdges[] = {
     // clang-format off
@@ -116,7 +116,7 @@ const TapeCase kEdges[] = {
     // clang-format on
 };
 INSTANTIATE_TEST_SUITE_P(Edges, EngineTapes, ::testing::ValuesIn(kEdges),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A function result stands for a typed number: the next key on the empty
 // entry takes it, and its operand line replaces the result line.
@@ -148,7 +148,7 @@ const TapeCase kResults[] = {
     // clang-format on
 };
 INSTANTIATE_TEST_SUITE_P(Results, EngineTapes, ::testing::ValuesIn(kResults),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(EngineTest, TotalLineAfterEachStep) {
   struct Step {
@@ -292,7 +292,7 @@ const FaultCase kFaults[] = {
     // clang-format on
 };
 INSTANTIATE_TEST_SUITE_P(Faults, EngineFaults, ::testing::ValuesIn(kFaults),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(EngineTest, ProductOverflowKeepsTheLastSum) {
   Play("2000000000*2000000000");
