@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   lines.reserve(static_cast<size_t>(count));
   for (long i = 0; i < count; ++i) lines.push_back("+     " + std::to_string(i % 100000));
   zq::TStrings tape;
-  tape.Assign(std::move(lines));
+  tape.Assign(lines);
   try {
     tape.SaveToFile(argv[1]);
   } catch (const std::exception& e) {

@@ -367,7 +367,10 @@ struct Snapshot {
   size_t boxes = 0;
 };
 
-bool Same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// The bits, not the value: -0 and 0 differ, a NaN equals itself.
+bool Same(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;  // NOLINT(bugprone-suspicious-memory-comparison)
+}
 
 bool HasInfOrNan(const std::string& s) {
   auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };

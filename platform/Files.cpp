@@ -203,7 +203,7 @@ bool MakeFolders(const std::string& path) {
   return KindOf(path) == EntryKind::Folder;
 }
 
-AtomicWriter::AtomicWriter(std::string path) : path_(Resolved(path)) {}
+AtomicWriter::AtomicWriter(const std::string& path) : path_(Resolved(path)) {}
 
 AtomicWriter::~AtomicWriter() {
   if (fd_ >= 0) ::close(fd_);

@@ -45,7 +45,7 @@ bool MakeFolders(const std::string& path);
 // cut to its new length.
 class AtomicWriter {
  public:
-  explicit AtomicWriter(std::string path);
+  explicit AtomicWriter(const std::string& path);
   ~AtomicWriter();  // discards an uncommitted new file
   AtomicWriter(const AtomicWriter&) = delete;
   AtomicWriter& operator=(const AtomicWriter&) = delete;

@@ -166,7 +166,7 @@ bool ParseKey(std::string_view s, Token& t) {
     ch = s[0];
     letter = true;
   } else if (s.size() == 1 && s[0] >= '0' && s[0] <= '9') {
-    vk = static_cast<uint16_t>(s[0]);
+    vk = static_cast<unsigned char>(s[0]);
     ch = s[0];
   } else {
     const auto* k = std::find_if(kNamedKeys.begin(), kNamedKeys.end(),

@@ -133,7 +133,7 @@ class ContractForm : public TForm {
   void Fill(int n) {
     std::vector<std::string> lines;
     for (int i = 0; i < n; ++i) lines.push_back("rivi " + std::to_string(i));
-    List->Items.Assign(std::move(lines));
+    List->Items.Assign(lines);
   }
 };
 

@@ -115,7 +115,7 @@ class FullDiskTest : public AppFixture, public ::testing::WithParamInterface<Dis
     if (save == Save::LargeTape) {
       // About 6 MB: more than the whole disk.
       std::vector<std::string> lines(200000, std::string(28, '7') + " +");
-      F->ListBox->Items.Assign(std::move(lines));
+      F->ListBox->Items.Assign(lines);
       F->ListBox->Items.Add("");
     } else if (save == Save::Tape) {
       // Some kilobytes more than the old tape: more than its own pages.

@@ -324,7 +324,7 @@ class CrashKillTest : public ::testing::Test {
 
   void WriteBaseTape() {
     std::string text;
-    text.reserve(BaseLines * 18);
+    text.reserve(static_cast<size_t>(BaseLines) * 18);
     char line[40];
     for (int i = 0; i < BaseLines; ++i) {
       const int n =

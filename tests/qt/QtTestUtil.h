@@ -25,8 +25,8 @@ inline void Settle() {
 // Calls act on the widget that find returns, as soon as there is one; the
 // event loop of the modal call that opens it keeps polling. The poll ends
 // with owner, so that one never outlives its test.
-inline void WhenOpen(QObject* owner, std::function<QWidget*()> find,
-                     std::function<void(QWidget*)> act) {
+inline void WhenOpen(QObject* owner, const std::function<QWidget*()>& find,
+                     const std::function<void(QWidget*)>& act) {
   auto* timer = new QTimer(owner);
   auto tries = std::make_shared<int>(0);
   QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, find, act] {
@@ -43,14 +43,15 @@ inline void WhenOpen(QObject* owner, std::function<QWidget*()> find,
   timer->start(5);
 }
 
-inline void WhenBox(QObject* owner, std::function<void(QMessageBox&)> act) {
+inline void WhenBox(QObject* owner, const std::function<void(QMessageBox&)>& act) {
   WhenOpen(
       owner, [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
       [act](QWidget* w) { act(*static_cast<QMessageBox*>(w)); });
 }
 
 // The next popup menu to open other than `open`, which is already open.
-inline void WhenMenu(QObject* owner, std::function<void(QMenu&)> act, QMenu* open = nullptr) {
+inline void WhenMenu(QObject* owner, const std::function<void(QMenu&)>& act,
+                     QMenu* open = nullptr) {
   WhenOpen(
       owner,
       [open]() -> QWidget* {

@@ -660,7 +660,7 @@ TEST_F(IniFileTest, AHundredThousandLines) {
 }
 
 TEST_F(IniFileTest, ATenMegabyteLine) {
-  const std::string huge(10 * 1024 * 1024, 'x');
+  const std::string huge(size_t{10} * 1024 * 1024, 'x');
   struct Case {
     const char* name;
     std::string before;
