@@ -820,7 +820,8 @@ std::string Run(const uint8_t* data, size_t size, const RunOptions& options) {
       // Whatever the input names, the tape is saved inside the run's folder.
       if (t.kind == TokenKind::Export) {
         const size_t slash = t.text.find_last_of('/');
-        t.text = dir.Path() + "/" + (slash == std::string::npos ? t.text : t.text.substr(slash + 1));
+        t.text =
+            dir.Path() + "/" + (slash == std::string::npos ? t.text : t.text.substr(slash + 1));
       }
       script += ScriptText(t);
       session.Play(t);
