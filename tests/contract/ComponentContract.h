@@ -267,7 +267,11 @@ TYPED_TEST_P(ComponentContract, ListShowsItsLinesThroughEveryChange) {
        {"nolla", "eka", "puoli", "toka"}},
       {"put", [&] { items.Put(1, "\x80 1252"); }, {"nolla", "\x80 1252", "puoli", "toka"}},
       {"delete", [&] { items.Delete(0); }, {"\x80 1252", "puoli", "toka"}},
-      {"assign", [&] { items.Assign({"a", "b", "c", "d"}); }, {"a", "b", "c", "d"}},
+      {"assign",
+       [&] {
+         items.Assign({"a", "b", "c", "d"});
+       },
+       {"a", "b", "c", "d"}},
       {"delete the last", [&] { items.Delete(3); }, {"a", "b", "c"}},
       {"clear", [&] { items.Clear(); }, {}},
       {"add after clearing", [&] { items.Add("uusi"); }, {"uusi"}},
