@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartedAgainCase{"MinimisedIntoTheIcon", true, [](TLaskinForm& f) { f.UserMinimize(); }},
         StartedAgainCase{"MinimisedWithoutANotificationArea", false,
                          [](TLaskinForm& f) { f.UserMinimize(); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace zq::test
