@@ -203,6 +203,8 @@ TPoint TBackend::ClientToScreen(const TForm& form, TPoint p) {
   return {form.Left() + form.Frame().Left + p.X, form.Top() + form.Frame().Top + p.Y};
 }
 
+// A backend that watches keeps the handler: it is taken by value.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void TBackend::WatchInput(int, std::function<void()>) {}
 void TBackend::UnwatchInput(int) {}
 void TBackend::EndSession(TApplication& app) { app.UserEndSession(); }
