@@ -17,7 +17,8 @@ const char* const kUserFolder = "zq-vudavu";
 }  // namespace
 
 void StartProgramFiles() {
-  const std::string folder = ProgramFolder();
+  // Not const: clang-tidy would take the lambda's returns of it for missed moves.
+  std::string folder = ProgramFolder();
   const std::string base = BareFileName(files::ExecutablePath());
   // A program the user may keep files beside keeps them there, and so does
   // one whose folder already holds such a file that the user may write: that
@@ -27,7 +28,7 @@ void StartProgramFiles() {
     if (mayCreate || files::WritableRegularFile(folder + base + name)) return folder;
     const std::string user = files::UserBaseFolder(variable, fallback);
     if (user.empty()) return folder;
-    const std::string own = user + kUserFolder + files::PathDelim;
+    std::string own = user + kUserFolder + files::PathDelim;
     // A folder that cannot be made shows later, as a file that cannot be
     // created.
     files::MakeFolders(own);
