@@ -1,5 +1,7 @@
 #include "platform/Cp1252.h"
 
+#include "platform/Utf8.h"
+
 namespace zq::cp1252 {
 
 namespace {
@@ -24,71 +26,34 @@ int FromUnicode(char32_t cp) {
   return -1;
 }
 
+int Nearest(char32_t cp) {
+  const int b = FromUnicode(cp);
+  if (b >= 0) return b;
+  // Minus sign, hyphen, non-breaking hyphen, figure dash, small and
+  // full-width hyphen-minus: what spreadsheets and typeset text write.
+  if (cp == 0x2212 || (cp >= 0x2010 && cp <= 0x2012) || cp == 0xFE63 || cp == 0xFF0D) return '-';
+  // The typographic blanks: en to hair space, narrow no-break, medium
+  // mathematical and ideographic space.
+  if ((cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F || cp == 0x205F || cp == 0x3000) return ' ';
+  return -1;
+}
+
 std::string ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (unsigned char b : bytes) {
-    const char32_t cp = ToUnicode(b);
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
+  for (unsigned char b : bytes) utf8::Append(out, ToUnicode(b));
   return out;
 }
 
-std::string FromUtf8(std::string_view s, bool* ok) {
+std::string FromUtf8(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  bool good = true;
-  size_t i = 0;
-  while (i < s.size()) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    char32_t cp = 0;
-    size_t len = 1;
-    if (c < 0x80) {
-      cp = c;
-    } else if ((c & 0xE0) == 0xC0) {
-      cp = c & 0x1F;
-      len = 2;
-    } else if ((c & 0xF0) == 0xE0) {
-      cp = c & 0x0F;
-      len = 3;
-    } else if ((c & 0xF8) == 0xF0) {
-      cp = c & 0x07;
-      len = 4;
-    } else {
-      good = false;
-      ++i;
-      continue;
-    }
-    bool valid = i + len <= s.size();
-    for (size_t k = 1; valid && k < len; ++k) {
-      const unsigned char cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80)
-        valid = false;
-      else
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (!valid) {
-      good = false;
-      ++i;
-      continue;
-    }
-    i += len;
-    const int b = FromUnicode(cp);
-    if (b < 0)
-      good = false;
-    else
-      out += static_cast<char>(b);
+  for (size_t i = 0; i < s.size();) {
+    const utf8::Char c = utf8::DecodeAt(s, i);
+    i += c.len;
+    const int b = c.valid ? Nearest(c.cp) : -1;
+    out += b >= 0 ? static_cast<char>(b) : '?';
   }
-  if (ok) *ok = good;
   return out;
 }
 

@@ -10,10 +10,15 @@ namespace zq::cp1252 {
 char32_t ToUnicode(unsigned char byte);
 // The byte of a code point, or -1 when 1252 has none.
 int FromUnicode(char32_t cp);
+// The byte that stands for a character coming in: its own; "-" for the
+// minus signs and hyphens 1252 lacks; " " for the blanks it lacks; else -1.
+// A number keeps its sign, and stops at a blank as it would at a space.
+int Nearest(char32_t cp);
 
 std::string ToUtf8(std::string_view bytes);
-// Converts UTF-8 text; characters without a 1252 form are dropped (ok set
-// false), never turned into something else.
-std::string FromUtf8(std::string_view utf8, bool* ok = nullptr);
+// Text from outside the program: each character becomes its Nearest byte,
+// and a character with none, or a byte that is not UTF-8, becomes "?". So
+// nothing vanishes and no two pieces of text run together.
+std::string FromUtf8(std::string_view utf8);
 
 }  // namespace zq::cp1252

@@ -7,6 +7,7 @@
 #include "calc/TapeExport.h"
 #include "platform/Cp1252.h"
 #include "platform/Keys.h"
+#include "platform/Utf8.h"
 #include "replay/Replay.h"
 
 namespace zq::replay {
@@ -23,37 +24,10 @@ struct Char {
 std::vector<Char> Decode(std::string_view s) {
   std::vector<Char> out;
   out.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t len = 0;
-    char32_t cp = 0, min = 0;
-    if (c < 0x80) {
-      len = 1, cp = c;
-    } else if ((c & 0xE0) == 0xC0) {
-      len = 2, cp = c & 0x1F, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3, cp = c & 0x0F, min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4, cp = c & 0x07, min = 0x10000;
-    }
-    bool ok = len > 0 && i + len <= s.size();
-    for (size_t k = 1; ok && k < len; ++k) {
-      const unsigned char cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80)
-        ok = false;
-      else
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    // Overlong forms, surrogates and values past Unicode are not characters.
-    if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-    if (ok) {
-      out.push_back({cp, true, i, len});
-      i += len;
-    } else {
-      out.push_back({c, false, i, 1});
-      ++i;
-    }
+  for (size_t i = 0; i < s.size();) {
+    const utf8::Char c = utf8::DecodeAt(s, i);
+    out.push_back({c.cp, c.valid, i, c.len});
+    i += c.len;
   }
   return out;
 }
@@ -335,6 +309,8 @@ bool ParseScript(std::string_view utf8, std::vector<Token>& tokens, ParseError& 
     static constexpr std::string_view kClip = "clip:", kExport = "export:";
     const bool clip = startsWith(kClip), exportTo = !clip && startsWith(kExport);
     if (clip || exportTo) {
+      // Any character may stand in a clip text: it is converted as the
+      // desktop's clipboard text is. A path is the file system's bytes.
       std::string text;
       size_t j = open + 1 + (clip ? kClip.size() : kExport.size());
       bool closed = false;
@@ -350,21 +326,14 @@ bool ParseScript(std::string_view utf8, std::vector<Token>& tokens, ParseError& 
           closed = true;
           break;
         }
-        if (clip) {
-          const int b = cp1252::FromUnicode(d.cp);
-          if (b < 0) return fail(open, j + 1, "no Windows-1252 form");
-          text += static_cast<char>(b);
-        } else {
-          // A path is the file system's bytes: UTF-8 as written.
-          text += utf8.substr(d.off, d.len);
-        }
+        text.append(utf8.substr(d.off, d.len));
         ++j;
       }
       if (!closed) return fail(open, n, "no closing brace");
       if (exportTo && !NamesTapeFormat(text))
         return fail(open, j + 1, "a path ending in .txt or .csv expected");
       t.kind = clip ? TokenKind::Clip : TokenKind::Export;
-      t.text = std::move(text);
+      t.text = clip ? cp1252::FromUtf8(text) : std::move(text);
       t.source = bytes(open, j + 1);
       tokens.push_back(std::move(t));
       i = j + 1;

@@ -21,8 +21,8 @@
 //   horizontally on the point; the chosen item clicked after it closes
 // - message boxes and the information dialog: modal, over the main window,
 //   plain text, OK or OK and Cancel (Esc and the close button answer Cancel)
-// - clipboard: the desktop's, as text, converted at the edge; characters
-//   without a 1252 form are dropped
+// - clipboard: the desktop's, as text, converted at the edge; a character
+//   without a 1252 form becomes its nearest ("-", " ") or "?"
 // - notification icon: the desktop's tray icon with the program's icon and
 //   tip; left press and right press reported to the form; refused where
 //   the desktop has no notification area

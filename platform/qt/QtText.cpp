@@ -1,8 +1,10 @@
 #include "platform/qt/QtText.h"
 
-#include <QList>
+#include <QByteArray>
+#include <string_view>
 
 #include "platform/Cp1252.h"
+#include "platform/Utf8.h"
 
 namespace zq::qt {
 
@@ -14,20 +16,19 @@ QString ToQString(const std::string& bytes) {
   return s;
 }
 
+// Through UTF-8, so the desktop's text is read by the program's one reader.
 std::string FromQString(const QString& text) {
-  std::string out;
-  out.reserve(static_cast<size_t>(text.size()));
-  for (char32_t cp : text.toUcs4()) {
-    const int b = cp1252::FromUnicode(cp);
-    if (b >= 0) out += static_cast<char>(b);
-  }
-  return out;
+  const QByteArray u = text.toUtf8();
+  return cp1252::FromUtf8(std::string_view(u.constData(), static_cast<size_t>(u.size())));
 }
 
 char CharFromQString(const QString& text) {
-  const QList<uint> cps = text.toUcs4();
-  if (cps.size() != 1) return 0;
-  const int b = cp1252::FromUnicode(static_cast<char32_t>(cps.front()));
+  const QByteArray u = text.toUtf8();
+  const std::string_view s(u.constData(), static_cast<size_t>(u.size()));
+  if (s.empty()) return 0;
+  const utf8::Char c = utf8::DecodeAt(s, 0);
+  if (!c.valid || c.len != s.size()) return 0;
+  const int b = cp1252::Nearest(c.cp);
   return b > 0 ? static_cast<char>(b) : 0;
 }
 

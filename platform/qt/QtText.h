@@ -7,9 +7,11 @@
 namespace zq::qt {
 
 QString ToQString(const std::string& bytes);
-// Characters without a 1252 form are dropped, never replaced by another.
+// A character without a 1252 form becomes its nearest ("-" for a minus
+// sign, " " for a narrow blank) or "?", never nothing.
 std::string FromQString(const QString& text);
-// The 1252 byte of one typed character, or 0 when it has none.
+// The 1252 byte of one typed character (a typed minus sign is "-"), or 0
+// when it has none.
 char CharFromQString(const QString& text);
 
 }  // namespace zq::qt

@@ -349,9 +349,13 @@ TEST_F(QtApp, ClipboardCarriesWindows1252TextBothWays) {
   EXPECT_EQ(ClipboardText(), "12,50 \x80");
   SetClipboardText("12,50 \x80");
   EXPECT_EQ(cb->text(), QString::fromUtf8("12,50 \u20AC"));
-  // What 1252 cannot hold is left out, never turned into something else.
-  cb->setText(QString::fromUtf8("1\u4E2D2\U0001F600,5\u2212"));
-  EXPECT_EQ(ClipboardText(), "12,5");
+  // What 1252 cannot hold is never left out: a sign stays a sign, a blank a
+  // blank, and the rest "?".
+  cb->setText(QString::fromUtf8("1\u4E2D2\U0001F600,5\u2212\u202F"));
+  EXPECT_EQ(ClipboardText(), "1?2?,5- ");
+  // A lone surrogate is no character either.
+  cb->setText(QStringLiteral("7") + QChar(0xD800) + QStringLiteral("8"));
+  EXPECT_EQ(ClipboardText(), "7?8");
 
   // Pasting and copying through the keys.
   cb->setText(QString::fromUtf8("12,50 \u20AC"));

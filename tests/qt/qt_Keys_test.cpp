@@ -72,6 +72,7 @@ TEST(QtKeys, TranslatesEveryKindOfKey) {
       {"euro sign", 0x20AC, kNone, "\xE2\x82\xAC", 0, 0, '\x80'},
       {"superscript two", Qt::Key_twosuperior, kNone, "\xC2\xB2", 0, 0, '\xB2'},
       {"a character 1252 lacks", Qt::Key_unknown, kNone, "\xE4\xB8\xAD", 0, 0, 0},
+      {"a layout's minus sign", 0x2212, kNone, "\xE2\x88\x92", VK_OEM_MINUS, 0, '-'},
       {"two characters at once", Qt::Key_unknown, kNone, "ab", 0, 0, 0},
       {"Shift alone", Qt::Key_Shift, Qt::ShiftModifier, "", VK_SHIFT, ssShift, 0},
       {"Ctrl alone", Qt::Key_Control, Qt::ControlModifier, "", VK_CONTROL, ssCtrl, 0},

@@ -266,9 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"{clock:1:00:00.00}", 1, "{clock:1:00:00.00}"},
         BadCase{"{clock:12:00:00}", 1, "{clock:12:00:00}"}, BadCase{"{dump:1}", 1, "{dump:1}"},
         BadCase{"{Dump}", 1, "{Dump}"},
-        // A character without a Windows-1252 form, typed or in a clip text.
+        // A typed character without a Windows-1252 form.
         BadCase{"ab\xE2\x98\x83", 3, "\xE2\x98\x83"},
-        BadCase{"5{clip:\xE2\x98\x83}", 2, "{clip:\xE2\x98\x83"},
         // Bytes that are not UTF-8: a stray continuation, a cut sequence, an
         // overlong form and a surrogate.
         BadCase{"\xC3\xA4\xC3\xB6\xFF", 3, "\\xFF"}, BadCase{"1\x80", 2, "\\x80"},
