@@ -217,13 +217,22 @@ void TLaskinForm::ProcessOperatorKey(char key) {
 
   if (typed || taking) {
     double operand = v;
+    // The line this key deletes, and where it goes back.
     int removedAt = -1;
     std::string removed;
+    const int resultLine = FResultLine;
     if (taking) {
       operand = FLastOperand;
-      // Its operand line takes the result line's place.
-      if (FResultLine >= 0 && FResultLine < tape.Count() - 1) {
-        removedAt = FResultLine;
+      const int current = tape.Count() - 1;
+      if (resultLine >= 0 && resultLine == current - 1) {
+        // The key writes over the result line itself, so a selection there
+        // stays on the line that takes its place.
+        removedAt = current;
+      } else if (resultLine >= 0 && resultLine < current) {
+        // Its operand line takes the result line's place.
+        removedAt = resultLine;
+      }
+      if (removedAt >= 0) {
         removed = tape[removedAt];
         tape.Delete(removedAt);
       }
@@ -233,13 +242,15 @@ void TLaskinForm::ProcessOperatorKey(char key) {
       FProduct = 0;
       FSum = 0;
     }
+    const int count = tape.Count();
     try {
       ApplyOperation(k, operand);
     } catch (...) {
-      // A key that faults leaves no finished line off the tape.
-      if (removedAt >= 0) {
+      // A deleted line comes back only when the key faulted before writing
+      // the line that replaces it: the same number never stands twice.
+      if (removedAt >= 0 && tape.Count() == count) {
         tape.Insert(removedAt, removed);
-        FResultLine = removedAt;
+        FResultLine = resultLine;
       }
       throw;
     }

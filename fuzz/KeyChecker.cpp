@@ -33,6 +33,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -48,6 +49,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Errors.h"
 #include "platform/Fpu.h"
+#include "platform/Utf8.h"
 #include "platform/headless/Headless.h"
 
 namespace zq::fuzzkeys {
@@ -125,19 +127,8 @@ class Decoder {
 
   // Length of a well-formed multi-byte UTF-8 character at i, or 0.
   size_t Utf8Length(size_t i) const {
-    const uint8_t c = d_[i];
-    size_t len = 0;
-    if (c >= 0xC2 && c <= 0xDF)
-      len = 2;
-    else if (c >= 0xE0 && c <= 0xEF)
-      len = 3;
-    else if (c >= 0xF0 && c <= 0xF4)
-      len = 4;
-    if (len == 0 || i + len > n_) return 0;
-    for (size_t k = 1; k < len; ++k) {
-      if ((d_[i + k] & 0xC0) != 0x80) return 0;
-    }
-    return len;
+    const utf8::Char c = utf8::DecodeAt(std::string_view(reinterpret_cast<const char*>(d_), n_), i);
+    return c.valid && c.len > 1 ? c.len : 0;
   }
 
   // The runner's own reading of a piece of script; what it rejects is left out.
@@ -452,6 +443,37 @@ bool Arith(char op, double a, double b, double& out) {
   }
 }
 
+// Counts the lines an event finishes on the tape: a finished line is the
+// last line rewritten and then a new current line appended after it. The
+// headless list has no view of its own, so this one takes the slot.
+class LineWatch : public TStringsListener {
+ public:
+  // Watches this list from now on, with the count at 0; false when the list
+  // already has a view.
+  bool Attach(TListBox& list) {
+    finished = 0;
+    changed_ = -1;
+    if (list.ItemsView != nullptr && list.ItemsView != this) return false;
+    list.ItemsView = this;
+    items_ = &list.Items;
+    return true;
+  }
+  void Inserted(int index, int count) override {
+    if (count == 1 && changed_ >= 0 && index == changed_ + 1 && index == items_->Count() - 1)
+      ++finished;
+    changed_ = -1;
+  }
+  void Removed(int, int) override { changed_ = -1; }
+  void Changed(int index) override { changed_ = index; }
+  void Reset() override { changed_ = -1; }
+
+  int finished = 0;
+
+ private:
+  const TStrings* items_ = nullptr;
+  int changed_ = -1;
+};
+
 class Checker {
  public:
   explicit Checker(std::string logPath) : logPath_(std::move(logPath)) {}
@@ -592,6 +614,25 @@ class Checker {
     if (!kept && rl >= 0 && tape.size() >= n)
       kept = keeps(rl, -1) || (above >= 0 && keeps(rl, above));
     if (!kept) return faults ? "a fault lost a tape line" : "a tape line was lost";
+
+    // The tape is the old one plus the lines the key finished. A line it
+    // deleted (a waiting result's line, or the line a chained function
+    // writes over) is gone once a line came in its place, and back when
+    // none did: never both.
+    const int finished = watching_ == f->ListBox ? watch_.finished : -1;
+    if (finished == 0 && faults && tape != b.tape)
+      return "a fault that finished no line changed the tape";
+    if (finished > 0) {
+      const bool taking = IsEngineKey(t) && b.entry.empty() && b.resultWaiting;
+      const int replaced = taking ? rl : above;
+      std::vector<std::string> expected(b.tape.begin(), b.tape.end() - 1);
+      if (replaced >= 0) expected.erase(expected.begin() + replaced);
+      const size_t f0 = expected.size();
+      if (tape.size() != f0 + static_cast<size_t>(finished) + 1 ||
+          !std::equal(expected.begin(), expected.end(), tape.begin()))
+        return faults ? "a fault left a line it replaced on the tape"
+                      : "a key left a line it replaced on the tape";
+    }
 
     // The current line.
     const std::string& last = tape.back();
@@ -757,6 +798,7 @@ class Checker {
     n.backend = &s.Backend();
     n.boxes = s.Backend().boxes.size();
     if (!f) return;
+    watching_ = watch_.Attach(*f->ListBox) ? f->ListBox : nullptr;
     const std::vector<std::string>& tape = f->ListBox->Items.Lines();
     if (keep > tape.size() || keep > n.tape.size()) keep = 0;
     n.tape.resize(keep);
@@ -779,6 +821,8 @@ class Checker {
 
   std::string logPath_;
   Snapshot prev_;
+  LineWatch watch_;
+  const TListBox* watching_ = nullptr;
 };
 
 // A memory file system where there is one: every save syncs its file.

@@ -556,11 +556,14 @@ TEST_F(QtApp, TheTapesItemsKeepTheirLinesWhenLinesGoOrTheTapeIsCleared) {
   QAccessibleInterface* list = AccessOf(Tape());
   Type("1+2+9R");
   ExpectItemsMatchRows(Tape());  // every item handed out
-  // The next key takes the function's result: its result line gives way,
-  // and the current line below it moves up, the item a reader holds with it.
+  // The next key takes the function's result and writes over its line: the
+  // item a reader holds there stays, with the new text; the current line
+  // below goes, and its item with it.
   const int current = Tape()->RowCount() - 1;
-  QAccessibleInterface* held = list->child(current);
+  QAccessibleInterface* held = list->child(current - 1);
+  const QAccessible::Id goneId = QAccessible::uniqueId(list->child(current));
   Type("+");
+  EXPECT_EQ(QAccessible::accessibleInterface(goneId), nullptr);
   EXPECT_EQ(list->indexOfChild(held), current - 1);
   EXPECT_EQ(held->text(QAccessible::Name), Tape()->RowText(current - 1));
   EXPECT_EQ(FromQString(held->text(QAccessible::Name)).substr(0, 1), "+");
