@@ -285,8 +285,12 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
 
 void TApplication::ShowInformation(const std::string& text) {
   if (endingSession_) return ToStandardError(Title, text);
-  if (mainForm_ && mainForm_->Showing()) mainForm_->DoDeactivate();
-  backend_.InfoDialog(Title, text);
+  // The main window is deactivated when the dialog takes its focus, so
+  // what the deactivation reports opens over the dialog, not before it.
+  TForm* main = mainForm_ && mainForm_->Showing() ? mainForm_ : nullptr;
+  backend_.InfoDialog(Title, text, [main] {
+    if (main) main->DoDeactivate();
+  });
 }
 
 void TApplication::HandleException(const std::exception& e) {

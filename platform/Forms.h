@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,7 +130,10 @@ class TBackend {
   virtual TRect WorkArea() { return {0, 0, ScreenWidth(), ScreenHeight()}; }
   // Modal; IDOK or IDCANCEL, 0 when no box could be shown.
   virtual int MessageBox(const std::string& text, const std::string& caption, int flags) = 0;
-  virtual void InfoDialog(const std::string& caption, const std::string& text) = 0;
+  // Modal. focused runs once the dialog has taken the keyboard focus from
+  // the program's window, at the latest before the dialog returns.
+  virtual void InfoDialog(const std::string& caption, const std::string& text,
+                          const std::function<void()>& focused) = 0;
   virtual std::string ClipboardText() = 0;  // EClipboardError when unavailable
   virtual void SetClipboardText(const std::string& text) = 0;
   virtual bool NotifyIcon(uint32_t message, const NOTIFYICONDATA& data) = 0;

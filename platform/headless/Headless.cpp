@@ -27,11 +27,13 @@ int HeadlessBackend::MessageBox(const std::string& text, const std::string& capt
   return answer;
 }
 
-void HeadlessBackend::InfoDialog(const std::string& caption, const std::string& text) {
+void HeadlessBackend::InfoDialog(const std::string& caption, const std::string& text,
+                                 const std::function<void()>& focused) {
   if (!answers.empty()) answers.pop_front();
   Box box{caption, text, MB_OK | MB_ICONASTERISK, IDOK, true};
   boxes.push_back(box);
   if (onBox) onBox(box);
+  if (focused) focused();
 }
 
 std::string HeadlessBackend::ClipboardText() {

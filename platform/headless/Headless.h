@@ -77,7 +77,9 @@ class HeadlessBackend : public TBackend {
   int ScreenHeight() override { return screenHeight; }
   TRect WorkArea() override;
   int MessageBox(const std::string& text, const std::string& caption, int flags) override;
-  void InfoDialog(const std::string& caption, const std::string& text) override;
+  // Takes the focus as soon as it is recorded.
+  void InfoDialog(const std::string& caption, const std::string& text,
+                  const std::function<void()>& focused) override;
   std::string ClipboardText() override;
   void SetClipboardText(const std::string& text) override;
   bool NotifyIcon(uint32_t message, const NOTIFYICONDATA& data) override;

@@ -294,17 +294,46 @@ QWidget* MainWindow() {
   return w && w->isVisible() && !(w->windowState() & Qt::WindowMinimized) ? w : nullptr;
 }
 
+// Runs an action once, when a window has become the active one: from the
+// event loop, never inside the activation itself, since the action may open
+// a box of its own.
+class WhenActive : public QObject {
+ public:
+  WhenActive(QWidget& window, std::function<void()> action) : action_(std::move(action)) {
+    if (action_) window.installEventFilter(this);
+  }
+  void Run() {
+    if (!action_) return;
+    const std::function<void()> action = std::move(action_);
+    action_ = nullptr;
+    action();
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::WindowActivate && action_)
+      QTimer::singleShot(0, this, [this] { Run(); });
+    return false;
+  }
+
+ private:
+  std::function<void()> action_;
+};
+
 int RunBox(QMessageBox::Icon icon, const std::string& caption, const std::string& text,
-           bool withCancel) {
+           bool withCancel, const std::function<void()>& focused = nullptr) {
   QMessageBox box(icon, ToQString(caption), ToQString(text), QMessageBox::NoButton, MainWindow());
   box.setTextFormat(Qt::PlainText);
   QPushButton* ok = box.addButton(QMessageBox::Ok);
   QPushButton* cancel = withCancel ? box.addButton(QMessageBox::Cancel) : nullptr;
   box.setDefaultButton(ok);
   box.setEscapeButton(cancel ? cancel : ok);
+  WhenActive active(box, focused);
   ++g_modal;
   box.exec();
   --g_modal;
+  // A desktop that never gave the box the focus still gets the action.
+  active.Run();
   // A box with only OK answers OK however it was closed.
   return !cancel || box.clickedButton() == ok ? IDOK : IDCANCEL;
 }
@@ -340,8 +369,9 @@ int QtBackend::MessageBox(const std::string& text, const std::string& caption, i
   return RunBox(icon, caption, text, (flags & 0xF) == MB_OKCANCEL);
 }
 
-void QtBackend::InfoDialog(const std::string& caption, const std::string& text) {
-  RunBox(QMessageBox::Information, caption, text, false);
+void QtBackend::InfoDialog(const std::string& caption, const std::string& text,
+                           const std::function<void()>& focused) {
+  RunBox(QMessageBox::Information, caption, text, false, focused);
 }
 
 std::string QtBackend::ClipboardText() {

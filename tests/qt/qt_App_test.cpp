@@ -366,6 +366,84 @@ TEST_F(QtApp, ClipboardCarriesWindows1252TextBothWays) {
   EXPECT_EQ(cb->text(), QStringLiteral("25"));
 }
 
+TEST_F(QtApp, APastedNumberKeepsItsSignAndStopsAtATypographicBlank) {
+  const struct {
+    const char* clip;
+    const char* entry;
+  } cases[] = {
+      {"\u22125", "-5"},
+      {"\u2010"
+       "7,5",
+       "-7.5"},
+      {"\uFF0D"
+       "3",
+       "-3"},
+      {"1\u202F234,50", "1"},
+      {"1 234,50", "1"},
+      {"\u3000"
+       "2",
+       "2"},
+      {"5\u4E2D"
+       "5",
+       "5"},
+      {"\U0001F600"
+       "5",
+       "0"},
+      {"12,50 \u20AC", "12.5"},
+  };
+  QClipboard* cb = QGuiApplication::clipboard();
+  for (const auto& c : cases) {
+    cb->setText(QString::fromUtf8(c.clip));
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(FromQString(EditOf(*F->Edit)->text()), c.entry) << c.clip;
+  }
+}
+
+// The about box takes the focus from the window, and only then is the tape
+// saved: a save that fails reports over the about box.
+class QtAppTapeUnwritable : public QtApp {
+ protected:
+  void BeforeStart() override { std::filesystem::create_directory(LogPath()); }
+};
+
+// Notes the text of each message box as it is shown.
+class BoxesShown : public QObject {
+ public:
+  BoxesShown() { qApp->installEventFilter(this); }
+  std::vector<std::string> texts;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show && o->isWidgetType()) {
+      if (auto* b = qobject_cast<QMessageBox*>(o)) texts.push_back(FromQString(b->text()));
+    }
+    return false;
+  }
+};
+
+TEST_F(QtAppTapeUnwritable, TheAboutBoxIsUpBeforeTheSaveItCausesFails) {
+  BoxesShown shown;
+  // The box on top is closed once it has been up for a while.
+  int up = 0;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    QWidget* b = QApplication::activeModalWidget();
+    if (b && ++up > 20) {
+      QTest::keyClick(b, Qt::Key_Escape);
+      up = 0;
+    }
+  });
+  closer.start(5);
+  Key(Qt::Key_F1);
+  closer.stop();
+  ASSERT_EQ(shown.texts.size(), 2u);
+  EXPECT_EQ(shown.texts[0].rfind("ZQ-Vudavu\n\nNelilaskin", 0), 0u) << shown.texts[0];
+  EXPECT_EQ(shown.texts[1], "Cannot create file " + LogPath() + ".");
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  // The close at the end saves again.
+  std::filesystem::remove(LogPath());
+}
+
 TEST_F(QtApp, WithoutANotificationAreaMinimisingKeepsTheWindow) {
   ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
   EXPECT_FALSE(backend.TrayIconShown());
