@@ -19,12 +19,17 @@
 //   "=" line shows the sum; the total's mark says which register it shows;
 // - finished lines never go, except a function result line or the line a
 //   chained function replaces, and only for the line that takes its place;
+//   the tape is the old one plus the lines the event finished, so a line
+//   that was replaced is gone exactly when a line came in its place (never
+//   the same number twice);
 // - while the window is open the tape ends with its current line, which in
 //   the normal mode shows the pending operator after a key the engine took;
 // - a fault (the top-level error box) leaves the entry, the total line,
 //   FOperator, FPrevOperator, FLastKey, FLastOperand and FPointTyped as they
-//   were, drops no line, and leaves in FSum and FProduct only a value the
-//   key stored on its way to the fault; any other error box is a violation;
+//   were, drops no line, adds only the lines the key finished and an empty
+//   current line after them (the tape as it was when it finished none), and
+//   leaves in FSum and FProduct only a value the key stored on its way to
+//   the fault; any other error box is a violation;
 // - Escape and clearing the tape change exactly what they should;
 // - whenever the tape is saved (deactivation, close, restart, the end) the
 //   file is the tape, byte for byte, and a restart brings the same tape back.
@@ -632,6 +637,8 @@ class Checker {
           !std::equal(expected.begin(), expected.end(), tape.begin()))
         return faults ? "a fault left a line it replaced on the tape"
                       : "a key left a line it replaced on the tape";
+      // Nothing of the key after its fault: no operator on the new line.
+      if (faults && !tape.back().empty()) return "a fault wrote on the new current line";
     }
 
     // The current line.

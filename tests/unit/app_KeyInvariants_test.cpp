@@ -146,6 +146,19 @@ TEST(KeyInvariantsChecker, NoticesDamage) {
       {"fault loses a line", "5+0I", 3,
        [](TLaskinForm& f, auto&) { f.ListBox->Items.Delete(f.ListBox->Items.Count() - 3); },
        "fault lost a tape line"},
+      // The second E writes over the first one's result, then overflows:
+      // putting the result line back shows the number twice.
+      {"fault keeps a replaced line", "9EE", 2,
+       [](TLaskinForm& f, auto&) {
+         f.ListBox->Items.Insert(2, "  " + f.FormatTapeNumber(f.FLastOperand));
+       },
+       "a fault left a line it replaced"},
+      {"fault changes the tape", "3000000000+", 10,
+       [](TLaskinForm& f, auto&) { f.ListBox->Items.Put(f.ListBox->Items.Count() - 1, " "); },
+       "a fault that finished no line changed the tape"},
+      {"fault leaves an operator", "0I", 1,
+       [](TLaskinForm& f, auto&) { f.ListBox->Items.Put(f.ListBox->Items.Count() - 1, " "); },
+       "a fault wrote on the new current line"},
       {"saved tape differs", "5+{close}", 2,
        [](TLaskinForm&, const std::string& dir) {
          std::ofstream(dir + "/zq-vudavu.log", std::ios::binary) << "junk\r\n";
