@@ -116,7 +116,12 @@ void RemoveStaleNewFiles(const std::string& path) {
 
 EntryKind KindOf(const std::string& path) {
   struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) return EntryKind::Missing;
+  if (path.empty()) return EntryKind::Missing;
+  if (::stat(path.c_str(), &st) != 0) {
+    // A link to nothing is there all the same: a file in its place would
+    // cut the link to the real one, on a drive not mounted just now.
+    return ::lstat(path.c_str(), &st) == 0 ? EntryKind::Other : EntryKind::Missing;
+  }
   if (S_ISREG(st.st_mode)) return EntryKind::RegularFile;
   if (S_ISDIR(st.st_mode)) return EntryKind::Folder;
   return EntryKind::Other;
@@ -213,8 +218,9 @@ AtomicWriter::~AtomicWriter() {
 bool AtomicWriter::Open() {
   struct stat st {};
   const bool exists = ::stat(path_.c_str(), &st) == 0;
-  // A pipe, a device or a folder is never replaced by a plain file.
-  if (exists && !S_ISREG(st.st_mode)) return false;
+  // A pipe, a device, a folder or a link to nothing is never replaced by a
+  // plain file.
+  if (exists ? !S_ISREG(st.st_mode) : KindOf(path_) != EntryKind::Missing) return false;
   // A target we could not write ourselves is not replaced behind its back.
   if (exists && ::access(path_.c_str(), W_OK) != 0) return false;
   RemoveStaleNewFiles(path_);

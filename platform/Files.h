@@ -12,9 +12,9 @@ namespace zq::files {
 // The platform's folder separator.
 inline constexpr char PathDelim = '/';
 
-// What a name stands for, links followed. The name is taken as written:
-// no character in it is a pattern. A name that cannot be looked up counts as
-// missing.
+// What a name stands for, links followed (a link to nothing is Other). The
+// name is taken as written: no character in it is a pattern. A name that
+// cannot be looked up counts as missing.
 enum class EntryKind { Missing, RegularFile, Folder, Other };
 EntryKind KindOf(const std::string& path);
 

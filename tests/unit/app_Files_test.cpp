@@ -146,6 +146,8 @@ TEST_F(FilesAppTest, ATapeThatIsNotARegularFileIsNeitherReadNorReplaced) {
        true},
       {"a link to /dev/zero",
        [](const std::string& tape) { fs::create_symlink("/dev/zero", tape); }, false},
+      {"a link to nothing (a drive not mounted)",
+       [&](const std::string& tape) { fs::create_symlink(other + "/zq-vudavu.log", tape); }, false},
   };
   bool skipped = false;
   for (const Case& c : cases) {

@@ -141,6 +141,7 @@ TEST_F(FilesTest, OnlyARegularFileIsEverReplaced) {
        },
        false},
       {"a folder", [](const std::string& p) { fs::create_directory(p); }, false},
+      {"nothing (only through a link)", [](const std::string&) {}, false},
       {"a device",
        [](const std::string& p) {
          ASSERT_EQ(::mknod(p.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
@@ -151,6 +152,8 @@ TEST_F(FilesTest, OnlyARegularFileIsEverReplaced) {
   for (const bool throughLink : {false, true}) {
     for (const Case& c : kinds) {
       SCOPED_TRACE(std::string(c.name) + (throughLink ? " through a link" : ""));
+      const bool nothing = std::string(c.name).starts_with("nothing");
+      if (nothing && !throughLink) continue;
       if (c.needsRoot && ::geteuid() != 0) {
         skipped = true;
         continue;
@@ -159,13 +162,15 @@ TEST_F(FilesTest, OnlyARegularFileIsEverReplaced) {
       const std::string path = throughLink ? dir_ + "/zq-vudavu.log" : target;
       c.make(target);
       if (throughLink) fs::create_symlink(target, path);
-      const mode_t type = StatOf(target).st_mode & S_IFMT;
+      const mode_t type = nothing ? 0 : StatOf(target).st_mode & S_IFMT;
       EXPECT_FALSE(WriteWholeFileAtomic(path, "new\r\n"));
-      EXPECT_EQ(StatOf(target).st_mode & S_IFMT, type);
+      if (!nothing) {
+        EXPECT_EQ(StatOf(target).st_mode & S_IFMT, type);
+      }
       if (throughLink) {
         EXPECT_TRUE(S_ISLNK(StatOf(path).st_mode));
       }
-      EXPECT_EQ(Entries().size(), throughLink ? 2u : 1u);
+      EXPECT_EQ(Entries().size(), (throughLink ? 2u : 1u) - (nothing ? 1u : 0u));
       fs::remove_all(target);
       fs::remove(path);
     }
