@@ -43,7 +43,13 @@ int Install() {
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  for (int s : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(s, &sa, nullptr);
+  for (int s : {SIGTERM, SIGHUP, SIGINT}) {
+    // An ignored hang-up or interrupt was asked for (nohup, a background
+    // job): it stays ignored.
+    struct sigaction old {};
+    if (s != SIGTERM && ::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(s, &sa, nullptr);
+  }
   return g_read;
 }
 

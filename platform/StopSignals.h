@@ -7,6 +7,7 @@ namespace zq::stopsignals {
 
 // Installs the handlers once; returns the pipe's read end (non-blocking),
 // or -1 when no pipe could be made (the signals then keep their defaults).
+// SIGHUP and SIGINT that the program was started with ignored stay ignored.
 int Install();
 // Empties the pipe; the last signal that arrived, or 0 when none did.
 int Take();

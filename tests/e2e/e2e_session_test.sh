@@ -36,20 +36,35 @@ settings=(
   'Nauhalaskin=0'
 )
 
-# case NAME HOW STATUS: HOW is term, hup, int (the signal), asking (SIGTERM
-# while the exit question is open) or display (the X server killed).
+# run_case NAME HOW STATUS: HOW is term, hup, int (that signal), asking
+# (SIGTERM while the exit question is open), nohup (SIGHUP to a program
+# started with it ignored: it goes on, and SIGTERM ends it) or display (the
+# X server killed).
 run_case() {
   local name=$1 how=$2 status=$3 app=$ZQ_WORK/$1
   echo "$name"
   mkdir "$app"
   cp "$exe" "$app/zq-vudavu"
   [ -n "$ZQ_XVFB_PID" ] || zq_start_x
-  zq_start_app "$app/zq-vudavu"
+  # A background job of a script starts with SIGINT ignored; a terminal's
+  # program has it at its default.
+  if [ "$how" = nohup ]; then
+    zq_start_app env --ignore-signal=HUP "$app/zq-vudavu"
+  else
+    zq_start_app env --default-signal=INT,HUP "$app/zq-vudavu"
+  fi
   zq_type '5+3='
   case $how in
     term | hup | int) kill -"${how^^}" "$ZQ_APP_PID" ;;
     asking)
       zq_ask_close
+      kill -TERM "$ZQ_APP_PID"
+      ;;
+    nohup)
+      kill -HUP "$ZQ_APP_PID"
+      sleep 0.5
+      kill -0 "$ZQ_APP_PID" 2>/dev/null || zq_fail "$name: SIGHUP ended a program that ignores it"
+      [ ! -e "$app/zq-vudavu.log" ] || zq_fail "$name: SIGHUP saved the tape"
       kill -TERM "$ZQ_APP_PID"
       ;;
     display)
@@ -74,6 +89,7 @@ run_case sigterm term 0
 run_case sighup hup 0
 run_case sigint int 0
 run_case sigterm-while-asking asking 0
+run_case sighup-ignored nohup 0
 run_case display-killed display 1
 
 echo "PASS"

@@ -107,12 +107,13 @@ zq_start_wm() {
   zq_fail "icewm did not start within 10 s"
 }
 
-# zq_start_app EXE: starts it and waits for its window; sets ZQ_WIN.
+# zq_start_app EXE: starts it and waits for its window; sets ZQ_WIN. More
+# words make the command, the program last (env with its options, say).
 zq_start_app() {
-  "$1" >>"$ZQ_WORK/app.out" 2>&1 &
+  "$@" >>"$ZQ_WORK/app.out" 2>&1 &
   ZQ_APP_PID=$!
   ZQ_WIN=$(zq_wait_window "$ZQ_CAPTION" 15) ||
-    zq_fail "no window \"$ZQ_CAPTION\" within 15 s of starting $1"
+    zq_fail "no window \"$ZQ_CAPTION\" within 15 s of starting $*"
   zq_focus "$ZQ_WIN"
 }
 
