@@ -166,7 +166,12 @@ void TLaskinForm::FormShow(TObject* sender) {
   ReadIniInt(Caption(), "FontSize", 12, size, IniFileName);
   // Any number may stand in the file: beyond these the text is unreadable,
   // or too large to lay out at all.
-  SetFontSize(std::clamp(size, kMinFontSize, kMaxFontSize));
+  size = std::clamp(size, kMinFontSize, kMaxFontSize);
+  SetFontSize(size);
+  // The panel is laid out for the font of the create handler; a larger
+  // font would have the entry cover the total's digits and the panel's
+  // edge cut the entry's. Laid out as the font keys do it.
+  if (Panel->Height() < size * 7 / 2) LayOutPanel(size);
   KeepMinimumSize();
   int32_t mode = 0;
   ReadIniInt(Caption(), "Nauhalaskin", 0, mode, IniFileName);
@@ -214,12 +219,16 @@ void TLaskinForm::ChangeFontSize(int32_t value) {
   SetFontSize(static_cast<int>(size));
   // The width scales with the font; there is no scale from a size of 0 or less.
   if (old > 0) SetWidth(static_cast<int>(size * Width() / old));
-  const int panel = static_cast<int>(size * 7 / 2);
+  LayOutPanel(static_cast<int>(size));
+  KeepMinimumSize();
+}
+
+void TLaskinForm::LayOutPanel(int size) {
+  const int panel = static_cast<int>(int64_t(size) * 7 / 2);
   Panel->SetHeight(panel);
   Edit->SetHeight(panel / 2);
   Edit->SetTop(panel / 2);
   SummaEdit->SetHeight(panel / 2);
-  KeepMinimumSize();
 }
 
 void TLaskinForm::KeepMinimumSize() {

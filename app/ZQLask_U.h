@@ -150,6 +150,8 @@ class TLaskinForm : public TZQTrayForm {
   void CreateLayout();
   // The window never gets smaller than one tape line, the total and the entry.
   void KeepMinimumSize();
+  // The total above the entry, both as high as the font of this size needs.
+  void LayOutPanel(int size);
 };
 
 extern TLaskinForm* LaskinForm;

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QWheelEvent>
@@ -653,6 +654,66 @@ TEST_F(QtApp, TheTapesItemsKeepTheirLinesWhenLinesGoOrTheTapeIsCleared) {
   ExpectItemsMatchRows(Tape());
   Type("4+");
   ExpectItemsMatchRows(Tape());
+}
+
+}  // namespace
+}  // namespace zq::test
+
+namespace zq::test {
+namespace {
+
+// Rows of an image, within r (in the image's own units), that hold ink.
+int InkRows(const QImage& image, const QRect& r) {
+  const qreal dpr = image.devicePixelRatio();
+  int first = -1, last = -1;
+  for (int y = int(r.top() * dpr); y < int((r.bottom() + 1) * dpr) && y < image.height(); ++y) {
+    for (int x = int(r.left() * dpr); x < int((r.right() + 1) * dpr) && x < image.width(); ++x) {
+      if (qGray(image.pixel(x, y)) < 80) {
+        if (first < 0) first = y;
+        last = y;
+        break;
+      }
+    }
+  }
+  return first < 0 ? 0 : last - first + 1;
+}
+
+// The same digits painted in the same font with room to spare.
+int InkRowsOfDigits(const QFont& font, qreal dpr) {
+  const QFontMetrics m(font);
+  QImage image(QSize(m.horizontalAdvance(QStringLiteral("8888888888")) + 20, m.height() * 3) * dpr,
+               QImage::Format_RGB32);
+  image.setDevicePixelRatio(dpr);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  p.setFont(font);
+  p.setPen(Qt::black);
+  p.drawText(10, m.height() * 2, QStringLiteral("8888888888"));
+  p.end();
+  return InkRows(image, QRect(0, 0, image.width(), image.height()));
+}
+
+class QtAppFontSizes : public QtApp {};
+
+TEST_F(QtAppFontSizes, TheTotalsDigitsShowWholeAtEverySize) {
+  for (int size = 10; size <= 24; ++size) {
+    for (const bool stored : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << "size " << size << (stored ? " read" : " by keys"));
+      if (stored) {
+        Stop();
+        WriteFile(IniPath(), "[ZQ-Vudavu]\r\nFontSize=" + std::to_string(size) + "\r\n");
+        Start();
+      } else {
+        F->ChangeFontSize(size);
+      }
+      F->SummaEdit->SetText("8888888888");
+      Settle();
+      QWidget* total = EditOf(*F->SummaEdit);
+      const QImage window = Window()->grab().toImage();
+      const QRect r(total->mapTo(Window(), QPoint(0, 0)), total->size());
+      EXPECT_GE(InkRows(window, r), InkRowsOfDigits(total->font(), window.devicePixelRatio()));
+    }
+  }
 }
 
 }  // namespace
