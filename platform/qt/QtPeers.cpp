@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QFontDatabase>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include <QStyleOptionFocusRect>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "platform/qt/QtAccess.h"
@@ -159,7 +161,12 @@ void FormWindow::ApplyFocus() {
 void FormWindow::UpdateFrame() {
   if (ApplyGuard::Active() || !isVisible()) return;
   X11Frame x;
-  if (!X11FrameExtents(*this, x)) {
+  if (X11FrameExtents(*this, x)) {
+    // The display counts device pixels; the program, Qt's scaled ones.
+    const qreal dpr = devicePixelRatioF();
+    auto scaled = [dpr](int v) { return static_cast<int>(std::lround(v / dpr)); };
+    x = {scaled(x.left), scaled(x.top), scaled(x.right), scaled(x.bottom)};
+  } else {
     // On Wayland the frame is Qt's own decorations. Elsewhere, or none
     // known: the guess stays.
     if (!Wayland()) return;

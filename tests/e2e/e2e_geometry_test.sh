@@ -58,12 +58,17 @@ decoded() {
 
 # settle: until the frame has stayed the same for a moment.
 settle() {
-  local last='' now
-  for _ in $(seq 30); do
+  local last='' now same=0
+  for _ in $(seq 50); do
     now=$(frame "$ZQ_WIN")
-    [ "$now" = "$last" ] && return 0
+    if [ "$now" = "$last" ]; then
+      same=$((same + 1))
+      [ "$same" -ge 3 ] && return 0
+    else
+      same=0
+    fi
     last=$now
-    sleep 0.2
+    sleep 0.15
   done
 }
 
@@ -84,9 +89,18 @@ tray_icon() {
   return 1
 }
 
-# start: the program, once its frame has settled.
+# start [W H]: the program, once its frame is the size the program gives it
+# (175x231, the layout's, unless told) and has settled.
 start() {
+  local want=${1:-175} wanth=${2:-231} fw fh
   zq_start_app "$app/zq-vudavu"
+  for _ in $(seq 100); do
+    read -r _ _ fw fh < <(frame "$ZQ_WIN")
+    [ "$want" = any ] && break
+    [ $((fw - want)) -ge -2 ] && [ $((fw - want)) -le 2 ] && [ $((fh - wanth)) -ge -2 ] &&
+      [ $((fh - wanth)) -le 2 ] && break
+    sleep 0.1
+  done
   settle
 }
 
@@ -209,7 +223,7 @@ grep -q '^= *8'$'\r''$' "$app/zq-vudavu.log" || zq_fail "the small window lost t
 
 echo "a huge stored placement opens a window no larger than the screen"
 printf '[ZQ-Vudavu]\r\nPaikka=99999999,99999999,99999999,99999999\r\nFontSize=99999999\r\n' >"$ini"
-start
+start any
 read -r x y w h < <(frame "$ZQ_WIN")
 [ "$w" -le "$sw" ] && [ "$h" -le "$sh" ] || zq_fail "the window is ${w}x$h on a ${sw}x$sh screen"
 rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$ZQ_APP_PID/status")
@@ -217,5 +231,67 @@ rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$ZQ_APP_PID/status")
 zq_type '2+2='
 zq_close_app
 grep -q '^= *4'$'\r''$' "$app/zq-vudavu.log" || zq_fail "the huge window did not calculate"
+
+wm_down
+
+echo "high DPI: a placement of scale 1 comes back on the screen at scale 2, and back"
+ZQ_SCREEN=3840x2160
+wm_up
+fresh_folder
+# 175x231 at (3000, 1800) on the 3840x2160 screen.
+printf '[ZQ-Vudavu]\r\nPaikka=3000,-1360,175,231\r\n' >"$ini"
+start
+[ "$(frame "$ZQ_WIN")" = "3000 1800 175 231" ] || zq_fail "at scale 1 the frame is $(frame "$ZQ_WIN")"
+zq_close_app
+export QT_SCALE_FACTOR=2
+start 350 462
+read -r x y w h < <(frame "$ZQ_WIN")
+# The program sees a screen of 1920x1080; the window is twice its size,
+# less what rounding icewm's frame of odd device pixels costs.
+[ $((w - 350)) -ge -2 ] && [ $((w - 350)) -le 2 ] && [ $((h - 462)) -ge -2 ] &&
+  [ $((h - 462)) -le 2 ] || zq_fail "at scale 2 the window is ${w}x$h, not about 350x462"
+# Pulled back as the activation check does it: its left edge more than 10
+# pixels of the program's inside the right edge, the top edge on the screen.
+[ "$x" -ge 0 ] && [ "$x" -le $((sw - 20)) ] && [ "$y" -ge 0 ] && [ $((y + h)) -le "$sh" ] ||
+  zq_fail "at scale 2 the window is at ($x,$y) ${w}x$h, off the screen"
+zq_close_app
+IFS=, read -r pl pt pw ph <<<"$(stored)"
+[ "$pw $ph" = "175 231" ] || zq_fail "at scale 2 the size stored is ${pw}x$ph"
+read -r lx ly _ _ < <(decoded 1920 1080 "$(stored)")
+# Within the pixel that icewm's odd frame of device pixels leaves over.
+[ $((lx * 2 - x)) -ge -2 ] && [ $((lx * 2 - x)) -le 2 ] && [ $((ly * 2 - y)) -ge -2 ] &&
+  [ $((ly * 2 - y)) -le 2 ] ||
+  zq_fail "at scale 2 stored $(stored): ($lx,$ly) of the 1920x1080 the program sees, the window is at ($x,$y)"
+unset QT_SCALE_FACTOR
+start
+read -r x y w h < <(frame "$ZQ_WIN")
+[ "$w $h" = "175 231" ] && [ $((x + w)) -le "$sw" ] && [ $((y + h)) -le "$sh" ] ||
+  zq_fail "back at scale 1 the window is at ($x,$y) ${w}x$h"
+zq_close_app
+
+echo "high DPI: F10 opens the popup at the middle of the window's top edge"
+printf '[ZQ-Vudavu]\r\nPaikka=300,100,175,231\r\n' >"$ini"
+export QT_SCALE_FACTOR=2
+start 350 462
+read -r x y w h < <(frame "$ZQ_WIN")
+zq_key F10
+menu=
+for _ in $(seq 50); do
+  menu=$(xdotool search --onlyvisible --classname zq-vudavu 2>/dev/null |
+    while read -r id; do
+      [ "$id" != "$ZQ_WIN" ] && xwininfo -id "$id" | grep -q 'Override Redirect State: yes' && echo "$id"
+    done | head -n 1) || true
+  [ -n "$menu" ] && break
+  sleep 0.1
+done
+[ -n "$menu" ] || zq_fail "F10 opened no popup menu at scale 2"
+read -r mx my mw _ < <(client "$menu")
+centre=$((mx + mw / 2))
+[ $((centre - (x + w / 2))) -ge -2 ] && [ $((centre - (x + w / 2))) -le 2 ] &&
+  [ $((my - y)) -ge -2 ] && [ $((my - y)) -le 2 ] ||
+  zq_fail "at scale 2 the popup opens at ($centre, $my), the window's top edge is at ($((x + w / 2)), $y)"
+zq_key Escape
+zq_close_app
+unset QT_SCALE_FACTOR
 
 echo "PASS"
