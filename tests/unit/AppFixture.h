@@ -31,8 +31,21 @@ inline void MakeSocket(const std::string& path) {
   ::close(fd);
 }
 
+// Lines as the runner prints them, each between bars, on one line.
+inline std::string BetweenBars(const std::vector<std::string>& lines) {
+  std::string out = "|";
+  for (const std::string& line : lines) out += line + "|";
+  return out;
+}
+
 class AppFixture : public ProgramFixture<HeadlessBackend> {
  protected:
+  // As the runner starts without --dir: an empty folder and a new desktop.
+  void StartAfresh() {
+    Stop();
+    backend = HeadlessBackend();
+    ProgramFixture::StartAfresh();
+  }
   // Types every character as one key: key down, then key press.
   void Type(const std::string& keys) {
     for (char c : keys) {

@@ -17,12 +17,6 @@ class EngineTest : public AppFixture {
     ASSERT_NE(F->ListBox, nullptr) << "layout not there";
   }
 
-  std::string WrittenBetweenBars() const {
-    std::string out = "|";
-    for (const std::string& line : Written()) out += line + "|";
-    return out;
-  }
-
   std::vector<std::string> BoxTexts() const {
     std::vector<std::string> out;
     for (const auto& b : backend.boxes) out.push_back(b.text);
@@ -63,7 +57,7 @@ TEST_P(EngineTapes, WritesTheTapeAndTotal) {
   const TapeCase& c = GetParam();
   SCOPED_TRACE(c.script);
   Play(c.script);
-  EXPECT_EQ(WrittenBetweenBars(), c.tape);
+  EXPECT_EQ(BetweenBars(Written()), c.tape);
   EXPECT_EQ(Total(), c.total);
   EXPECT_EQ(BoxTexts(), c.boxes);
   ExpectBoxKinds();
@@ -262,7 +256,7 @@ TEST_P(EngineFaults, EndTheKeyWhereTheyOccur) {
   Play(c.script);
   EXPECT_EQ(BoxTexts(), c.boxes);
   ExpectBoxKinds();
-  EXPECT_EQ(WrittenBetweenBars(), c.tape);
+  EXPECT_EQ(BetweenBars(Written()), c.tape);
   EXPECT_EQ(Entry(), c.entry);
   EXPECT_EQ(F->FSum, c.sum);
   EXPECT_EQ(F->FOperator, c.op);

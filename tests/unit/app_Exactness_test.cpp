@@ -1,149 +1,91 @@
 // What a key leaves on the tape when it faults, where the line that takes a
 // waiting result goes, what a pasted text becomes, and the order of the
-// boxes the about box causes. Each row is a script for zq-vudavu-replay,
-// played through the runner's own session, and what it must show after.
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
+// boxes the about box causes. Each row is a script for zq-vudavu-replay and
+// what it must show after, from a new start in an empty folder.
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/headless/Headless.h"
-#include "replay/Replay.h"
+#include "AppFixture.h"
 
 namespace zq::test {
 namespace {
 
-struct Shown {
-  std::vector<std::string> tape;
-  std::string total, entry;
-  std::vector<std::string> boxes;  // texts in the order they opened; "about" for the about box
-};
-
-Shown Play(const std::string& script, const std::string& dir = "") {
-  std::vector<replay::Token> tokens;
-  replay::ParseError error;
-  EXPECT_TRUE(replay::ParseScript(script, tokens, error)) << replay::FormatParseError(error);
-  replay::ReplayOptions options;
-  options.dir = dir;
-  std::ostringstream out;
-  replay::ReplaySession session(options, out);
-  session.Start();
-  for (const replay::Token& t : tokens) session.Play(t);
-  const replay::ReplayState state = session.State();
-  Shown shown{state.tape, state.total, state.entry, {}};
-  for (const HeadlessBackend::Box& box : session.Backend().boxes)
-    shown.boxes.push_back(box.information ? "about" : box.text);
-  return shown;
-}
-
+// The tape as the runner prints it, each line between bars, the start's
+// empty line first; boxes in the order they opened, "about" for the about box.
 struct Row {
   const char* script;
-  std::vector<std::string> tape;
+  const char* tape;
   const char* total;
   const char* entry;
-  std::vector<std::string> boxes;
+  std::vector<std::string> boxes = {};
 };
 
-void Check(const Row& row, const std::string& dir = "") {
-  SCOPED_TRACE(row.script);
-  const Shown shown = Play(row.script, dir);
-  EXPECT_EQ(shown.tape, row.tape);
-  EXPECT_EQ(shown.total, row.total);
-  EXPECT_EQ(shown.entry, row.entry);
-  EXPECT_EQ(shown.boxes, row.boxes);
-}
+class ExactnessTest : public AppFixture {
+ protected:
+  void Check(const Row& row) {
+    SCOPED_TRACE(row.script);
+    Play(row.script);
+    EXPECT_EQ(BetweenBars(Tape()), row.tape);
+    EXPECT_EQ(Total(), row.total);
+    EXPECT_EQ(Entry(), row.entry);
+    std::vector<std::string> boxes;
+    for (const HeadlessBackend::Box& box : backend.boxes)
+      boxes.push_back(box.information ? "about" : box.text);
+    EXPECT_EQ(boxes, row.boxes);
+  }
+};
 
 // After a key that faults the tape is the tape before it plus the lines it
 // finished; a line it deleted comes back only when the fault came before
 // the line that replaces it.
-TEST(Exactness, AFaultingKeyNeverLeavesALineTwice) {
+TEST_F(ExactnessTest, AFaultingKeyNeverLeavesALineTwice) {
   const Row rows[] = {
-      // The second function writes over the first one's result, then faults.
-      {"9EE",
-       {"", "e          9", "e       8103.08392758", ""},
-       "~       8103.08392758",
-       "",
-       {"Floating point overflow."}},
-      {"850Qq",
-       {"", "\xB2        850", "\xB2     722500", ""},
-       "~     722500",
-       "",
-       {"Range check error."}},
-      // The operand line stands where the result stood; the "=" line fails.
-      {"{clip:2147483646}{Ctrl+V}+9R=",
-       {"", "  2147483646", "V\xAF          9", "+          3", ""},
-       "~          0",
-       "",
-       {"Range check error."}},
-      // With a line between, the key writes on the current line instead.
-      {"9E{minimize}{tray:left}E",
-       {"", "e          9", " ", "e       8103.08392758", ""},
-       "~       8103.08392758",
-       "",
-       {"Floating point overflow."}},
-      // A fault before the first line: the result and the current line stay.
-      {"46340.95001Q{click:MnN0}+",
-       {"", "\xB2      46340.95001000", "  2147483647.82932", " "},
-       "~ 2147483647.82932",
-       "",
-       {"Range check error."}},
-      {"46340.95001Q{minimize}{tray:left}{click:MnN0}+",
-       {"", "\xB2      46340.95001000", "  2147483647.82932", " ", ""},
-       "~ 2147483647.82932",
-       "",
-       {"Range check error."}},
+      // clang-format off
+    // The second function writes over the first one's result, then faults.
+    {"9EE", "||e          9|e       8103.08392758||", "~       8103.08392758", "", {"Floating point overflow."}},
+    {"850Qq", "||\xB2        850|\xB2     722500||", "~     722500", "", {"Range check error."}},
+    // The operand line stands where the result stood; the "=" line fails.
+    {"{clip:2147483646}{Ctrl+V}+9R=", "||  2147483646|V\xAF          9|+          3||", "~          0", "", {"Range check error."}},
+    // With a line between, the key writes on the current line instead.
+    {"9E{minimize}{tray:left}E", "||e          9| |e       8103.08392758||", "~       8103.08392758", "", {"Floating point overflow."}},
+    // A fault before the first line: the result and the current line stay.
+    {"46340.95001Q{click:MnN0}+", "||\xB2      46340.95001000|  2147483647.82932| |", "~ 2147483647.82932", "", {"Range check error."}},
+    {"46340.95001Q{minimize}{tray:left}{click:MnN0}+", "||\xB2      46340.95001000|  2147483647.82932| ||", "~ 2147483647.82932", "", {"Range check error."}},
+      // clang-format on
   };
-  for (const Row& row : rows) Check(row);
+  for (const Row& row : rows) {
+    StartAfresh();
+    Check(row);
+  }
 }
 
 // The key that takes a waiting result writes its first line over the
 // result line, so a selection there stays with the line in its place.
-TEST(Exactness, TheNextKeyWritesOverAWaitingResultsLine) {
+TEST_F(ExactnessTest, TheNextKeyWritesOverAWaitingResultsLine) {
   const Row rows[] = {
-      {"9R{select:2}R{Ins}",
-       {"", "V\xAF          9", "V\xAF          3", "           1.73205081", " "},
-       "~          1.73205081",
-       "3",
-       {}},
-      // The selected current line went; the new result line is not selected.
-      {"9R{select:3}R{Ins}",
-       {"", "V\xAF          9", "V\xAF          3", "           1.73205081", " "},
-       "~          1.73205081",
-       "",
-       {}},
-      {"5+9R{select:3}={Ins}",
-       {"", "           5", "V\xAF          9", "+          3", "=          8", " "},
-       "           8",
-       "3",
-       {}},
-      {"9R{click:MnNauhalaskin}{select:2}+{Ins}",
-       {"", "V\xAF          9", "+          3", ""},
-       "           3",
-       "3",
-       {}},
-      // A line between (the window came back from the tray): the result
-      // line goes, and its selection with it.
-      {"9R{minimize}{tray:left}{select:2}R{Ins}",
-       {"", "V\xAF          9", " ", "V\xAF          3", "           1.73205081", " "},
-       "~          1.73205081",
-       "",
-       {}},
-      {"9R{minimize}{tray:left}+",
-       {"", "V\xAF          9", " ", "           3", "+"},
-       "           3",
-       "",
-       {}},
+      // clang-format off
+    {"9R{select:2}R{Ins}", "||V\xAF          9|V\xAF          3|           1.73205081| |", "~          1.73205081", "3"},
+    // The selected current line went; the new result line is not selected.
+    {"9R{select:3}R{Ins}", "||V\xAF          9|V\xAF          3|           1.73205081| |", "~          1.73205081", ""},
+    {"5+9R{select:3}={Ins}", "||           5|V\xAF          9|+          3|=          8| |", "           8", "3"},
+    {"9R{click:MnNauhalaskin}{select:2}+{Ins}", "||V\xAF          9|+          3||", "           3", "3"},
+    // A line between (the window came back from the tray): the result
+    // line goes, and its selection with it.
+    {"9R{minimize}{tray:left}{select:2}R{Ins}", "||V\xAF          9| |V\xAF          3|           1.73205081| |", "~          1.73205081", ""},
+    {"9R{minimize}{tray:left}+", "||V\xAF          9| |           3|+|", "           3", ""},
+      // clang-format on
   };
-  for (const Row& row : rows) Check(row);
+  for (const Row& row : rows) {
+    StartAfresh();
+    Check(row);
+  }
 }
 
 // A pasted text's characters without a Windows-1252 form: minus signs keep
 // the sign, the typographic blanks end the number as a blank does, and any
 // other becomes "?", so digits never run together.
-TEST(Exactness, APastedNumberKeepsItsSign) {
+TEST_F(ExactnessTest, APastedNumberKeepsItsSign) {
   const struct {
     const char* clip;
     const char* entry;
@@ -170,24 +112,26 @@ TEST(Exactness, APastedNumberKeepsItsSign) {
     SCOPED_TRACE(c.clip);
     std::string clip;
     for (const char* p = c.clip; *p; ++p) clip += *p == '}' ? "}}" : std::string(1, *p);
-    const Shown shown = Play("{clip:" + clip + "}{Ctrl+V}");
-    EXPECT_EQ(shown.entry, c.entry);
-    EXPECT_TRUE(shown.boxes.empty());
+    StartAfresh();
+    Play("{clip:" + clip + "}{Ctrl+V}");
+    EXPECT_EQ(Entry(), c.entry);
+    EXPECT_TRUE(backend.boxes.empty());
   }
 }
 
 // The about box takes the focus, and the save that causes comes after it:
 // a failing save reports over the about box, not before it.
-TEST(Exactness, TheAboutBoxComesBeforeTheSaveItCauses) {
-  char tmpl[] = "/tmp/zq-exact-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
-  // A folder where the tape file should be: every save of it fails.
-  std::filesystem::create_directory(dir + "/zq-vudavu.log");
-  const std::string failed = "Cannot create file " + dir + "/zq-vudavu.log.";
+TEST_F(ExactnessTest, TheAboutBoxComesBeforeTheSaveItCauses) {
+  const std::string failed = "Cannot create file " + LogPath() + ".";
   for (const char* script : {"5{F1}", "5{click:MnTietoaohjelmasta}"}) {
-    Check({script, {"", ""}, "", "5", {"about", failed}}, dir);
+    Stop();
+    // A folder where the tape file should be: every save of it fails.
+    std::filesystem::remove(LogPath());
+    std::filesystem::create_directory(LogPath());
+    backend = HeadlessBackend();
+    Start();
+    Check({script, "|||", "", "5", {"about", failed}});
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
