@@ -332,6 +332,9 @@ bool ParseScript(std::string_view utf8, std::vector<Token>& tokens, ParseError& 
       if (!closed) return fail(open, n, "no closing brace");
       if (exportTo && !NamesTapeFormat(text))
         return fail(open, j + 1, "a path ending in .txt or .csv expected");
+      // The file system would end the name there and write another file.
+      if (exportTo && text.find('\0') != std::string::npos)
+        return fail(open, j + 1, "a path without a NUL byte expected");
       t.kind = clip ? TokenKind::Clip : TokenKind::Export;
       t.text = clip ? cp1252::FromUtf8(text) : std::move(text);
       t.source = bytes(open, j + 1);

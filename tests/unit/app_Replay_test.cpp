@@ -282,6 +282,18 @@ INSTANTIATE_TEST_SUITE_P(
         // A control character in the token is shown escaped: one line.
         BadCase{"{Ent\ner}", 1, "{Ent\\x0Aer}"}));
 
+// The file system would end the name at the NUL and write another file.
+TEST(ReplayReader, AnExportPathWithANulByteIsMalformed) {
+  for (const std::string& path : {std::string("\0\0t.csv", 7), std::string("x\0.txt", 6)}) {
+    std::vector<Token> tokens;
+    ParseError error;
+    ASSERT_FALSE(ParseScript("5{export:" + path + "}", tokens, error));
+    EXPECT_EQ(error.pos, 2u);
+    EXPECT_EQ(error.reason, "a path without a NUL byte expected");
+    EXPECT_NE(replay::FormatParseError(error).find("\\x00"), std::string::npos);
+  }
+}
+
 TEST(ReplayReader, ALongUnclosedTokenIsCutInTheMessage) {
   std::vector<Token> tokens;
   ParseError error;
