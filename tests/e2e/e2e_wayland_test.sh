@@ -62,16 +62,39 @@ start() {
     sleep 0.1
   done
   grep -q 'xdg_surface@[0-9]*\.ack_configure' "$out" || zq_fail "no window within 15 s"
-  sleep 0.5
   # The keys go to weston's window, and weston gives them to the program.
   timeout 5 xdotool windowfocus --sync "$weston" || zq_fail "could not focus weston's window"
+  for _ in $(seq 100); do
+    grep -q 'wl_keyboard@[0-9]*\.enter' "$out" && break
+    sleep 0.1
+  done
+  grep -q 'wl_keyboard@[0-9]*\.enter' "$out" || zq_fail "the window did not get the keyboard"
 }
 
-# Alt+F4 held while the question opens, then Enter.
-close_app() {
+count() { grep -c "$1" "$out" || true; }
+
+# ask_close: Alt+F4, held until the question box is open and has the keyboard.
+ask_close() {
+  local surfaces keys
+  surfaces=$(count 'xdg_wm_base@[0-9]*\.get_xdg_surface')
+  keys=$(count 'wl_keyboard@[0-9]*\.enter')
   timeout 10 xdotool keydown alt key F4 || zq_fail "xdotool could not press Alt+F4"
-  sleep 1
+  for _ in $(seq 100); do
+    [ "$(count 'xdg_wm_base@[0-9]*\.get_xdg_surface')" -gt "$surfaces" ] &&
+      [ "$(count 'wl_keyboard@[0-9]*\.enter')" -gt "$keys" ] && break
+    sleep 0.1
+  done
   timeout 5 xdotool keyup alt || true
+  # The question box is a second window of the program.
+  [ "$(count 'xdg_wm_base@[0-9]*\.get_xdg_surface')" -gt "$surfaces" ] ||
+    zq_fail "Alt+F4 showed no question box"
+  [ "$(count 'wl_keyboard@[0-9]*\.enter')" -gt "$keys" ] ||
+    zq_fail "the question box did not get the keyboard"
+}
+
+# Alt+F4, then Enter.
+close_app() {
+  ask_close
   zq_key Return
   zq_wait_end 0 "Alt+F4 and Enter"
 }
@@ -111,12 +134,7 @@ echo "a first start: Alt+F4 asks, Esc keeps the program; the layout's place is w
 rm "$app/zq-vudavu.ini" "$app/zq-vudavu.log"
 start
 zq_type '2+'
-timeout 10 xdotool keydown alt key F4 || zq_fail "xdotool could not press Alt+F4"
-sleep 1
-timeout 5 xdotool keyup alt || true
-# The question box is a second window of the program.
-[ "$(grep -c 'xdg_wm_base@[0-9]*\.get_xdg_surface' "$out")" -ge 2 ] ||
-  zq_fail "Alt+F4 showed no question box"
+ask_close
 zq_key Escape
 sleep 0.5
 kill -0 "$ZQ_APP_PID" 2>/dev/null || zq_fail "the program ended although Alt+F4 was answered with Esc"
