@@ -246,9 +246,12 @@ void FormWindow::resizeEvent(QResizeEvent* e) {
 
 void FormWindow::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  // The frame is known once the window is on the screen, a moment later.
+  // The frame is known once the window is on the screen, a moment later;
+  // the window manager's word of it may come before Qt can hear it, so it
+  // is asked for again a little later too.
   QMetaObject::invokeMethod(
       this, [this] { UpdateFrame(); }, Qt::QueuedConnection);
+  for (int ms : {200, 1000, 3000}) QTimer::singleShot(ms, this, [this] { UpdateFrame(); });
 }
 
 void FormWindow::closeEvent(QCloseEvent* e) {
