@@ -64,7 +64,7 @@ class TForm : public TWinControl {
   // passes to the caller and leaves the window open.
   void Close();
 
-  TNotifyEvent OnCreate, OnShow, OnResize, OnDeactivate, OnDestroy;
+  TNotifyEvent OnCreate, OnShow, OnResize, OnDeactivate;
   TCloseEvent OnClose;
   TCloseQueryEvent OnCloseQuery;
   TKeyEvent OnKeyDown;

@@ -82,12 +82,9 @@ inline constexpr int IDCANCEL = 2;
 
 // Mouse messages the notification icon reports.
 inline constexpr int WM_USER = 1024;
-inline constexpr int WM_MOUSEMOVE = 512;
 inline constexpr int WM_LBUTTONDOWN = 513;
-inline constexpr int WM_LBUTTONUP = 514;
 inline constexpr int WM_LBUTTONDBLCLK = 515;
 inline constexpr int WM_RBUTTONDOWN = 516;
-inline constexpr int WM_RBUTTONUP = 517;
 inline constexpr int WM_MBUTTONDOWN = 519;
 
 struct TSystemTime {

@@ -20,31 +20,6 @@ namespace zq::replay {
 
 namespace {
 
-void AppendHex(std::string& out, unsigned char b) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "\\x%02X", b);
-  out += buf;
-}
-
-// As ShowText, but a line feed shows as \n.
-std::string ShowBoxText(std::string_view bytes) {
-  std::string out;
-  size_t start = 0;
-  for (size_t i = 0; i <= bytes.size(); ++i) {
-    const bool end = i == bytes.size();
-    const unsigned char b = end ? 0 : static_cast<unsigned char>(bytes[i]);
-    if (!end && b >= 32 && b != 127) continue;
-    out += cp1252::ToUtf8(bytes.substr(start, i - start));
-    start = i + 1;
-    if (end) break;
-    if (b == '\n')
-      out += "\\n";
-    else
-      AppendHex(out, b);
-  }
-  return out;
-}
-
 const char* WindowText(const TForm& f) {
   if (!f.Visible()) return "hidden";
   switch (f.WindowState()) {
@@ -57,14 +32,20 @@ const char* WindowText(const TForm& f) {
 
 }  // namespace
 
-std::string ShowText(std::string_view bytes) {
+std::string ShowText(std::string_view bytes, LineFeeds lineFeeds) {
   std::string out;
   size_t start = 0;
   for (size_t i = 0; i < bytes.size(); ++i) {
     const unsigned char b = static_cast<unsigned char>(bytes[i]);
     if (b >= 32 && b != 127) continue;
     out += cp1252::ToUtf8(bytes.substr(start, i - start));
-    AppendHex(out, b);
+    if (b == '\n' && lineFeeds == LineFeeds::AsN) {
+      out += "\\n";
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    }
     start = i + 1;
   }
   out += cp1252::ToUtf8(bytes.substr(start));
@@ -101,7 +82,8 @@ void ReplaySession::NewBackend() {
     b->screenHeight = options_.screenH;
   }
   b->onBox = [this](const HeadlessBackend::Box& box) {
-    out_ << "box: " << ShowBoxText(box.caption) << " | " << ShowBoxText(box.text) << " | "
+    out_ << "box: " << ShowText(box.caption, LineFeeds::AsN) << " | "
+         << ShowText(box.text, LineFeeds::AsN) << " | "
          << (box.answer == IDCANCEL ? "cancel" : "ok") << '\n';
   };
   b->onDialog = [this](const HeadlessBackend::DialogCall& d) {
@@ -225,11 +207,12 @@ void ReplaySession::Dump() { Dump(out_); }
 void ReplaySession::Dump(std::ostream& out) {
   const TLaskinForm* f = Form();
   std::string text = "tape:\n";
-  // The tape may be long: stream it line by line, never copied.
+  // The tape may be long: streamed line by line, never copied.
   if (f && f->ListBox) {
-    for (const std::string& line : f->ListBox->Items.Lines()) {
+    const TStrings& tape = f->ListBox->Items;
+    for (int i = 0; i < tape.Count(); ++i) {
       text += '|';
-      text += ShowText(line);
+      text += ShowText(tape.View(i));
       text += "|\n";
       if (text.size() > 65536) {
         out << text;

@@ -155,7 +155,9 @@ int RunReplay(const std::string& script, const ReplayOptions& options, std::ostr
 int ReplayMain(int argc, const char* const* argv, std::istream& in, std::ostream& out,
                std::ostream& err);
 
-// A 1252 text as one UTF-8 line: control characters as \xNN.
-std::string ShowText(std::string_view bytes);
+// A 1252 text as one UTF-8 line: control characters as \xNN; a message
+// box's text may show its line feeds as \n.
+enum class LineFeeds { AsHex, AsN };
+std::string ShowText(std::string_view bytes, LineFeeds lineFeeds = LineFeeds::AsHex);
 
 }  // namespace zq::replay

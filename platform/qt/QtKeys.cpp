@@ -71,11 +71,17 @@ uint16_t CharacterKey(int key, char ch) {
 
 }  // namespace
 
+TShiftState ShiftOf(Qt::KeyboardModifiers modifiers) {
+  TShiftState s = 0;
+  if (modifiers & Qt::ShiftModifier) s |= ssShift;
+  if (modifiers & Qt::AltModifier) s |= ssAlt;
+  if (modifiers & Qt::ControlModifier) s |= ssCtrl;
+  return s;
+}
+
 QtKeyStroke TranslateKey(int key, Qt::KeyboardModifiers modifiers, const QString& text) {
   QtKeyStroke k;
-  if (modifiers & Qt::ShiftModifier) k.shift |= ssShift;
-  if (modifiers & Qt::AltModifier) k.shift |= ssAlt;
-  if (modifiers & Qt::ControlModifier) k.shift |= ssCtrl;
+  k.shift = ShiftOf(modifiers);
   const bool ctrl = k.shift & ssCtrl, alt = k.shift & ssAlt;
 
   if (modifiers & Qt::KeypadModifier) k.vk = KeypadKey(key);

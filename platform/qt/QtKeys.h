@@ -17,4 +17,7 @@ struct QtKeyStroke {
 
 QtKeyStroke TranslateKey(int key, Qt::KeyboardModifiers modifiers, const QString& text);
 
+// Qt's Shift, Alt and Ctrl as the program's shift state, for keys and the mouse.
+TShiftState ShiftOf(Qt::KeyboardModifiers modifiers);
+
 }  // namespace zq::qt

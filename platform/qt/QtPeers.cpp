@@ -15,18 +15,11 @@
 #include <map>
 
 #include "platform/qt/QtAccess.h"
+#include "platform/qt/QtKeys.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/QtX11.h"
 
 namespace zq::qt {
-
-TShiftState ShiftOf(Qt::KeyboardModifiers modifiers) {
-  TShiftState s = 0;
-  if (modifiers & Qt::ShiftModifier) s |= ssShift;
-  if (modifiers & Qt::AltModifier) s |= ssAlt;
-  if (modifiers & Qt::ControlModifier) s |= ssCtrl;
-  return s;
-}
 
 QFont FontFor(const TFont& font) {
   // A font that is not installed becomes the desktop's fixed-pitch font, so
@@ -370,7 +363,7 @@ int ListWidget::SelectedRow() const {
 
 QString ListWidget::RowText(int row) const {
   if (row < 0 || row >= count_ || row >= list_.Items.Count()) return {};
-  return ToQString(list_.Items.Strings(row));
+  return ToQString(list_.Items.View(row));
 }
 
 QRect ListWidget::RowRect(int row) const {

@@ -31,7 +31,6 @@ class ApplyGuard {
 // event loop once the program has terminated.
 void UserAction(const std::function<void()>& action);
 
-TShiftState ShiftOf(Qt::KeyboardModifiers modifiers);
 QFont FontFor(const TFont& font);
 QColor ColorFor(TColor color);
 

@@ -8,7 +8,7 @@
 
 namespace zq::qt {
 
-QString ToQString(const std::string& bytes) {
+QString ToQString(std::string_view bytes) {
   // Every 1252 character lies in the basic plane: one QChar a byte.
   QString s(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
   QChar* out = s.data();

@@ -3,10 +3,11 @@
 // clipboard are converted here and nowhere else.
 #include <QString>
 #include <string>
+#include <string_view>
 
 namespace zq::qt {
 
-QString ToQString(const std::string& bytes);
+QString ToQString(std::string_view bytes);
 // A character without a 1252 form becomes its nearest ("-" for a minus
 // sign, " " for a narrow blank) or "?", never nothing.
 std::string FromQString(const QString& text);
