@@ -17,11 +17,62 @@ TLaskinForm* LaskinForm = nullptr;
 namespace {
 
 const char* const kSection = "ZQ-Vudavu";
+const char* const kProgramName = "zq-vudavu";  // its shipped icon and the desktop's name for it
+
+// The popup menu as the layout creates it, in order; an item with a parent
+// is in that submenu. The key-script runner takes its names from here.
+struct MenuRow {
+  TMenuItem* TLaskinForm::*field;
+  TMenuItem* TLaskinForm::*parent;
+  const char* name;
+  const char* caption;
+  int shortCut;
+  void (TLaskinForm::*onClick)(TObject*);
+  bool checkable;  // an option the user switches: its check box shows unchecked too
+};
+
+using F = TLaskinForm;
+const MenuRow kMenu[] = {
+    {&F::MnKopioilistasta, nullptr, "MnKopioilistasta", "&Kopioi nauhalta", VK_INSERT,
+     &F::MnKopioilistastaClick, false},
+    {&F::MnKopioi, nullptr, "MnKopioi", "K&opioi summa", scCtrl | VK_INSERT, &F::MnKopioiClick,
+     false},
+    {&F::MnLiita, nullptr, "MnLiita", "L&iit\xE4", scShift | VK_INSERT, &F::MnLiitaClick, false},
+    {&F::MnTyhjNauha, nullptr, "MnTyhjNauha", "&Tyhjenn\xE4 nauha", scCtrl | VK_DELETE,
+     &F::MnTyhjNauhaClick, false},
+    {&F::MnTulosta, nullptr, "MnTulosta", "T&ulosta nauha...", scCtrl | 'P', &F::MnTulostaClick,
+     false},
+    {&F::MnTallenna, nullptr, "MnTallenna", "Ta&llenna nauha...", scCtrl | 'S', &F::MnTallennaClick,
+     false},
+    {&F::N3, nullptr, "N3", "-", 0, nullptr, false},
+    {&F::MnNeliojuuri, nullptr, "MnNeliojuuri", "Neli\xF6juuri", 'R', &F::MnNeliojuuriClick, false},
+    {&F::MnPotenssi, nullptr, "MnPotenssi", "( )^2", 'Q', &F::MnPotenssiClick, false},
+    {&F::MnKaanteisluku, nullptr, "MnKaanteisluku", "1/( )", 'I', &F::MnKaanteislukuClick, false},
+    {&F::MnEksponentti, nullptr, "MnEksponentti", "e( )", 'E', &F::MnEksponenttiClick, false},
+    {&F::MnLn, nullptr, "MnLn", "ln( )", 'L', &F::MnLnClick, false},
+    {&F::N2, nullptr, "N2", "-", 0, nullptr, false},
+    {&F::MnDesimaaleja, nullptr, "MnDesimaaleja", "&Desimaaleja", 0, nullptr, false},
+    {&F::MnLiukuva, &F::MnDesimaaleja, "MnLiukuva", "Liukuva", 0, &F::MnLiukuvaClick, true},
+    {&F::MnN0, &F::MnDesimaaleja, "MnN0", "0", 0, &F::MnN0Click, true},
+    {&F::MnN1, &F::MnDesimaaleja, "MnN1", "1", 0, &F::MnN1Click, true},
+    {&F::MnN2, &F::MnDesimaaleja, "MnN2", "2", 0, &F::MnN2Click, true},
+    {&F::MnN3, &F::MnDesimaaleja, "MnN3", "3", 0, &F::MnN3Click, true},
+    {&F::MnNauhalaskin, nullptr, "MnNauhalaskin", "&Nauhalaskin", 0, &F::MnNauhalaskinClick, true},
+    {&F::N1, nullptr, "N1", "-", 0, nullptr, false},
+    {&F::MnTietoaohjelmasta, nullptr, "MnTietoaohjelmasta", "Tieto&a ohjelmasta", 0,
+     &F::MnTietoaohjelmastaClick, false},
+};
 constexpr int32_t kMinFontSize = 10, kMaxFontSize = 400;
 
 }  // namespace
 
 TLaskinForm::TLaskinForm(TComponent* owner) : TZQTrayForm(owner) { CreateLayout(); }
+
+std::vector<std::string> TLaskinForm::MenuItemNames() {
+  std::vector<std::string> names;
+  for (const MenuRow& row : kMenu) names.emplace_back(row.name);
+  return names;
+}
 
 // What a form file would hold: components, their properties and bindings.
 void TLaskinForm::CreateLayout() {
@@ -92,44 +143,16 @@ void TLaskinForm::CreateLayout() {
   PopupMenu->Name = "PopupMenu";
   PopupMenu->AutoPopup = false;
 
-  auto item = [this](TMenuItem* parent, TMenuItem*& field, const char* name,
-                     const std::string& caption, int shortCut,
-                     void (TLaskinForm::*handler)(TObject*)) {
+  for (const MenuRow& row : kMenu) {
+    TMenuItem*& field = this->*row.field;
     field = new TMenuItem(this);
-    field->Name = name;
-    field->Caption = caption;
-    field->ShortCut = shortCut;
-    if (handler) field->OnClick = [this, handler](TObject* s) { (this->*handler)(s); };
-    parent->Add(field);
-  };
-  TMenuItem* top = PopupMenu->Items;
-  item(top, MnKopioilistasta, "MnKopioilistasta", "&Kopioi nauhalta", VK_INSERT,
-       &TLaskinForm::MnKopioilistastaClick);
-  item(top, MnKopioi, "MnKopioi", "K&opioi summa", scCtrl | VK_INSERT, &TLaskinForm::MnKopioiClick);
-  item(top, MnLiita, "MnLiita", "L&iit\xE4", scShift | VK_INSERT, &TLaskinForm::MnLiitaClick);
-  item(top, MnTyhjNauha, "MnTyhjNauha", "&Tyhjenn\xE4 nauha", scCtrl | VK_DELETE,
-       &TLaskinForm::MnTyhjNauhaClick);
-  item(top, MnTulosta, "MnTulosta", "T&ulosta nauha...", scCtrl | 'P',
-       &TLaskinForm::MnTulostaClick);
-  item(top, MnTallenna, "MnTallenna", "Ta&llenna nauha...", scCtrl | 'S',
-       &TLaskinForm::MnTallennaClick);
-  item(top, N3, "N3", "-", 0, nullptr);
-  item(top, MnNeliojuuri, "MnNeliojuuri", "Neli\xF6juuri", 'R', &TLaskinForm::MnNeliojuuriClick);
-  item(top, MnPotenssi, "MnPotenssi", "( )^2", 'Q', &TLaskinForm::MnPotenssiClick);
-  item(top, MnKaanteisluku, "MnKaanteisluku", "1/( )", 'I', &TLaskinForm::MnKaanteislukuClick);
-  item(top, MnEksponentti, "MnEksponentti", "e( )", 'E', &TLaskinForm::MnEksponenttiClick);
-  item(top, MnLn, "MnLn", "ln( )", 'L', &TLaskinForm::MnLnClick);
-  item(top, N2, "N2", "-", 0, nullptr);
-  item(top, MnDesimaaleja, "MnDesimaaleja", "&Desimaaleja", 0, nullptr);
-  item(MnDesimaaleja, MnLiukuva, "MnLiukuva", "Liukuva", 0, &TLaskinForm::MnLiukuvaClick);
-  item(MnDesimaaleja, MnN0, "MnN0", "0", 0, &TLaskinForm::MnN0Click);
-  item(MnDesimaaleja, MnN1, "MnN1", "1", 0, &TLaskinForm::MnN1Click);
-  item(MnDesimaaleja, MnN2, "MnN2", "2", 0, &TLaskinForm::MnN2Click);
-  item(MnDesimaaleja, MnN3, "MnN3", "3", 0, &TLaskinForm::MnN3Click);
-  item(top, MnNauhalaskin, "MnNauhalaskin", "&Nauhalaskin", 0, &TLaskinForm::MnNauhalaskinClick);
-  item(top, N1, "N1", "-", 0, nullptr);
-  item(top, MnTietoaohjelmasta, "MnTietoaohjelmasta", "Tieto&a ohjelmasta", 0,
-       &TLaskinForm::MnTietoaohjelmastaClick);
+    field->Name = row.name;
+    field->Caption = row.caption;
+    field->ShortCut = row.shortCut;
+    field->Checkable = row.checkable;
+    if (row.onClick) field->OnClick = [this, h = row.onClick](TObject* s) { (this->*h)(s); };
+    (row.parent ? this->*row.parent : PopupMenu->Items)->Add(field);
+  }
 
   SetActiveControl(Edit);
 
@@ -279,6 +302,7 @@ void StartModules() {
 
 void CreateMainWindow() {
   Application->Title = "ZQ Vudavu";
+  Application->Icon.ResourceName = kProgramName;
   Application->CreateForm(LaskinForm);
 }
 

@@ -3,6 +3,7 @@
 // live in calc/ (engine, typed keys, tape commands, shortcut keys).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "calc/TapeExport.h"
 #include "forms/ZQForms.h"
@@ -22,6 +23,9 @@ bool IsOneOf(char ch, const std::string& set);
 class TLaskinForm : public TZQTrayForm {
  public:
   explicit TLaskinForm(TComponent* owner);
+  // The popup menu's item names in the order the layout creates them, each
+  // submenu's items after it.
+  static std::vector<std::string> MenuItemNames();
 
   // Components of the layout, in the order of creation.
   TStringGrid* Grid = nullptr;

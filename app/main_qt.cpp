@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("zq-vudavu"));
   // The desktop finds the icon and the launcher entry under this name.
   QGuiApplication::setDesktopFileName(QStringLiteral("zq-vudavu"));
-  QApplication::setWindowIcon(zq::QtBackend::ProgramIcon());
+  QApplication::setWindowIcon(zq::QtBackend::NamedIcon("zq-vudavu"));
   // The buttons of the message boxes speak the desktop's language.
   QTranslator qtText;
   if (qtText.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),

@@ -1,7 +1,5 @@
 #include "lib/IniFile.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -73,14 +71,13 @@ void TIniFile::Load() {
 
   std::string data;
   bool opened = false;
-  struct stat st {};
+  const files::EntryKind kind = files::SureKindOf(FileName);
   if (FileName.empty()) {
     FUnreadable = true;  // no name to read or to write
-  } else if (::stat(FileName.c_str(), &st) != 0) {
+  } else if (kind == files::EntryKind::Missing) {
     // Only a name that is surely not there may be created by a write.
-    FUnreadable = errno != ENOENT && errno != ENOTDIR;
-  } else if (!S_ISREG(st.st_mode)) {
-    FUnreadable = true;  // a folder, a pipe or a device is never read
+  } else if (kind != files::EntryKind::RegularFile) {
+    FUnreadable = true;  // a folder, a pipe, a device, or a name past a locked folder
   } else {
     // A second try, as the file may have been held for a moment.
     opened = files::ReadWholeFile(FileName, data) || files::ReadWholeFile(FileName, data);

@@ -226,7 +226,8 @@ class TMenuItem : public TComponent {
   explicit TMenuItem(TComponent* owner) : TComponent(owner) {}
   std::string Caption;  // "-" is a separator; "&" marks the access letter
   bool Checked = false;
-  int ShortCut = 0;  // key code with scShift/scCtrl/scAlt
+  bool Checkable = false;  // an option: its check box shows while unchecked too
+  int ShortCut = 0;        // key code with scShift/scCtrl/scAlt
   TNotifyEvent OnClick;
   std::vector<TMenuItem*> Items;
   TMenuItem* Add(TMenuItem* item);

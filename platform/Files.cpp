@@ -114,17 +114,24 @@ void RemoveStaleNewFiles(const std::string& path) {
 
 }  // namespace
 
-EntryKind KindOf(const std::string& path) {
+EntryKind SureKindOf(const std::string& path) {
   struct stat st {};
   if (path.empty()) return EntryKind::Missing;
   if (::stat(path.c_str(), &st) != 0) {
+    const int error = errno;
     // A link to nothing is there all the same: a file in its place would
     // cut the link to the real one, on a drive not mounted just now.
-    return ::lstat(path.c_str(), &st) == 0 ? EntryKind::Other : EntryKind::Missing;
+    if (::lstat(path.c_str(), &st) == 0) return EntryKind::Other;
+    return error == ENOENT || error == ENOTDIR ? EntryKind::Missing : EntryKind::Unknown;
   }
   if (S_ISREG(st.st_mode)) return EntryKind::RegularFile;
   if (S_ISDIR(st.st_mode)) return EntryKind::Folder;
   return EntryKind::Other;
+}
+
+EntryKind KindOf(const std::string& path) {
+  const EntryKind kind = SureKindOf(path);
+  return kind == EntryKind::Unknown ? EntryKind::Missing : kind;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {

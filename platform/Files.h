@@ -15,8 +15,12 @@ inline constexpr char PathDelim = '/';
 // What a name stands for, links followed (a link to nothing is Other). The
 // name is taken as written: no character in it is a pattern. A name that
 // cannot be looked up counts as missing.
-enum class EntryKind { Missing, RegularFile, Folder, Other };
+enum class EntryKind { Missing, RegularFile, Folder, Other, Unknown };
 EntryKind KindOf(const std::string& path);
+// As KindOf, but a name that cannot be looked up (no access to a folder on
+// its way, a loop of links) is Unknown: only a name that is surely not there
+// is Missing.
+EntryKind SureKindOf(const std::string& path);
 
 // Reads the whole file into out. False when it cannot be opened (missing,
 // no access) or is not a regular file: a pipe would never answer and a

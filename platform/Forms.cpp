@@ -211,9 +211,7 @@ void TBackend::EndSession(TApplication& app) { app.UserEndSession(); }
 
 // ---- TApplication
 
-TApplication::TApplication(TBackend& backend) : TComponent(nullptr), backend_(backend) {
-  Icon.ResourceName = "zq-vudavu";
-}
+TApplication::TApplication(TBackend& backend) : TComponent(nullptr), backend_(backend) {}
 
 TApplication::~TApplication() { DestroyComponents(); }
 

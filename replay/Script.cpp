@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "app/ZQLask_U.h"
 #include "calc/TapeExport.h"
 #include "platform/Cp1252.h"
 #include "platform/Keys.h"
@@ -226,28 +227,7 @@ std::string ParseInside(std::string_view s, Token& t) {
 }  // namespace
 
 const std::vector<std::string>& MenuItemNames() {
-  static const std::vector<std::string> names{"MnKopioilistasta",
-                                              "MnKopioi",
-                                              "MnLiita",
-                                              "MnTyhjNauha",
-                                              "MnTulosta",
-                                              "MnTallenna",
-                                              "N3",
-                                              "MnNeliojuuri",
-                                              "MnPotenssi",
-                                              "MnKaanteisluku",
-                                              "MnEksponentti",
-                                              "MnLn",
-                                              "N2",
-                                              "MnDesimaaleja",
-                                              "MnLiukuva",
-                                              "MnN0",
-                                              "MnN1",
-                                              "MnN2",
-                                              "MnN3",
-                                              "MnNauhalaskin",
-                                              "N1",
-                                              "MnTietoaohjelmasta"};
+  static const std::vector<std::string> names = TLaskinForm::MenuItemNames();
   return names;
 }
 

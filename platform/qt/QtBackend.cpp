@@ -262,18 +262,21 @@ TControl* QtBackend::ControlOf(const QWidget* widget) {
   return peer ? &peer->Control() : nullptr;
 }
 
-QIcon QtBackend::ProgramIcon() {
+QIcon QtBackend::NamedIcon(const std::string& name) {
   QIcon icon;
+  const QString n = ToQString(name);
   for (int size : {16, 24, 32, 48, 64, 128, 256})
-    icon.addFile(QStringLiteral(":/zq-vudavu/zq-vudavu-%1.png").arg(size), QSize(size, size));
+    icon.addFile(QStringLiteral(":/%1/%1-%2.png").arg(n).arg(size), QSize(size, size));
   return icon;
 }
 
 namespace {
 
 QIcon IconFor(const TIcon* icon) {
-  if (!icon || !icon->ResourceName.empty() || icon->Image.Width() <= 0 || icon->Image.Height() <= 0)
-    return QtBackend::ProgramIcon();
+  if (icon && !icon->ResourceName.empty()) return QtBackend::NamedIcon(icon->ResourceName);
+  // Nothing drawn: the application's own.
+  if (!icon || icon->Image.Width() <= 0 || icon->Image.Height() <= 0)
+    return QGuiApplication::windowIcon();
   const TBitmap& b = icon->Image;
   QImage img(b.Width(), b.Height(), QImage::Format_ARGB32);
   for (int y = 0; y < b.Height(); ++y) {
@@ -440,12 +443,7 @@ void QtBackend::LocalTime(TSystemTime& t) { SystemLocalTime(t); }
 
 namespace {
 
-bool Listed(const std::vector<std::string>& names, const std::string& name) {
-  return !name.empty() && std::find(names.begin(), names.end(), name) != names.end();
-}
-
-void AddItems(QMenu& menu, const TMenuItem& parent, const std::vector<std::string>& checkBoxes,
-              bool checkBoxParent, std::map<QAction*, TMenuItem*>& actions) {
+void AddItems(QMenu& menu, const TMenuItem& parent, std::map<QAction*, TMenuItem*>& actions) {
   for (TMenuItem* item : parent.Items) {
     if (item->IsLine()) {
       menu.addSeparator();
@@ -454,14 +452,14 @@ void AddItems(QMenu& menu, const TMenuItem& parent, const std::vector<std::strin
     QString text = ToQString(item->Caption);
     if (!item->Items.empty()) {
       QMenu* sub = menu.addMenu(text);
-      AddItems(*sub, *item, checkBoxes, Listed(checkBoxes, item->Name), actions);
+      AddItems(*sub, *item, actions);
       continue;
     }
     // Text after a tab is the shortcut column; no key is bound to it.
     const std::string label = ShortCutToText(item->ShortCut);
     if (!label.empty()) text += QLatin1Char('\t') + ToQString(label);
     QAction* a = menu.addAction(text);
-    a->setCheckable(item->Checked || checkBoxParent || Listed(checkBoxes, item->Name));
+    a->setCheckable(item->Checked || item->Checkable);
     a->setChecked(item->Checked);
     actions[a] = item;
   }
@@ -493,7 +491,7 @@ void QtBackend::Popup(TPopupMenu& menu, int x, int y) {
   {
     QWidget* window = MainWindow();
     QMenu m(window);
-    AddItems(m, *menu.Items, CheckBoxItems, false, actions);
+    AddItems(m, *menu.Items, actions);
     // The point is on the program's own map of the screen. Taken through
     // the window it belongs to, it is where the user sees it, also where the
     // desktop keeps the window's real position to itself (Wayland).

@@ -42,15 +42,12 @@ class QtBackend : public TBackend {
   bool PrintDialog(TPrintDialog& dialog) override;
   std::string DocumentsFolder() override;
 
-  // Menu items drawn with a check box even while unchecked (options the
-  // user switches); a submenu named here lends it to all its items.
-  std::vector<std::string> CheckBoxItems{"MnDesimaaleja", "MnNauhalaskin"};
-
   // The widgets that show a form or a control, and back; for tests.
   static QWidget* WidgetOf(const TControl& control);
   static TControl* ControlOf(const QWidget* widget);
-  // The program's own icon, built into the executable.
-  static QIcon ProgramIcon();
+  // A shipped image by its name, built into the executable at every size
+  // (resources/NAME-SIZE.png).
+  static QIcon NamedIcon(const std::string& name);
   // Whether the notification icon is shown, and its tip; for tests.
   bool TrayIconShown() const;
   std::string TrayTip() const;

@@ -10,7 +10,7 @@ namespace zq {
 namespace {
 
 TEST(QtIcon, EverySizeIsBuiltIn) {
-  const QIcon icon = QtBackend::ProgramIcon();
+  const QIcon icon = QtBackend::NamedIcon("zq-vudavu");
   const struct {
     int size;
     QPoint body;  // a point on the yellow calculator
