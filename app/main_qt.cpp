@@ -7,9 +7,12 @@
 
 #include "app/ZQLask_U.h"
 #include "platform/qt/QtBackend.h"
+#include "platform/qt/QtFonts.h"
 
 int main(int argc, char** argv) {
+  zq::qt::FontPrefetch fonts;  // first: the fonts are read while everything else starts
   QApplication qapp(argc, argv);
+  fonts.ApplicationReady();
   QApplication::setApplicationName(QStringLiteral("zq-vudavu"));
   // The desktop finds the icon and the launcher entry under this name.
   QGuiApplication::setDesktopFileName(QStringLiteral("zq-vudavu"));
@@ -21,5 +24,7 @@ int main(int argc, char** argv) {
     QCoreApplication::installTranslator(&qtText);
 
   zq::QtBackend backend;
-  return zq::RunProgram(backend);
+  const int code = zq::RunProgram(backend);
+  fonts.Join();  // before Qt's font database goes with the application
+  return code;
 }

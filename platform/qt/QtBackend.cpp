@@ -55,7 +55,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
@@ -75,7 +74,6 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include "platform/Errors.h"
 #include "platform/qt/QtAccess.h"
@@ -178,11 +176,6 @@ using qt::ToQString;
 class QtBackend::Impl : public QObject {
  public:
   Impl() {
-    // Reading the desktop's list of fonts takes milliseconds; it is read
-    // while the program starts (and loads its tape), before the first
-    // widget asks for a font. The font database is safe to use from any
-    // thread.
-    fontList = std::thread([] { QFontDatabase::families(); });
     auto* app = qApp;
     qt::InstallAccessibility();
     // The program ends when its main form closes, not with its last window.
@@ -204,7 +197,6 @@ class QtBackend::Impl : public QObject {
     });
   }
   ~Impl() override {
-    fontList.join();
     qInstallMessageHandler(g_previousHandler);
     qApp->removeEventFilter(this);
     for (auto& [fd, notifier] : watched) delete notifier;
@@ -238,7 +230,6 @@ class QtBackend::Impl : public QObject {
   }
 
   QSystemTrayIcon* tray = nullptr;
-  std::thread fontList;
   std::map<int, QSocketNotifier*> watched;
   // The window manager's frame arrives after the window is on the screen.
   qt::X11FrameWatch frames{[](unsigned long id) {
