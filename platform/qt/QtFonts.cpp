@@ -1,6 +1,7 @@
 #include "platform/qt/QtFonts.h"
 
 #include <QFontDatabase>
+#include <QStringList>
 
 #ifdef ZQ_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
