@@ -89,7 +89,7 @@ void ReplaySession::NewBackend() {
   b->onDialog = [this](const HeadlessBackend::DialogCall& d) {
     const size_t slash = d.fileName.find_last_of('/');
     const std::string name = slash == std::string::npos ? d.fileName : d.fileName.substr(slash + 1);
-    out_ << (d.print ? "print: " : "save: ") << name;
+    out_ << (d.print ? "print: " : "save: ") << ShowText(name);
     if (d.print) out_ << " | " << d.lines.size() << " lines";
     out_ << " | " << (d.answer == IDCANCEL ? "cancel" : "ok") << '\n';
   };
