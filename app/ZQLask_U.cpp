@@ -62,7 +62,9 @@ const MenuRow kMenu[] = {
     {&F::MnTietoaohjelmasta, nullptr, "MnTietoaohjelmasta", "Tieto&a ohjelmasta", 0,
      &F::MnTietoaohjelmastaClick, false},
 };
-constexpr int32_t kMinFontSize = 10, kMaxFontSize = 400;
+constexpr int32_t kMaxFontSize = 400;
+// The smallest size the font keys give, for a stored size that shows nothing.
+constexpr int32_t kKeysMinFontSize = 10;
 
 }  // namespace
 
@@ -187,9 +189,10 @@ void TLaskinForm::FormShow(TObject* sender) {
   LoadPlacement();
   int32_t size = 12;
   ReadIniInt(Caption(), "FontSize", 12, size, IniFileName);
-  // Any number may stand in the file: beyond these the text is unreadable,
-  // or too large to lay out at all.
-  size = std::clamp(size, kMinFontSize, kMaxFontSize);
+  // Any number may stand in the file. A small size is the user's own; none at
+  // all draws nothing, and a huge one cannot be laid out.
+  if (size < 1) size = kKeysMinFontSize;
+  size = std::min(size, kMaxFontSize);
   SetFontSize(size);
   // The panel is laid out for the font of the create handler; a larger
   // font would have the entry cover the total's digits and the panel's

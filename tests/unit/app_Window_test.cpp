@@ -257,7 +257,7 @@ TEST_F(WindowStoredSettings, AppliedAtEveryShow) {
   EXPECT_EQ(F->Top(), 200);
   EXPECT_EQ(F->Width(), 300);
   EXPECT_EQ(F->Height(), 400);
-  EXPECT_EQ(F->Font.Size(), 10);  // raised to the smallest size the keys give
+  EXPECT_EQ(F->Font.Size(), 8);  // a small stored size is applied as it is
   EXPECT_TRUE(F->MnNauhalaskin->Checked);
 
   // Changed while running, they return to the stored values at the next show.
@@ -267,7 +267,7 @@ TEST_F(WindowStoredSettings, AppliedAtEveryShow) {
   EXPECT_FALSE(F->Showing());
   Application->UserTrayMouse(WM_LBUTTONDOWN);
   EXPECT_TRUE(F->Showing());
-  EXPECT_EQ(F->Font.Size(), 10);
+  EXPECT_EQ(F->Font.Size(), 8);
   EXPECT_TRUE(F->MnNauhalaskin->Checked);
 }
 
@@ -291,17 +291,17 @@ TEST_F(WindowTest, NauhalaskinValues) {
   }
 }
 
-TEST_F(WindowTest, FontSizeReadIsKeptBetween10And400) {
+TEST_F(WindowTest, AFontSizeReadThatCannotBeShownIsNotUsed) {
   struct Case {
     std::string stored;
     int size;
   };
-  // Not a number reads as 0. Large sizes once wrapped to negative pixel
-  // heights; the largest took the memory of a window of that font.
-  const std::vector<Case> cases = {{"8", 10},           {"20", 20},         {"abc", 10},
-                                   {"12", 12},          {"10", 10},         {"400", 400},
-                                   {"401", 400},        {"-5", 10},         {"99999999", 400},
-                                   {"2147483647", 400}, {"-2147483648", 10}};
+  // Not a number reads as 0, which draws nothing. Large sizes once wrapped to
+  // negative pixel heights; the largest took the memory of a window of that font.
+  const std::vector<Case> cases = {
+      {"8", 8},   {"1", 1},          {"20", 20},          {"abc", 10},
+      {"12", 12}, {"10", 10},        {"400", 400},        {"401", 400},
+      {"-5", 10}, {"99999999", 400}, {"2147483647", 400}, {"-2147483648", 10}};
   for (const Case& c : cases) {
     SCOPED_TRACE("FontSize=" + c.stored);
     Stop();
