@@ -87,7 +87,16 @@ namespace zq {
 
 namespace {
 bool g_running = false;  // QtBackend::Run's event loop is running
-int g_modal = 0;         // boxes and menus open, each with a loop of its own
+int g_modal = 0;         // boxes, menus and dialogs open, each with a loop of its own
+
+// Held while a loop of a box, menu or dialog of ours runs, so that the end of
+// the session closes it before the close path runs.
+struct ModalLoop {
+  ModalLoop() { ++g_modal; }
+  ~ModalLoop() { --g_modal; }
+  ModalLoop(const ModalLoop&) = delete;
+  ModalLoop& operator=(const ModalLoop&) = delete;
+};
 
 // ---- the display going away
 
@@ -323,9 +332,10 @@ int RunBox(QMessageBox::Icon icon, const std::string& caption, const std::string
   box.setDefaultButton(ok);
   box.setEscapeButton(cancel ? cancel : ok);
   WhenActive active(box, focused);
-  ++g_modal;
-  box.exec();
-  --g_modal;
+  {
+    ModalLoop loop;
+    box.exec();
+  }
   // A desktop that never gave the box the focus still gets the action.
   active.Run();
   // A box with only OK answers OK however it was closed.
@@ -490,11 +500,12 @@ void QtBackend::Popup(TPopupMenu& menu, int x, int y) {
     if (TForm* form = window ? dynamic_cast<TForm*>(ControlOf(window)) : nullptr)
       at = window->mapToGlobal(
           QPoint(x - form->Left() - form->Frame().Left, y - form->Top() - form->Frame().Top));
-    ++g_modal;
     const QPoint topLeft(at.x() - m.sizeHint().width() / 2, at.y());
     PlaceOnShow place(m, topLeft);
-    chosen = m.exec(topLeft);
-    --g_modal;
+    {
+      ModalLoop loop;
+      chosen = m.exec(topLeft);
+    }
     if (chosen && !actions.count(chosen)) chosen = nullptr;
   }
   // The menu has gone before the item's handler runs.
@@ -549,9 +560,13 @@ void QtBackend::BringToFront(TForm& form) {
   }
 }
 
-bool QtBackend::SaveDialog(TSaveDialog& dialog) { return qt::RunSaveDialog(dialog, MainWindow()); }
+bool QtBackend::SaveDialog(TSaveDialog& dialog) {
+  ModalLoop loop;
+  return qt::RunSaveDialog(dialog, MainWindow());
+}
 
 bool QtBackend::PrintDialog(TPrintDialog& dialog) {
+  ModalLoop loop;  // also the progress of a long print
   return qt::RunPrintDialog(dialog, MainWindow());
 }
 

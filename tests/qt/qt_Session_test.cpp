@@ -1,6 +1,6 @@
 // The end of the session in the Qt program's event loop: the session
 // manager's quit and a termination signal run the close path without the
-// exit question, also while a box or the menu is open.
+// exit question, also while a box, the menu or a dialog is open.
 #include <signal.h>
 
 #include <QMenu>
@@ -88,7 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"TheExitQuestion",
                  [](QtSession& s) { QTest::keyClick(s.Focus(), Qt::Key_F4, Qt::AltModifier); }},
         OpenCase{"TheAboutBox", [](QtSession& s) { QTest::keyClick(s.Focus(), Qt::Key_F1); }},
-        OpenCase{"ThePopupMenu", [](QtSession& s) { QTest::keyClick(s.Focus(), Qt::Key_F10); }}),
+        OpenCase{"ThePopupMenu", [](QtSession& s) { QTest::keyClick(s.Focus(), Qt::Key_F10); }},
+        OpenCase{"TheSaveDialog",
+                 [](QtSession& s) { QTest::keyClick(s.Focus(), Qt::Key_S, Qt::ControlModifier); }},
+        OpenCase{"ThePrintDialog",
+                 [](QtSession& s) { QTest::keyClick(s.Focus(), Qt::Key_P, Qt::ControlModifier); }}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
