@@ -12,10 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=xsession.sh
 . "$here/xsession.sh"
 
-[ $# -eq 1 ] || { echo "usage: $0 PATH/TO/zq-vudavu" >&2; exit 2; }
-exe=$1
-[ -x "$exe" ] || { echo "FAIL: $exe is not an executable" >&2; exit 1; }
-zq_need_tools Xvfb xdotool xwininfo dbus-launch dbus-send
+zq_begin a11y "$@" -- Xvfb xdotool xwininfo dbus-launch dbus-send
 # Debian's own Python: pyatspi comes from its packages.
 python=/usr/bin/python3
 if ! "$python" -c 'import pyatspi' 2>/dev/null; then
@@ -25,7 +22,6 @@ fi
 [ -x /usr/libexec/at-spi-bus-launcher ] ||
   { echo "FAIL: no at-spi-bus-launcher; tools/setup installs at-spi2-core" >&2; exit 1; }
 
-ZQ_WORK=$(mktemp -d "${TMPDIR:-/tmp}/zq-a11y.XXXXXX")
 bus_pid=
 cleanup() {
   zq_cleanup
@@ -33,7 +29,6 @@ cleanup() {
   [ -z "$bus_pid" ] || kill "$bus_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM HUP PIPE
 
 mkdir "$ZQ_WORK/app"
 cp "$exe" "$ZQ_WORK/app/zq-vudavu"

@@ -14,14 +14,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=xsession.sh
 . "$here/xsession.sh"
 
-[ $# -eq 1 ] || { echo "usage: $0 PATH/TO/zq-vudavu" >&2; exit 2; }
-exe=$1
-[ -x "$exe" ] || { echo "FAIL: $exe is not an executable" >&2; exit 1; }
-zq_need_tools Xvfb xdotool xwininfo xprop icewm
-
-ZQ_WORK=$(mktemp -d "${TMPDIR:-/tmp}/zq-e2e-geom.XXXXXX")
-trap 'kill "${ZQ_WM_PID:-}" 2>/dev/null || true; zq_cleanup' EXIT
-trap 'exit 130' INT TERM HUP PIPE
+zq_begin geom "$@" -- Xvfb xdotool xwininfo xprop icewm
 
 app=$ZQ_WORK/app
 ini=$app/zq-vudavu.ini
@@ -32,6 +25,21 @@ client() {
     /Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
     /Width:/ { w = $NF } /Height:/ { h = $NF }
     END { print x, y, w, h }'
+}
+
+# popup_menu: the id of the popup the program opened (a window of its own
+# that no window manager frames), within 5 s.
+popup_menu() {
+  local menu
+  for _ in $(seq 50); do
+    menu=$(xdotool search --onlyvisible --classname zq-vudavu 2>/dev/null |
+      while read -r id; do
+        [ "$id" != "$ZQ_WIN" ] && xwininfo -id "$id" | grep -q 'Override Redirect State: yes' && echo "$id"
+      done | head -n 1) || true
+    [ -n "$menu" ] && { echo "$menu"; return 0; }
+    sleep 0.1
+  done
+  return 1
 }
 
 # frame ID: "X Y W H" of the outer frame icewm drew around the window.
@@ -176,16 +184,7 @@ read -r x y w h < <(frame "$ZQ_WIN")
 [ "$x $y $w $h" = "300 100 175 231" ] || zq_fail "the frame is $x,$y ${w}x$h, not the stored 300,100 175x231"
 [ "$(stored)" = "300,100,175,231" ] || zq_fail "stored $(stored) after the start"
 zq_key F10
-menu=
-for _ in $(seq 50); do
-  menu=$(xdotool search --onlyvisible --classname zq-vudavu 2>/dev/null |
-    while read -r id; do
-      [ "$id" != "$ZQ_WIN" ] && xwininfo -id "$id" | grep -q 'Override Redirect State: yes' && echo "$id"
-    done | head -n 1) || true
-  [ -n "$menu" ] && break
-  sleep 0.1
-done
-[ -n "$menu" ] || zq_fail "F10 opened no popup menu"
+menu=$(popup_menu) || zq_fail "F10 opened no popup menu"
 read -r mx my mw _ < <(client "$menu")
 centre=$((mx + mw / 2))
 [ $((centre - (300 + 175 / 2))) -ge -1 ] && [ $((centre - (300 + 175 / 2))) -le 1 ] ||
@@ -276,16 +275,7 @@ export QT_SCALE_FACTOR=2
 start 350 462
 read -r x y w h < <(frame "$ZQ_WIN")
 zq_key F10
-menu=
-for _ in $(seq 50); do
-  menu=$(xdotool search --onlyvisible --classname zq-vudavu 2>/dev/null |
-    while read -r id; do
-      [ "$id" != "$ZQ_WIN" ] && xwininfo -id "$id" | grep -q 'Override Redirect State: yes' && echo "$id"
-    done | head -n 1) || true
-  [ -n "$menu" ] && break
-  sleep 0.1
-done
-[ -n "$menu" ] || zq_fail "F10 opened no popup menu at scale 2"
+menu=$(popup_menu) || zq_fail "F10 opened no popup menu at scale 2"
 read -r mx my mw _ < <(client "$menu")
 centre=$((mx + mw / 2))
 [ $((centre - (x + w / 2))) -ge -2 ] && [ $((centre - (x + w / 2))) -le 2 ] &&

@@ -10,14 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=xsession.sh
 . "$here/xsession.sh"
 
-[ $# -eq 1 ] || { echo "usage: $0 PATH/TO/zq-vudavu" >&2; exit 2; }
-exe=$1
-[ -x "$exe" ] || { echo "FAIL: $exe is not an executable" >&2; exit 1; }
-zq_need_tools Xvfb xdotool xclip xwininfo
-
-ZQ_WORK=$(mktemp -d "${TMPDIR:-/tmp}/zq-e2e.XXXXXX")
-trap zq_cleanup EXIT
-trap 'exit 130' INT TERM HUP PIPE
+zq_begin desktop "$@" -- Xvfb xdotool xclip xwininfo
 
 app=$ZQ_WORK/app
 mkdir "$app"

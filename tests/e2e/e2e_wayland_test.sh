@@ -14,15 +14,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=xsession.sh
 . "$here/xsession.sh"
 
-[ $# -eq 1 ] || { echo "usage: $0 PATH/TO/zq-vudavu" >&2; exit 2; }
-exe=$1
-[ -x "$exe" ] || { echo "FAIL: $exe is not an executable" >&2; exit 1; }
-zq_need_tools Xvfb xdotool xwininfo weston
+zq_begin wl "$@" -- Xvfb xdotool xwininfo weston
 
-ZQ_WORK=$(mktemp -d "${TMPDIR:-/tmp}/zq-e2e-wl.XXXXXX")
 weston_pid=
 trap 'kill "$weston_pid" 2>/dev/null || true; zq_cleanup' EXIT
-trap 'exit 130' INT TERM HUP PIPE
 
 app=$ZQ_WORK/app
 mkdir "$app"

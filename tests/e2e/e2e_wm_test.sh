@@ -13,14 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=xsession.sh
 . "$here/xsession.sh"
 
-[ $# -eq 1 ] || { echo "usage: $0 PATH/TO/zq-vudavu" >&2; exit 2; }
-exe=$1
-[ -x "$exe" ] || { echo "FAIL: $exe is not an executable" >&2; exit 1; }
-zq_need_tools Xvfb xdotool xwininfo xprop icewm
-
-ZQ_WORK=$(mktemp -d "${TMPDIR:-/tmp}/zq-e2e-wm.XXXXXX")
-trap zq_cleanup EXIT
-trap 'exit 130' INT TERM HUP PIPE
+zq_begin wm "$@" -- Xvfb xdotool xwininfo xprop icewm
 
 # The title-bar close button of the frame icewm put around window $1.
 # xwininfo's absolute corners (xdotool counts a child's offset twice).

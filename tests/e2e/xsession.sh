@@ -41,6 +41,26 @@ zq_need_tools() {
   fi
 }
 
+# The start every end-to-end script shares: zq_begin NAME "$@" -- TOOL...
+# takes the script's one argument, the program, into exe; checks the tools;
+# makes the scratch folder ZQ_WORK, removed at exit.
+zq_begin() {
+  local name=$1 args=()
+  shift
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    args+=("$1")
+    shift
+  done
+  [ $# -gt 0 ] && shift
+  [ ${#args[@]} -eq 1 ] || { echo "usage: $0 PATH/TO/zq-vudavu" >&2; exit 2; }
+  exe=${args[0]}
+  [ -x "$exe" ] || { echo "FAIL: $exe is not an executable" >&2; exit 1; }
+  zq_need_tools "$@"
+  ZQ_WORK=$(mktemp -d "${TMPDIR:-/tmp}/zq-e2e-$name.XXXXXX")
+  trap zq_cleanup EXIT
+  trap 'exit 130' INT TERM HUP PIPE
+}
+
 zq_cleanup() {
   if [ -n "$ZQ_WM_PID" ] && kill -0 "$ZQ_WM_PID" 2>/dev/null; then
     kill "$ZQ_WM_PID" 2>/dev/null || true
