@@ -4,7 +4,6 @@
 // unless QT_QPA_PLATFORM names another.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QPrinter>
 #include <string>
 
@@ -65,13 +64,3 @@ BENCHMARK(BM_QtPrintPages)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zq
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
