@@ -87,6 +87,26 @@ bool Address(const std::string& path, sockaddr_un& addr) {
   return true;
 }
 
+// What the peer sends until want bytes have come, it stops, or the deadline
+// passes; the caller compares it with the one message it expects.
+std::string Receive(int fd, size_t want, int64_t deadline) {
+  std::string got;
+  while (got.size() < want) {
+    const int64_t left = deadline - NowMs();
+    if (left <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    const int r = ::poll(&p, 1, static_cast<int>(left));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    char buf[16];
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the peer ended before it said all
+    got.append(buf, size_t(n));
+  }
+  return got;
+}
+
 enum class TKnock { Answered, Absent, Gone };
 
 // Asks the copy listening at path to show itself, waiting until deadline.
@@ -101,21 +121,8 @@ TKnock Knock(const std::string& path, int64_t deadline) {
   }
   TKnock result = TKnock::Gone;
   if (::send(fd, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL) == ssize_t(sizeof kRequest - 1)) {
-    std::string reply;
-    while (reply.size() < sizeof kReply - 1) {
-      const int64_t left = deadline - NowMs();
-      if (left <= 0) break;
-      pollfd p{fd, POLLIN, 0};
-      const int r = ::poll(&p, 1, static_cast<int>(left));
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) break;
-      char buf[16];
-      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;  // the copy ended before it answered
-      reply.append(buf, size_t(n));
-    }
-    if (reply == kReply) result = TKnock::Answered;
+    // The copy may end before it answers.
+    if (Receive(fd, sizeof kReply - 1, deadline) == kReply) result = TKnock::Answered;
   }
   ::close(fd);
   return result;
@@ -220,22 +227,7 @@ void TSingleInstance::Answer(const std::function<void()>& show) {
     socklen_t len = sizeof cred;
     const bool own =
         ::getsockopt(c, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::geteuid();
-    std::string request;
-    const int64_t deadline = NowMs() + 1000;
-    while (own && request.size() < sizeof kRequest - 1) {
-      const int64_t left = deadline - NowMs();
-      if (left <= 0) break;
-      pollfd p{c, POLLIN, 0};
-      const int r = ::poll(&p, 1, static_cast<int>(left));
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) break;
-      char buf[16];
-      const ssize_t n = ::recv(c, buf, sizeof buf - 1, 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      request.append(buf, size_t(n));
-    }
-    if (own && request == kRequest) {
+    if (own && Receive(c, sizeof kRequest - 1, NowMs() + 1000) == kRequest) {
       if (show) show();
       ::send(c, kReply, sizeof kReply - 1, MSG_NOSIGNAL);
     }
