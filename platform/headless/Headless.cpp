@@ -13,12 +13,19 @@ void HeadlessBackend::SetClock(int h, int m, int s, int hundredths) {
   clock.wMilliseconds = static_cast<uint16_t>(hundredths * 10);
 }
 
+namespace {
+
+int NextAnswer(std::deque<int>& answers) {
+  if (answers.empty()) return IDOK;
+  const int a = answers.front();
+  answers.pop_front();
+  return a;
+}
+
+}  // namespace
+
 int HeadlessBackend::MessageBox(const std::string& text, const std::string& caption, int flags) {
-  int answer = IDOK;
-  if (!answers.empty()) {
-    answer = answers.front();
-    answers.pop_front();
-  }
+  int answer = NextAnswer(answers);
   // A box with one OK button answers OK however it is closed.
   if ((flags & 0xF) == MB_OK) answer = IDOK;
   Box box{caption, text, flags, answer, false};
@@ -62,17 +69,6 @@ void HeadlessBackend::Popup(TPopupMenu& menu, int x, int y) {
   popups.push_back({&menu, x, y});
   if (onPopup) onPopup(menu, x, y);
 }
-
-namespace {
-
-int NextAnswer(std::deque<int>& answers) {
-  if (answers.empty()) return IDOK;
-  const int a = answers.front();
-  answers.pop_front();
-  return a;
-}
-
-}  // namespace
 
 bool HeadlessBackend::SaveDialog(TSaveDialog& dialog) {
   DialogCall call;
