@@ -234,9 +234,6 @@ class TApplication : public TComponent {
   void UserTrayMouse(int mouseMessage);
   void UserEndSession();
   void UserStartedAgain();
-  // While the session ends nobody may be there to answer: boxes are written
-  // to the standard error instead, and answer 0.
-  bool EndingSession() const { return endingSession_; }
 
   // The notification icon, as the service holds it.
   bool IconShown() const { return iconShown_; }
@@ -250,6 +247,8 @@ class TApplication : public TComponent {
   bool terminated_ = false;
   bool minimized_ = false;
   bool iconShown_ = false;
+  // While the session ends nobody may be there to answer: boxes are written
+  // to the standard error instead, and answer 0.
   bool endingSession_ = false;
   NOTIFYICONDATA iconData_;
   std::unique_ptr<TSingleInstance> instance_;

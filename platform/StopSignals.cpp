@@ -68,6 +68,4 @@ int Take() {
   }
 }
 
-void Raise(int signal) { Write(signal); }
-
 }  // namespace zq::stopsignals

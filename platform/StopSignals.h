@@ -11,8 +11,5 @@ namespace zq::stopsignals {
 int Install();
 // Empties the pipe; the last signal that arrived, or 0 when none did.
 int Take();
-// Puts a signal number into the pipe as if it had arrived; safe from any
-// thread and from a signal handler.
-void Raise(int signal);
 
 }  // namespace zq::stopsignals
