@@ -227,7 +227,7 @@ bool AtomicWriter::Open() {
   const bool exists = ::stat(path_.c_str(), &st) == 0;
   // A pipe, a device, a folder or a link to nothing is never replaced by a
   // plain file.
-  if (exists ? !S_ISREG(st.st_mode) : KindOf(path_) != EntryKind::Missing) return false;
+  if (exists ? !S_ISREG(st.st_mode) : ::lstat(path_.c_str(), &st) == 0) return false;
   // A target we could not write ourselves is not replaced behind its back.
   if (exists && ::access(path_.c_str(), W_OK) != 0) return false;
   RemoveStaleNewFiles(path_);
