@@ -18,8 +18,9 @@ const char* const kUserFolder = "zq-vudavu";
 
 void StartProgramFiles() {
   // Not const: clang-tidy would take the lambda's returns of it for missed moves.
-  std::string folder = ProgramFolder();
-  const std::string base = BareFileName(files::ExecutablePath());
+  const std::string exe = files::ExecutablePath();
+  std::string folder = FolderOfPath(exe);
+  const std::string base = BareFileName(exe);
   // A program the user may keep files beside keeps them there, and so does
   // one whose folder already holds such a file that the user may write: that
   // file is theirs. A system-wide copy keeps them in the user's own folders.
@@ -36,7 +37,7 @@ void StartProgramFiles() {
   };
   DataFolderName = folderFor(".log", "XDG_DATA_HOME", ".local/share");
   const std::string config = folderFor(".ini", "XDG_CONFIG_HOME", ".config");
-  IniFileName = config == folder ? ProgramFileName("") : config + base + ".ini";
+  IniFileName = config + base + ".ini";
 }
 
 void EndProgramFiles() {
