@@ -472,8 +472,7 @@ void AddItems(QMenu& menu, const TMenuItem& parent, std::map<QAction*, TMenuItem
 class PlaceOnShow : public QObject {
  public:
   PlaceOnShow(QMenu& menu, QPoint at) : at_(at) {
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-      menu.installEventFilter(this);
+    if (qt::OnWayland()) menu.installEventFilter(this);
   }
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() == QEvent::Show) static_cast<QWidget*>(o)->move(at_);

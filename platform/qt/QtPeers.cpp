@@ -50,6 +50,11 @@ QFont FontFor(const TFont& font) {
   return f;
 }
 
+bool OnWayland() {
+  static const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+  return wayland;
+}
+
 QColor ColorFor(TColor color) {
   const QPalette pal = QApplication::palette();
   if ((color & 0xFF000000u) == 0xFF000000u) {
@@ -82,11 +87,6 @@ void ApplyCommon(QWidget& w, const TControl& c, TProp prop, QPalette::ColorRole 
     }
     default: break;
   }
-}
-
-bool Wayland() {
-  static const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-  return wayland;
 }
 
 void ApplyAll(Peer& peer) {
@@ -162,7 +162,7 @@ void FormWindow::UpdateFrame() {
   } else {
     // On Wayland the frame is Qt's own decorations. Elsewhere, or none
     // known: the guess stays.
-    if (!Wayland()) return;
+    if (!OnWayland()) return;
     const QRect g = geometry(), fg = frameGeometry();
     x = {g.left() - fg.left(), g.top() - fg.top(), fg.right() - g.right(),
          fg.bottom() - g.bottom()};
@@ -198,7 +198,7 @@ void FormWindow::ReportGeometry() {
   const int height = g.height() + f.Top + f.Bottom;
   // Where the desktop keeps window positions to itself (Wayland), the
   // window reports no position of its own: the form keeps its placement.
-  if (!Wayland() && (left != form_.Left() || top != form_.Top()))
+  if (!OnWayland() && (left != form_.Left() || top != form_.Top()))
     UserAction([&] { form_.UserMove(left, top); });
   if (width != form_.Width() || height != form_.Height())
     UserAction([&] { form_.UserResize(width, height); });

@@ -33,6 +33,9 @@ void UserAction(const std::function<void()>& action);
 
 QFont FontFor(const TFont& font);
 QColor ColorFor(TColor color);
+// Whether the desktop is a Wayland compositor, which keeps the windows'
+// places on the screen to itself.
+bool OnWayland();
 
 class Peer : public TControlPeer {
  public:
