@@ -400,7 +400,8 @@ bool QtBackend::NotifyIcon(uint32_t message, const NOTIFYICONDATA& data) {
   auto update = [&] {
     if (data.uFlags & NIF_ICON) tray->setIcon(IconFor(data.hIcon));
     if (data.uFlags & NIF_TIP)
-      tray->setToolTip(ToQString(std::string(data.szTip, strnlen(data.szTip, sizeof data.szTip))));
+      tray->setToolTip(
+          ToQString(std::string_view(data.szTip, strnlen(data.szTip, sizeof data.szTip))));
   };
   switch (message) {
     case NIM_ADD:

@@ -73,7 +73,7 @@ void DrawPage(QPainter& p, QPrinter& printer, const PageMetrics& m, const TPrint
   double y = m.headerHeight + m.ascent;
   const int first = layout.FirstLine(page);
   for (int i = first; i < first + layout.LineCount(page); ++i, y += m.lineHeight)
-    p.drawText(QPointF(0, y), ToQString(std::string(doc.Lines.View(i))));
+    p.drawText(QPointF(0, y), ToQString(doc.Lines.View(i)));
 }
 
 std::string Bytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
