@@ -155,6 +155,8 @@ void TLaskinForm::CreateLayout() {
     if (row.onClick) field->OnClick = [this, h = row.onClick](TObject* s) { (this->*h)(s); };
     (row.parent ? this->*row.parent : PopupMenu->Items)->Add(field);
   }
+  // The decimals are one choice of five.
+  for (TMenuItem* item : MnDesimaaleja->Items) item->RadioItem = true;
 
   SetActiveControl(Edit);
 

@@ -17,8 +17,9 @@
 // - keys: every key press on a form's window reaches the form first, as a
 //   virtual key code with Shift/Alt/Ctrl and its Windows-1252 character
 // - popup menu: built from the items at each opening, access letters,
-//   shortcut labels, separators, submenus, check marks; centred
-//   horizontally on the point; the chosen item clicked after it closes
+//   shortcut labels, separators, submenus, check marks, radio items in
+//   exclusive groups; centred horizontally on the point; the chosen item
+//   clicked after it closes
 // - message boxes and the information dialog: modal, over the main window,
 //   plain text, OK or OK and Cancel (Esc and the close button answer Cancel)
 // - clipboard: the desktop's, as text, converted at the edge; a character
@@ -52,6 +53,7 @@
 
 #include <unistd.h>
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -446,6 +448,7 @@ void QtBackend::LocalTime(TSystemTime& t) { SystemLocalTime(t); }
 namespace {
 
 void AddItems(QMenu& menu, const TMenuItem& parent, std::map<QAction*, TMenuItem*>& actions) {
+  std::map<int, QActionGroup*> groups;  // the radio items' groups, by GroupIndex
   for (TMenuItem* item : parent.Items) {
     if (item->IsLine()) {
       menu.addSeparator();
@@ -461,8 +464,16 @@ void AddItems(QMenu& menu, const TMenuItem& parent, std::map<QAction*, TMenuItem
     const std::string label = ShortCutToText(item->ShortCut);
     if (!label.empty()) text += QLatin1Char('\t') + ToQString(label);
     QAction* a = menu.addAction(text);
-    a->setCheckable(item->Checked || item->Checkable);
+    a->setCheckable(item->Checked || item->Checkable || item->RadioItem);
     a->setChecked(item->Checked);
+    if (item->RadioItem) {
+      // An exclusive group is what the style draws as radio items. Joined
+      // after the check is set, so that each item shows the program's state.
+      QActionGroup*& group = groups[item->GroupIndex];
+      if (!group) group = new QActionGroup(&menu);
+      group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+      group->addAction(a);
+    }
     actions[a] = item;
   }
 }

@@ -1,6 +1,7 @@
 // The program in its Qt window: real key and mouse events, the popup menu,
 // message boxes, the clipboard and the event loop, on the offscreen desktop.
 #include <QAccessible>
+#include <QActionGroup>
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -28,11 +29,12 @@ struct Entry {
   bool checkable = false;
   bool checked = false;
   std::vector<Entry> items;
+  bool radio = false;  // drawn as one of an exclusive group
   bool operator==(const Entry&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, const Entry& e) {
   os << (e.separator ? std::string("----") : e.text) << (e.checkable ? " [" : "")
-     << (e.checkable ? (e.checked ? "x]" : " ]") : "");
+     << (e.checkable ? (e.checked ? "x]" : " ]") : "") << (e.radio ? " (radio)" : "");
   for (const Entry& i : e.items) os << " {" << i << "}";
   return os;
 }
@@ -47,6 +49,8 @@ std::vector<Entry> EntriesOf(const QMenu& m) {
       e.checkable = a->isCheckable();
       e.checked = a->isChecked();
       if (a->menu()) e.items = EntriesOf(*a->menu());
+      e.radio = a->actionGroup() &&
+                a->actionGroup()->exclusionPolicy() != QActionGroup::ExclusionPolicy::None;
     }
     out.push_back(e);
   }
@@ -186,6 +190,9 @@ TEST_F(QtApp, ThePopupMenuShowsEveryItemInOrder) {
   auto option = [](const char* text, bool checked) {
     return Entry{text, false, true, checked, {}};
   };
+  auto choice = [](const char* text, bool checked) {
+    return Entry{text, false, true, checked, {}, true};
+  };
   const Entry line{"", true, false, false, {}};
   const std::vector<Entry> expected = {
       item("&Kopioi nauhalta\tIns"),
@@ -205,8 +212,8 @@ TEST_F(QtApp, ThePopupMenuShowsEveryItemInOrder) {
        false,
        false,
        false,
-       {option("Liukuva", true), option("0", false), option("1", false), option("2", false),
-        option("3", false)}},
+       {choice("Liukuva", true), choice("0", false), choice("1", false), choice("2", false),
+        choice("3", false)}},
       option("&Nauhalaskin", false),
       line,
       item("Tieto&a ohjelmasta"),
