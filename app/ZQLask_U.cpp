@@ -128,6 +128,8 @@ void TLaskinForm::CreateLayout() {
   Edit->TabOrder = 0;
   Edit->SetText("Edit");
   Edit->AccessibleName = "Sy\xF6tt\xF6";
+  // The digits being typed are at the end.
+  Edit->EllipsisPosition = TEllipsisPosition::epStartEllipsis;
 
   ListBox = new TListBox(this);
   ListBox->Name = "ListBox";

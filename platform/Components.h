@@ -162,6 +162,9 @@ class TPanel : public TWinControl {
   std::string Caption;
 };
 
+// Which end of a text too long for its place is left out, marked with "…".
+enum class TEllipsisPosition { epEndEllipsis, epStartEllipsis };
+
 // A single-line edit. With AutoSize its height follows the font.
 class TEdit : public TWinControl {
  public:
@@ -170,6 +173,7 @@ class TEdit : public TWinControl {
   void SetText(const std::string& t);
   bool ReadOnly = false;
   bool AutoSize = true;
+  TEllipsisPosition EllipsisPosition = TEllipsisPosition::epEndEllipsis;
   void FontChanged() override;
 
  private:

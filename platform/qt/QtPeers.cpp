@@ -9,7 +9,9 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+#include <QStyleOptionFrame>
 #include <QTimer>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -68,7 +70,40 @@ QColor ColorFor(TColor color) {
   return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
 }
 
+FittedLine FitLine(const QString& text, const QFontMetrics& fm, int width, Qt::TextElideMode end) {
+  if (fm.horizontalAdvance(text) <= width) return {text, {}, false, width};
+  // The program pads its numbers with blanks to line them up: those go
+  // first, keeping the number at the right edge.
+  const QString t = text.trimmed();
+  const qsizetype gap = t.lastIndexOf(QLatin1Char(' '));
+  const QString head = gap < 0 ? QString() : t.left(gap).trimmed();
+  const QString tail = gap < 0 ? t : t.mid(gap + 1);
+  const int headWidth = head.isEmpty() ? 0 : fm.horizontalAdvance(head + QLatin1Char(' '));
+  if (headWidth + fm.horizontalAdvance(tail) <= width) return {head, tail, false, width};
+  // A cut number would read as another one: the cut shows.
+  const QString joined = head.isEmpty() ? tail : head + QLatin1Char(' ') + tail;
+  const QString shown = fm.elidedText(joined, end, width);
+  if (end == Qt::ElideLeft) return {{}, shown, true, width};
+  return {shown, {}, true, width};
+}
+
+void DrawFitted(QPainter& p, const QRect& r, const FittedLine& line) {
+  constexpr int flags = Qt::AlignVCenter | Qt::TextSingleLine;
+  if (!line.left.isEmpty()) p.drawText(r, flags | Qt::AlignLeft, line.left);
+  if (!line.right.isEmpty()) p.drawText(r, flags | Qt::AlignRight, line.right);
+}
+
 namespace {
+
+// A tip with the whole text, where the place shows less of it.
+bool TipOfCut(QEvent* e, QWidget* w, const FittedLine& shown, const QString& whole) {
+  if (e->type() != QEvent::ToolTip) return false;
+  if (shown.cut)
+    QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), whole, w);
+  else
+    QToolTip::hideText();
+  return true;
+}
 
 // What every child control shares: place, visibility, state, font, colour.
 void ApplyCommon(QWidget& w, const TControl& c, TProp prop, QPalette::ColorRole background) {
@@ -288,9 +323,43 @@ void EditWidget::Apply(TProp prop) {
   if (prop == TProp::Text) {
     setText(ToQString(edit_.Text()));
     setCursorPosition(0);
+    update();
     return;
   }
   ApplyCommon(*this, edit_, prop, QPalette::Base);
+}
+
+QRect EditWidget::TextRect() const {
+  QStyleOptionFrame o;
+  initStyleOption(&o);
+  // Inside the frame, less the line edit's own margins of 2 and 1 pixels.
+  return style()
+      ->subElementRect(QStyle::SE_LineEditContents, &o, this)
+      .marginsRemoved(textMargins())
+      .adjusted(2, 1, -2, -1);
+}
+
+FittedLine EditWidget::Shown() const {
+  return FitLine(text(), fontMetrics(), TextRect().width(),
+                 edit_.EllipsisPosition == TEllipsisPosition::epStartEllipsis ? Qt::ElideLeft
+                                                                              : Qt::ElideRight);
+}
+
+bool EditWidget::event(QEvent* e) {
+  if (TipOfCut(e, this, Shown(), text())) return true;
+  return QLineEdit::event(e);
+}
+
+void EditWidget::paintEvent(QPaintEvent* e) {
+  const FittedLine shown = Shown();
+  // What fits is drawn as the line edit draws it.
+  if (!shown.cut && shown.right.isEmpty()) return QLineEdit::paintEvent(e);
+  QPainter p(this);
+  QStyleOptionFrame o;
+  initStyleOption(&o);
+  style()->drawPrimitive(QStyle::PE_PanelLineEdit, &o, &p, this);
+  p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+  DrawFitted(p, TextRect(), shown);
 }
 
 // ---- the list
@@ -364,6 +433,11 @@ int ListWidget::SelectedRow() const {
 QString ListWidget::RowText(int row) const {
   if (row < 0 || row >= count_ || row >= list_.Items.Count()) return {};
   return ToQString(list_.Items.View(row));
+}
+
+FittedLine ListWidget::ShownRow(int row) const {
+  return FitLine(RowText(row), viewport()->fontMetrics(), viewport()->width() - kTextMargin,
+                 Qt::ElideRight);
 }
 
 QRect ListWidget::RowRect(int row) const {
@@ -457,8 +531,7 @@ void ListWidget::paintEvent(QPaintEvent* e) {
     } else {
       p.setPen(pal.color(QPalette::Text));
     }
-    p.drawText(r.adjusted(kTextMargin, 0, 0, 0),
-               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, RowText(row));
+    DrawFitted(p, r.adjusted(kTextMargin, 0, 0, 0), ShownRow(row));
   }
   // The focus is shown on the selected line, or on the first in view.
   if (hasFocus() && count_ > 0) {
@@ -478,6 +551,14 @@ void ListWidget::resizeEvent(QResizeEvent* e) {
 void ListWidget::showEvent(QShowEvent* e) {
   QAbstractScrollArea::showEvent(e);
   Sync();
+}
+
+bool ListWidget::viewportEvent(QEvent* e) {
+  if (e->type() == QEvent::ToolTip) {
+    const int row = RowAt(static_cast<QHelpEvent*>(e)->pos());
+    return TipOfCut(e, viewport(), row >= 0 ? ShownRow(row) : FittedLine{}, RowText(row));
+  }
+  return QAbstractScrollArea::viewportEvent(e);
 }
 
 void ListWidget::focusInEvent(QFocusEvent* e) {

@@ -3,7 +3,9 @@
 // peer: a property change is copied into the widget, and what the user does
 // to the widget goes back through the component's User* calls.
 #include <QAbstractScrollArea>
+#include <QFontMetrics>
 #include <QLineEdit>
+#include <QPainter>
 #include <QWidget>
 #include <functional>
 
@@ -36,6 +38,18 @@ QColor ColorFor(TColor color);
 // Whether the desktop is a Wayland compositor, which keeps the windows'
 // places on the screen to itself.
 bool OnWayland();
+
+// A line as drawn in a place `width` wide: whole; or without its padding
+// blanks, the text before the last blank at the left and the rest at the
+// right edge; or, where even that does not fit, cut at one end and marked
+// there with "…".
+struct FittedLine {
+  QString left, right;  // drawn from the left edge, and up to the right one
+  bool cut = false;     // more than blanks are left out
+  int room = 0;         // the width it was fitted into
+};
+FittedLine FitLine(const QString& text, const QFontMetrics& fm, int width, Qt::TextElideMode end);
+void DrawFitted(QPainter& p, const QRect& r, const FittedLine& line);
 
 class Peer : public TControlPeer {
  public:
@@ -92,8 +106,15 @@ class EditWidget : public QLineEdit, public Peer {
  public:
   EditWidget(TEdit& edit, QWidget* parent);
   void Apply(TProp prop) override;
+  // The text as drawn in the edit's place for text.
+  FittedLine Shown() const;
+
+ protected:
+  bool event(QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
 
  private:
+  QRect TextRect() const;
   TEdit& edit_;
 };
 
@@ -114,6 +135,7 @@ class ListWidget : public QAbstractScrollArea, public Peer, public TStringsListe
   int FullRows() const;  // rows that fit whole in the viewport
   int SelectedRow() const;
   QString RowText(int row) const;
+  FittedLine ShownRow(int row) const;  // as drawn in its place
   QRect RowRect(int row) const;  // in viewport coordinates
   int RowAt(QPoint p) const;     // -1 where there is no line
 
@@ -129,6 +151,7 @@ class ListWidget : public QAbstractScrollArea, public Peer, public TStringsListe
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  bool viewportEvent(QEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
   void scrollContentsBy(int dx, int dy) override;
