@@ -231,11 +231,11 @@ class TMenuItem : public TComponent {
   std::string Caption;  // "-" is a separator; "&" marks the access letter
   bool Checked = false;
   bool Checkable = false;  // an option: its check box shows while unchecked too
+  int ShortCut = 0;        // key code with scShift/scCtrl/scAlt
   // One of a choice: drawn as a radio item, exclusive with the radio items of
   // the same GroupIndex under the same parent. Checked stays the program's.
   bool RadioItem = false;
   int GroupIndex = 0;
-  int ShortCut = 0;        // key code with scShift/scCtrl/scAlt
   TNotifyEvent OnClick;
   std::vector<TMenuItem*> Items;
   TMenuItem* Add(TMenuItem* item);

@@ -135,9 +135,10 @@ class ListWidget : public QAbstractScrollArea, public Peer, public TStringsListe
   int FullRows() const;  // rows that fit whole in the viewport
   int SelectedRow() const;
   QString RowText(int row) const;
-  FittedLine ShownRow(int row) const;  // as drawn in its place
   QRect RowRect(int row) const;  // in viewport coordinates
   int RowAt(QPoint p) const;     // -1 where there is no line
+  // A row as drawn in its place.
+  FittedLine ShownRow(int row) const;
 
   void Inserted(int index, int count) override;
   void Removed(int index, int count) override;

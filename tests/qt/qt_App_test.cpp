@@ -745,7 +745,8 @@ void ExpectTrue(const qt::FittedLine& shown, const QString& whole, bool cutAtSta
     EXPECT_TRUE(text.endsWith(seen.mid(1))) << FromQString(seen) << " of " << FromQString(text);
   } else {
     EXPECT_TRUE(seen.endsWith(ellipsis)) << FromQString(seen);
-    EXPECT_TRUE(text.startsWith(seen.chopped(1))) << FromQString(seen) << " of " << FromQString(text);
+    EXPECT_TRUE(text.startsWith(seen.chopped(1)))
+        << FromQString(seen) << " of " << FromQString(text);
   }
 }
 
