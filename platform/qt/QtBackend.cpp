@@ -21,7 +21,9 @@
 //   exclusive groups; centred horizontally on the point; the chosen item
 //   clicked after it closes
 // - message boxes and the information dialog: modal, over the main window,
-//   plain text, OK or OK and Cancel (Esc and the close button answer Cancel)
+//   plain text, OK or OK and Cancel (Esc and the close button answer Cancel);
+//   once the last box, menu or dialog has closed, the main window takes back
+//   a keyboard that nobody has (X11 without a window manager)
 // - clipboard: the desktop's, as text, converted at the edge; a character
 //   without a 1252 form becomes its nearest ("-", " ") or "?"
 // - notification icon: the desktop's tray icon with the program's icon and
@@ -91,11 +93,16 @@ namespace {
 bool g_running = false;  // QtBackend::Run's event loop is running
 int g_modal = 0;         // boxes, menus and dialogs open, each with a loop of its own
 
+void RegainKeyboard();
+
 // Held while a loop of a box, menu or dialog of ours runs, so that the end of
-// the session closes it before the close path runs.
+// the session closes it before the close path runs. When the last one has
+// closed, the main window takes the keyboard back if nobody has it.
 struct ModalLoop {
   ModalLoop() { ++g_modal; }
-  ~ModalLoop() { --g_modal; }
+  ~ModalLoop() {
+    if (--g_modal == 0) RegainKeyboard();
+  }
   ModalLoop(const ModalLoop&) = delete;
   ModalLoop& operator=(const ModalLoop&) = delete;
 };
@@ -297,6 +304,16 @@ QWidget* MainWindow() {
   TForm* f = Application ? Application->MainForm() : nullptr;
   QWidget* w = f ? QtBackend::WidgetOf(*f) : nullptr;
   return w && w->isVisible() && !(w->windowState() & Qt::WindowMinimized) ? w : nullptr;
+}
+
+// Without a window manager the keyboard goes to the root window when a box
+// closes, and the next key is lost. A window manager or a Wayland compositor
+// passes it on itself; a keyboard another program has taken stays there.
+void RegainKeyboard() {
+  QTimer::singleShot(0, qApp, [] {
+    if (g_modal > 0 || g_displayGone) return;
+    if (QWidget* w = MainWindow()) qt::X11TakeUnownedKeyboard(*w);
+  });
 }
 
 // Runs an action once, when a window has become the active one: from the
