@@ -582,10 +582,7 @@ void QtBackend::EndSession(TApplication& app) {
 }
 
 void QtBackend::BringToFront(TForm& form) {
-  if (QWidget* w = WidgetOf(form)) {
-    w->raise();
-    w->activateWindow();
-  }
+  if (auto* w = dynamic_cast<qt::FormWindow*>(form.Peer)) w->BringToFront();
 }
 
 bool QtBackend::SaveDialog(TSaveDialog& dialog) {

@@ -12,6 +12,7 @@
 #include <QStyleOptionFrame>
 #include <QTimer>
 #include <QToolTip>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -274,6 +275,15 @@ void FormWindow::resizeEvent(QResizeEvent* e) {
 
 void FormWindow::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
+  // A Wayland compositor never says that a minimised window is back, and Qt
+  // counts it back at once, before the widget hears of it: the window's own
+  // word is the one sign, and only its next activation says it is back.
+  if (OnWayland() && windowHandle() && !watchingState_) {
+    watchingState_ = true;
+    connect(windowHandle(), &QWindow::windowStateChanged, this, [this](Qt::WindowState s) {
+      if (s == Qt::WindowMinimized) minimizedOnWayland_ = true;
+    });
+  }
   // The frame is known once the window is on the screen, a moment later;
   // the window manager's word of it may come before Qt can hear it, so it
   // is asked for again a little later too.
@@ -298,7 +308,24 @@ void FormWindow::closeEvent(QCloseEvent* e) {
 
 void FormWindow::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
+  if (e->type() == QEvent::ActivationChange && isActiveWindow()) minimizedOnWayland_ = false;
   if (e->type() == QEvent::WindowStateChange && !ApplyGuard::Active()) ReportState();
+}
+
+void FormWindow::BringToFront() {
+  // Where the compositor offers no way to bring a minimised window back
+  // (weston has neither a task bar nor an activation request), the window
+  // is mapped anew, which shows it and gives it the keyboard.
+  if (minimizedOnWayland_ && !isActiveWindow() && isVisible()) {
+    ApplyGuard guard;
+    minimizedOnWayland_ = false;
+    hide();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    ApplyFocus();
+  }
+  raise();
+  activateWindow();
 }
 
 // ---- plain areas

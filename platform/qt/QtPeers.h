@@ -76,6 +76,8 @@ class FormWindow : public QWidget, public Peer {
   TForm& Form() const { return form_; }
   // The desktop may have drawn another frame: the form hears of it.
   void UpdateFrame();
+  // Raised and given the keyboard, as far as the desktop lets a program.
+  void BringToFront();
 
  protected:
   void moveEvent(QMoveEvent* e) override;
@@ -93,6 +95,8 @@ class FormWindow : public QWidget, public Peer {
   TWindowState DesktopState() const;
   TForm& form_;
   bool shownOnce_ = false;
+  bool minimizedOnWayland_ = false;  // since then not active again
+  bool watchingState_ = false;
 };
 
 // Panels, the grid and any other control: a plain area.
