@@ -8,7 +8,9 @@
 //   back through the form's User* calls (the close request is the form's
 //   to decide)
 // - controls: panels and the grid as plain areas, edits as read-only line
-//   edits, the list box as a scroll area that paints the rows in view
+//   edits; a line too wide for its place drawn without its padding blanks,
+//   then cut with "…" at the end the component names, its whole text the
+//   tip; the list box as a scroll area that paints the rows in view
 //   straight from its lines (no copy, no per-line layout; uniform rows;
 //   selection, top line and row height both ways; mouse presses, double
 //   clicks, dragging and the wheel through the list box's calls)
@@ -43,7 +45,8 @@
 //   or Qt's own decorations), the layer's guess until then; a maximised
 //   state is taken from the display as the new size arrives
 // - application activation, screen size and work area, local time, bring
-//   to front
+//   to front (on Wayland a minimised window is mapped anew: the compositor
+//   may offer no other way back)
 // - the event loop runs until the application terminates; it watches the
 //   descriptors the layer gives it
 // - the end of the session: the session manager's quit, a termination
