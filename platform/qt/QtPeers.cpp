@@ -72,7 +72,9 @@ QColor ColorFor(TColor color) {
 }
 
 FittedLine FitLine(const QString& text, const QFontMetrics& fm, int width, Qt::TextElideMode end) {
-  if (fm.horizontalAdvance(text) <= width) return {text, {}, false, width};
+  // No glyph is wider than maxWidth (rounded): most lines fit unmeasured.
+  if (text.size() * (fm.maxWidth() + 1) <= width || fm.horizontalAdvance(text) <= width)
+    return {text, {}, false, width};
   // The program pads its numbers with blanks to line them up: those go
   // first, keeping the number at the right edge.
   const QString t = text.trimmed();
@@ -96,9 +98,8 @@ void DrawFitted(QPainter& p, const QRect& r, const FittedLine& line) {
 
 namespace {
 
-// A tip with the whole text, where the place shows less of it.
+// The tip event: the whole text, where the place shows less of it.
 bool TipOfCut(QEvent* e, QWidget* w, const FittedLine& shown, const QString& whole) {
-  if (e->type() != QEvent::ToolTip) return false;
   if (shown.cut)
     QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), whole, w);
   else
@@ -350,7 +351,6 @@ void EditWidget::Apply(TProp prop) {
   if (prop == TProp::Text) {
     setText(ToQString(edit_.Text()));
     setCursorPosition(0);
-    update();
     return;
   }
   ApplyCommon(*this, edit_, prop, QPalette::Base);
@@ -373,7 +373,7 @@ FittedLine EditWidget::Shown() const {
 }
 
 bool EditWidget::event(QEvent* e) {
-  if (TipOfCut(e, this, Shown(), text())) return true;
+  if (e->type() == QEvent::ToolTip) return TipOfCut(e, this, Shown(), text());
   return QLineEdit::event(e);
 }
 
