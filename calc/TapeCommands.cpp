@@ -154,7 +154,7 @@ void TLaskinForm::MnKopioiClick(TObject*) {
 }
 
 void TLaskinForm::MnLiitaClick(TObject*) {
-  const double v = TextToFloat(ClipboardText());
+  const double v = PastedNumber(ClipboardText());
   const std::string number = NumberText(v);
   DropWaitingResult();
   Edit->SetText(number);
