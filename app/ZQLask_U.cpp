@@ -187,6 +187,11 @@ void TLaskinForm::FormCreate(TObject* sender) {
 void TLaskinForm::FormShow(TObject* sender) {
   TZQTrayForm::FormShow(sender);
   LoadPlacement();
+  if (FSettingsRead) {
+    ResumeTape();
+    return;
+  }
+  FSettingsRead = true;
   int32_t size = 12;
   ReadIniInt(Caption(), "FontSize", 12, size, IniFileName);
   // Any number may stand in the file. A small size is the user's own; none at

@@ -149,6 +149,9 @@ class TLaskinForm : public TZQTrayForm {
   // Started again for the same tape: shown and brought to the front, as a
   // left click on the icon does.
   void AppStartedAgain(TObject* sender);
+  // The stored font size and mode are read at the first show only: a return
+  // from the notification icon keeps what the user has set since.
+  bool FSettingsRead = false;
 
  private:
   void CreateLayout();
