@@ -123,9 +123,9 @@ class TLaskinForm : public TZQTrayForm {
   // Printing and saving the tape (calc/TapeExport.cpp).
   void MnTulostaClick(TObject* sender);
   void MnTallennaClick(TObject* sender);
-  // The save command's work once a file is chosen: from the selected line
-  // (or the whole tape) to the file, which is replaced whole or not at all.
-  void ExportTape(const std::string& path, TTapeFormat format);
+  // The save command's work once a file is chosen: the whole tape, or from
+  // the selected line on, to the file, which is replaced whole or not at all.
+  void ExportTape(const std::string& path, TTapeFormat format, bool fromSelection = true);
   // Where and how this run last saved the tape: the save dialog offers it.
   std::string FExportFolder;
   TTapeFormat FExportFormat = TTapeFormat::Text;
