@@ -351,8 +351,7 @@ TEST_F(TapeCommandsTest, TheWholeTapeUnlessTheCheckBoxAsksForLess) {
 }
 
 TEST_F(TapeCommandsTest, TheRunnersExportTakesFromTheSelectedLine) {
-  F->ListBox->UserSelect(2);
-  F->ExportTape(dir + "/t.txt", TTapeFormat::Text);
+  Play("{select:2}{export:" + dir + "/t.txt}");
   EXPECT_EQ(ReadFile(dir + "/t.txt"), "+          3\n=          8\n");
 }
 
