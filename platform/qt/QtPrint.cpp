@@ -179,8 +179,8 @@ bool RunPrintDialog(TPrintDialog& doc, QWidget* parent) {
   dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
                     QAbstractPrintDialog::PrintShowPageSize | QAbstractPrintDialog::PrintSelection);
   dialog.setMinMax(1, PageCountOn(printer, doc));
-  // Every line unless the user asks for less; what "Valinta" would leave
-  // out is said where it is chosen.
+  // Every line unless the user asks for less. The two ranges speak the
+  // program's language; Qt names their buttons printAll and printSelection.
   printer.setPrintRange(QPrinter::AllPages);
   if (auto* all = dialog.findChild<QRadioButton*>(QStringLiteral("printAll")))
     all->setText(QStringLiteral("Kaikki"));
