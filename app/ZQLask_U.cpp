@@ -40,10 +40,6 @@ const MenuRow kMenu[] = {
     {&F::MnLiita, nullptr, "MnLiita", "L&iit\xE4", scShift | VK_INSERT, &F::MnLiitaClick, false},
     {&F::MnTyhjNauha, nullptr, "MnTyhjNauha", "&Tyhjenn\xE4 nauha", scCtrl | VK_DELETE,
      &F::MnTyhjNauhaClick, false},
-    {&F::MnTulosta, nullptr, "MnTulosta", "T&ulosta nauha...", scCtrl | 'P', &F::MnTulostaClick,
-     false},
-    {&F::MnTallenna, nullptr, "MnTallenna", "Ta&llenna nauha...", scCtrl | 'S', &F::MnTallennaClick,
-     false},
     {&F::N3, nullptr, "N3", "-", 0, nullptr, false},
     {&F::MnNeliojuuri, nullptr, "MnNeliojuuri", "Neli\xF6juuri", 'R', &F::MnNeliojuuriClick, false},
     {&F::MnPotenssi, nullptr, "MnPotenssi", "( )^2", 'Q', &F::MnPotenssiClick, false},
@@ -61,6 +57,13 @@ const MenuRow kMenu[] = {
     {&F::N1, nullptr, "N1", "-", 0, nullptr, false},
     {&F::MnTietoaohjelmasta, nullptr, "MnTietoaohjelmasta", "Tieto&a ohjelmasta", 0,
      &F::MnTietoaohjelmastaClick, false},
+    // Printing and saving go last, behind a line of their own: every item
+    // above keeps its place, as users know it by heart.
+    {&F::N4, nullptr, "N4", "-", 0, nullptr, false},
+    {&F::MnTulosta, nullptr, "MnTulosta", "T&ulosta nauha...", scCtrl | 'P', &F::MnTulostaClick,
+     false},
+    {&F::MnTallenna, nullptr, "MnTallenna", "Ta&llenna nauha...", scCtrl | 'S', &F::MnTallennaClick,
+     false},
 };
 constexpr int32_t kMaxFontSize = 400;
 // The smallest size the font keys give, for a stored size that shows nothing.

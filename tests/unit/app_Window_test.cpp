@@ -93,8 +93,6 @@ const std::vector<MenuRow> kMenu = {
     {"MnKopioi", "K&opioi summa", 16429, "Ctrl+Ins"},
     {"MnLiita", "L&iit\xE4", 8237, "Shift+Ins"},
     {"MnTyhjNauha", "&Tyhjenn\xE4 nauha", 16430, "Ctrl+Del"},
-    {"MnTulosta", "T&ulosta nauha...", 16464, "Ctrl+P"},
-    {"MnTallenna", "Ta&llenna nauha...", 16467, "Ctrl+S"},
     {"N3", "-", 0, ""},
     {"MnNeliojuuri", "Neli\xF6juuri", 'R', "R"},
     {"MnPotenssi", "( )^2", 'Q', "Q"},
@@ -106,6 +104,9 @@ const std::vector<MenuRow> kMenu = {
     {"MnNauhalaskin", "&Nauhalaskin", 0, ""},
     {"N1", "-", 0, ""},
     {"MnTietoaohjelmasta", "Tieto&a ohjelmasta", 0, ""},
+    {"N4", "-", 0, ""},
+    {"MnTulosta", "T&ulosta nauha...", 16464, "Ctrl+P"},
+    {"MnTallenna", "Ta&llenna nauha...", 16467, "Ctrl+S"},
 };
 
 const std::vector<MenuRow> kDecimalsMenu = {
@@ -143,14 +144,17 @@ TEST(WindowLayout, PopupMenuItemsInOrder) {
     CheckMenu(*f, f->MnDesimaaleja, kDecimalsMenu);
     EXPECT_EQ(Names(f->PopupMenu->Items)[0], "MnKopioilistasta");
     // The fields point at the items of the menu.
-    EXPECT_EQ(f->PopupMenu->Items->Items[4], f->MnTulosta);
-    EXPECT_EQ(f->PopupMenu->Items->Items[5], f->MnTallenna);
-    EXPECT_EQ(f->PopupMenu->Items->Items[6], f->N3);
-    EXPECT_EQ(f->PopupMenu->Items->Items[12], f->N2);
-    EXPECT_EQ(f->PopupMenu->Items->Items[15], f->N1);
+    EXPECT_EQ(f->PopupMenu->Items->Items[4], f->N3);
+    EXPECT_EQ(f->PopupMenu->Items->Items[5], f->MnNeliojuuri);
+    EXPECT_EQ(f->PopupMenu->Items->Items[10], f->N2);
+    EXPECT_EQ(f->PopupMenu->Items->Items[12], f->MnNauhalaskin);
+    EXPECT_EQ(f->PopupMenu->Items->Items[13], f->N1);
+    EXPECT_EQ(f->PopupMenu->Items->Items[14], f->MnTietoaohjelmasta);
+    EXPECT_EQ(f->PopupMenu->Items->Items[15], f->N4);
+    EXPECT_EQ(f->PopupMenu->Items->Items[16], f->MnTulosta);
+    EXPECT_EQ(f->PopupMenu->Items->Items[17], f->MnTallenna);
     EXPECT_EQ(f->MnDesimaaleja->Items[0], f->MnLiukuva);
     EXPECT_EQ(f->MnDesimaaleja->Items[4], f->MnN3);
-    EXPECT_EQ(f->PopupMenu->Items->Items[14], f->MnNauhalaskin);
   }
   TeardownPlatform();
 }
