@@ -153,7 +153,7 @@ class TLaskinForm : public TZQTrayForm {
 
  private:
   void CreateLayout();
-  // The window never gets smaller than one tape line, the total and the entry.
+  // The user drags the window no smaller than a tape line, the total and the entry.
   void KeepMinimumSize();
   // The total above the entry, both as high as the font of this size needs.
   void LayOutPanel(int size);

@@ -52,15 +52,19 @@
 
 #include <unistd.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QThread>
@@ -359,6 +363,20 @@ TRect QtBackend::WorkArea() {
   if (!s) return TBackend::WorkArea();
   const QRect a = s->availableGeometry();
   return {a.left(), a.top(), a.left() + a.width(), a.top() + a.height()};
+}
+
+int QtBackend::TextWidth(const TControl& control, const std::string& text) {
+  QWidget* w = WidgetOf(control);
+  if (!w) return TBackend::TextWidth(control, text);
+  const QFontMetrics fm(w->font());
+  const int advance = fm.horizontalAdvance(ToQString(text));
+  // A line edit's hint is 17 of its characters and what lies around them.
+  if (auto* edit = qobject_cast<QLineEdit*>(w))
+    return advance + edit->sizeHint().width() - 17 * fm.horizontalAdvance(QLatin1Char('x'));
+  // The list's rows: a small margin either side, and the scroll bar.
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
+    return advance + 4 + 2 * area->frameWidth() + area->verticalScrollBar()->sizeHint().width();
+  return advance;
 }
 
 int QtBackend::MessageBox(const std::string& text, const std::string& caption, int flags) {
