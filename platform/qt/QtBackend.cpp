@@ -13,7 +13,8 @@
 //   selection, top line and row height both ways; mouse presses, double
 //   clicks, dragging and the wheel through the list box's calls)
 // - fonts: the named font where installed, else the system's fixed-pitch
-//   font, at the same pixel height
+//   font, at the same pixel height; the width a text needs in a control
+//   measured with it, the control's frame, margins and scroll bar
 // - keys: every key press on a form's window reaches the form first, as a
 //   virtual key code with Shift/Alt/Ctrl and its Windows-1252 character
 // - popup menu: built from the items at each opening, access letters,
