@@ -286,8 +286,9 @@ std::string GroupedNumberAt(const std::string& t, size_t i) {
 }  // namespace
 
 double PastedNumber(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && IsBlankByte(text[i])) ++i;
+  size_t start = 0;
+  while (start < text.size() && IsBlankByte(text[start])) ++start;
+  size_t i = start;
   std::string sign;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) sign = text[i++];
   const size_t currency = CurrencyAt(text, i);
@@ -298,7 +299,8 @@ double PastedNumber(const std::string& text) {
   }
   const std::string grouped = GroupedNumberAt(text, i);
   if (!grouped.empty()) return TextToFloat(sign + grouped);
-  return TextToFloat(currency ? sign + text.substr(i) : text);
+  // A no-break blank in front is a blank too.
+  return TextToFloat(currency ? sign + text.substr(i) : text.substr(start));
 }
 
 std::string IntToText(int32_t i) { return std::to_string(i); }

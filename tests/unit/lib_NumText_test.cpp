@@ -326,6 +326,8 @@ TEST(NumTextPastedNumber, ThousandsGroupsAndCurrencies) {
       {"1 234,50 kr", "1234.5"},
       {"12,50 kr", "12.5"},
       {"1 234,50 euroa", "1234.5"},
+      {"\240\24012,50", "12.5"},  // no-break blanks in front
+      {"\240-3,25", "-3.25"},
       {"\x80", "0"},
       {"EUR", "0"},
       {"\2001,234", "1.234"},  // passed over; the rest as a number alone
