@@ -1,9 +1,5 @@
 #include "app/ProgramSession.h"
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <stdexcept>
 #include <utility>
 
 #include "app/ZQLask_U.h"
@@ -67,22 +63,6 @@ bool ProgramSession::Running() const { return Form() && !Application->Terminated
 
 void ProgramSession::Settle() const {
   if (loop_ == Loop::Caller && settle) settle();
-}
-
-TempFolder::TempFolder(const std::string& prefix, const std::string& base) {
-  std::error_code ec;
-  std::filesystem::path under = base;
-  if (under.empty()) under = std::filesystem::temp_directory_path(ec);
-  if (ec || under.empty()) under = "/tmp";
-  std::string tmpl = (under / (prefix + "-XXXXXX")).string();
-  if (!mkdtemp(tmpl.data()))
-    throw std::runtime_error("cannot make a temporary folder in " + under.string());
-  path_ = tmpl;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
 }
 
 }  // namespace zq

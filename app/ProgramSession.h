@@ -54,20 +54,4 @@ class ProgramSession {
   bool started_ = false;
 };
 
-// A new folder of its own under `base` (the system's temporary folder when
-// empty), removed with everything in it at the end. std::runtime_error when
-// it cannot be made.
-class TempFolder {
- public:
-  explicit TempFolder(const std::string& prefix = "zq-vudavu", const std::string& base = {});
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 }  // namespace zq

@@ -11,6 +11,7 @@
 #include "app/ProgramSession.h"
 #include "app/ZQLask_U.h"
 #include "tests/support/Files.h"
+#include "tests/support/TempFolder.h"
 
 namespace zq::test {
 

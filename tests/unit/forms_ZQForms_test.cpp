@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "lib/ProgramFiles.h"
 #include "platform/Errors.h"
 #include "platform/headless/Headless.h"
+#include "tests/support/TempFolder.h"
 
 namespace zq {
 namespace {
@@ -59,12 +61,13 @@ std::ostream& operator<<(std::ostream& os, const Bounds& b) {
 class FormsTest : public ::testing::Test {
  protected:
   HeadlessBackend backend;
+  std::optional<test::TempFolder> folder;
   std::string dir;
   TTestForm* F = nullptr;
 
   void SetUp() override {
-    char tmpl[] = "/tmp/zq-forms-XXXXXX";
-    dir = mkdtemp(tmpl);
+    folder.emplace("zq-forms");
+    dir = folder->Path();
     IniFileName = dir + "/zq-vudavu.ini";
     StartZQForms();
     Create();
@@ -73,7 +76,7 @@ class FormsTest : public ::testing::Test {
     Teardown();
     EndZQForms();
     IniFileName.clear();
-    std::filesystem::remove_all(dir);
+    folder.reset();
   }
   // A fresh application and window; before() runs once the platform is up.
   // The window goes first, while the application object it reports to is whole.

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "lib/TextUtil.h"
 #include "platform/Errors.h"
 #include "tests/support/Files.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/Unprivileged.h"
 
 namespace zq {
@@ -37,9 +39,8 @@ class IniFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     StartTextUtil();
-    char tmpl[] = "/tmp/zq-ini-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    folder_.emplace("zq-ini");
+    dir_ = folder_->Path();
     path_ = dir_ + "/zq-vudavu.ini";
   }
 
@@ -50,7 +51,7 @@ class IniFileTest : public ::testing::Test {
       EXPECT_EQ(e.path().filename().string().find(".new-"), std::string::npos) << e.path();
     }
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir_, ec);
+    folder_.reset();
     EXPECT_EQ(SharedIniFile.Lines.Count, 0) << "lines outlived their call";
   }
 
@@ -70,6 +71,7 @@ class IniFileTest : public ::testing::Test {
     return lines;
   }
 
+  std::optional<test::TempFolder> folder_;
   std::string dir_;
   std::string path_;
 };

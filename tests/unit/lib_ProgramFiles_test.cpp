@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "lib/ProgramFiles.h"
 #include "platform/Files.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/Unprivileged.h"
 
 namespace zq {
@@ -70,22 +72,21 @@ class ProgramFilesInTempFolder : public ::testing::Test {
   void SetUp() override {
     oldCwd_ = fs::current_path();
     oldExe_ = files::ExecutablePath();
-    std::string pattern = (fs::temp_directory_path() / "zq-progfiles-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    folder_.emplace("zq-progfiles");
+    dir_ = folder_->Path();
     fs::current_path(dir_);
   }
   void TearDown() override {
     fs::current_path(oldCwd_);
     files::SetExecutablePath(oldExe_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    folder_.reset();
   }
   static void MakeFile(const std::string& name) { std::ofstream(name) << "x"; }
   static void MakeFolder(const std::string& name) { fs::create_directory(name); }
 
   fs::path oldCwd_;
   std::string oldExe_;
+  std::optional<test::TempFolder> folder_;
   fs::path dir_;
 };
 
