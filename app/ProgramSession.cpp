@@ -1,5 +1,6 @@
 #include "app/ProgramSession.h"
 
+#include <cstdio>
 #include <utility>
 
 #include "app/ZQLask_U.h"
@@ -7,8 +8,8 @@
 
 namespace zq {
 
-ProgramSession::ProgramSession(TBackend& backend, std::string folder, Loop loop)
-    : backend_(backend), folder_(std::move(folder)), loop_(loop) {}
+ProgramSession::ProgramSession(TBackend& backend, std::string folder, Options options)
+    : backend_(backend), folder_(std::move(folder)), options_(options) {}
 
 ProgramSession::~ProgramSession() {
   try {
@@ -19,11 +20,14 @@ ProgramSession::~ProgramSession() {
 
 void ProgramSession::Start() {
   if (started_) return;
-  files::SetExecutablePath(folder_ + "/zq-vudavu");
+  if (!folder_.empty()) files::SetExecutablePath(folder_ + "/zq-vudavu");
   SetupPlatform(backend_);
   started_ = true;
-  ProgramStart();
-  if (loop_ == Loop::Backend) {
+  StartModules();
+  if (options_.claimInstance && !ClaimInstance()) return;
+  if (options_.catchStopSignals) Application->CatchStopSignals();
+  CreateMainWindow();
+  if (options_.loop == Loop::Backend) {
     Application->Run();
     return;
   }
@@ -62,7 +66,26 @@ TLaskinForm* ProgramSession::Form() const {
 bool ProgramSession::Running() const { return Form() && !Application->Terminated(); }
 
 void ProgramSession::Settle() const {
-  if (loop_ == Loop::Caller && settle) settle();
+  if (options_.loop == Loop::Caller && settle) settle();
+}
+
+bool ProgramSession::ClaimInstance() {
+  // One copy per tape: two would each save their own list over the other's.
+  ResolveTapeFileName();
+  switch (Application->ClaimInstance(TapeFileName)) {
+    case TSingleInstance::TResult::Claimed: return true;
+    case TSingleInstance::TResult::Handed: return false;
+    case TSingleInstance::TResult::NoAnswer:
+      std::fprintf(stderr, "zq-vudavu: another copy is running for %s and does not answer\n",
+                   TapeFileName.c_str());
+      exitStatus_ = 1;
+      return false;
+    case TSingleInstance::TResult::Unavailable:
+      std::fprintf(stderr, "zq-vudavu: %s; a second copy is not stopped\n",
+                   Application->InstanceProblem().c_str());
+      return true;
+  }
+  return true;
 }
 
 }  // namespace zq

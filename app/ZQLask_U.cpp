@@ -3,7 +3,6 @@
 #include "app/ZQLask_U.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include "lib/IniFile.h"
@@ -309,45 +308,10 @@ void CreateMainWindow() {
   Application->CreateForm(LaskinForm);
 }
 
-void ProgramStart() {
-  StartModules();
-  CreateMainWindow();
-}
-
 void ProgramEnd() {
   EndTape();
   EndZQForms();
   EndProgramFiles();
-}
-
-int RunProgram(TBackend& backend) {
-  SetupPlatform(backend);
-  StartModules();
-  // One copy per tape: two would each save their own list over the other's.
-  ResolveTapeFileName();
-  int status = 0;
-  switch (Application->ClaimInstance(TapeFileName)) {
-    case TSingleInstance::TResult::Claimed: break;
-    case TSingleInstance::TResult::Handed: status = -1; break;
-    case TSingleInstance::TResult::NoAnswer:
-      std::fprintf(stderr, "zq-vudavu: another copy is running for %s and does not answer\n",
-                   TapeFileName.c_str());
-      status = 1;
-      break;
-    case TSingleInstance::TResult::Unavailable:
-      std::fprintf(stderr, "zq-vudavu: %s; a second copy is not stopped\n",
-                   Application->InstanceProblem().c_str());
-      break;
-  }
-  if (status == 0) {
-    Application->CatchStopSignals();
-    CreateMainWindow();
-    Application->Run();
-  }
-  ProgramEnd();
-  TeardownPlatform();
-  LaskinForm = nullptr;
-  return status < 0 ? 0 : status;
 }
 
 }  // namespace zq

@@ -45,7 +45,6 @@ class SingleInstance : public ::testing::Test {
       setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
     else
       unsetenv("XDG_RUNTIME_DIR");
-    fs::remove_all(dir);
   }
 
   // A running copy in a child: it claims key, reports the claim through a
