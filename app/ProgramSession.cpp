@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "app/ZQLask_U.h"
+#include "forms/ZQForms.h"
+#include "lib/Modules.h"
 #include "platform/Files.h"
 
 namespace zq {
@@ -23,6 +25,10 @@ void ProgramSession::Start() {
   if (!folder_.empty()) files::SetExecutablePath(folder_ + "/zq-vudavu");
   SetupPlatform(backend_);
   started_ = true;
+  libModules_ = std::make_unique<TLibModules>();
+  formsModules_ = std::make_unique<TFormsModules>();
+  UseLibModules(libModules_.get());
+  UseFormsModules(formsModules_.get());
   StartModules();
   if (options_.claimInstance && !ClaimInstance()) return;
   if (options_.catchStopSignals) Application->CatchStopSignals();
@@ -51,6 +57,8 @@ void ProgramSession::End() {
     ~Teardown() {
       TeardownPlatform();
       LaskinForm = nullptr;
+      UseFormsModules(nullptr);
+      UseLibModules(nullptr);
       session.Settle();
     }
   } teardown{*this};

@@ -4,6 +4,7 @@
 // needs. One session at a time: the program lives in the platform's globals
 // (Application, LaskinForm).
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -11,6 +12,8 @@ namespace zq {
 
 class TBackend;
 class TLaskinForm;
+struct TLibModules;
+struct TFormsModules;
 
 class ProgramSession {
  public:
@@ -68,6 +71,9 @@ class ProgramSession {
 
   TBackend& backend_;
   std::string folder_;
+  // What the modules keep, from their start to their end: fresh each run.
+  std::unique_ptr<TLibModules> libModules_;
+  std::unique_ptr<TFormsModules> formsModules_;
   Options options_;
   bool started_ = false;
   int exitStatus_ = 0;

@@ -187,7 +187,7 @@ void TLaskinForm::FormShow(TObject* sender) {
   TZQTrayForm::FormShow(sender);
   LoadPlacement();
   int32_t size = 12;
-  ReadIniInt(Caption(), "FontSize", 12, size, IniFileName);
+  ReadIniInt(Caption(), "FontSize", 12, size, IniFileName());
   // Any number may stand in the file. A small size is the user's own; none at
   // all draws nothing, and a huge one cannot be laid out.
   if (size < 1) size = kKeysMinFontSize;
@@ -199,7 +199,7 @@ void TLaskinForm::FormShow(TObject* sender) {
   if (Panel->Height() < size * 7 / 2) LayOutPanel(size);
   KeepMinimumSize();
   int32_t mode = 0;
-  ReadIniInt(Caption(), "Nauhalaskin", 0, mode, IniFileName);
+  ReadIniInt(Caption(), "Nauhalaskin", 0, mode, IniFileName());
   MnNauhalaskin->Checked = mode == 1;
   ResumeTape();
 }
@@ -220,8 +220,8 @@ void TLaskinForm::FormClose(TObject* sender, TCloseAction& action) {
   // written and the window stays open.
   SaveTape();
   TellSessionTape();
-  WriteIniInt(Caption(), "FontSize", Font.Size(), IniFileName);
-  WriteIniInt(Caption(), "Nauhalaskin", MnNauhalaskin->Checked ? 1 : 0, IniFileName);
+  WriteIniInt(Caption(), "FontSize", Font.Size(), IniFileName());
+  WriteIniInt(Caption(), "Nauhalaskin", MnNauhalaskin->Checked ? 1 : 0, IniFileName());
   SavePlacement();
   TZQTrayForm::FormClose(sender, action);
 }

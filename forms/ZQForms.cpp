@@ -11,10 +11,19 @@
 
 namespace zq {
 
-std::string FormsIniFileName;
+namespace {
+TFormsModules* gInUse = nullptr;
+}  // namespace
 
-void StartZQForms() { FormsIniFileName = IniFileName; }
-void EndZQForms() { FormsIniFileName.clear(); }
+TFormsModules& FormsModules() {
+  static TFormsModules own;  // without a session
+  return gInUse ? *gInUse : own;
+}
+void UseFormsModules(TFormsModules* modules) { gInUse = modules; }
+std::string& FormsIniFileName() { return FormsModules().FormsIniFileName; }
+
+void StartZQForms() { FormsIniFileName() = IniFileName(); }
+void EndZQForms() { FormsIniFileName().clear(); }
 
 // ---- clock and stopwatch
 
@@ -113,7 +122,7 @@ bool TZQForm::PlacementFromText(const std::string& text) {
 bool TZQForm::LoadPlacement() {
   FCaptionCopy = Caption();
   std::string text;
-  const bool found = ReadIniString(Caption(), PlacementKey, "", text, FormsIniFileName);
+  const bool found = ReadIniString(Caption(), PlacementKey, "", text, FormsIniFileName());
   PlacementFromText(text);
   return found;
 }
@@ -125,7 +134,7 @@ void TZQForm::SavePlacement() {
   // A window the activation check is still to move has no placement of its
   // own yet: stored, it would come back off the screen.
   if (!OnScreen()) return;
-  WriteIniString(Caption(), PlacementKey, text, FormsIniFileName);
+  WriteIniString(Caption(), PlacementKey, text, FormsIniFileName());
 }
 
 bool TZQForm::OnScreen() const {

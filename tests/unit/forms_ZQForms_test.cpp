@@ -68,14 +68,14 @@ class FormsTest : public ::testing::Test {
   void SetUp() override {
     folder.emplace("zq-forms");
     dir = folder->Path();
-    IniFileName = dir + "/zq-vudavu.ini";
+    IniFileName() = dir + "/zq-vudavu.ini";
     StartZQForms();
     Create();
   }
   void TearDown() override {
     Teardown();
     EndZQForms();
-    IniFileName.clear();
+    IniFileName().clear();
     folder.reset();
   }
   // A fresh application and window; before() runs once the platform is up.
@@ -103,17 +103,17 @@ class FormsTest : public ::testing::Test {
   }
   std::string Stored(const std::string& section = "ZQ-Vudavu") {
     std::string value;
-    if (!ReadIniString(section, "Paikka", "", value, FormsIniFileName)) return "<none>";
+    if (!ReadIniString(section, "Paikka", "", value, FormsIniFileName())) return "<none>";
     return value;
   }
 };
 
 TEST_F(FormsTest, FileNameIsCopiedAtStartAndClearedAtEnd) {
-  EXPECT_EQ(FormsIniFileName, dir + "/zq-vudavu.ini");
+  EXPECT_EQ(FormsIniFileName(), dir + "/zq-vudavu.ini");
   EndZQForms();
-  EXPECT_EQ(FormsIniFileName, "");
+  EXPECT_EQ(FormsIniFileName(), "");
   StartZQForms();
-  EXPECT_EQ(FormsIniFileName, IniFileName);
+  EXPECT_EQ(FormsIniFileName(), IniFileName());
 }
 
 TEST_F(FormsTest, PlacementTextEncodesNearEdges) {
@@ -216,14 +216,14 @@ TEST_F(FormsTest, AFirstStartMovesTheLayoutUpJustEnoughToShowItWhole) {
     SCOPED_TRACE(::testing::Message() << c.sw << "x" << c.sh << " bottom " << c.work.Bottom);
     SetScreen(c.sw, c.sh);
     backend.workArea = c.work;
-    std::filesystem::remove(FormsIniFileName);
+    std::filesystem::remove(FormsIniFileName());
     Create();
     EXPECT_EQ(Now(), (Bounds{75, c.top, 175, 231}));
   }
   backend.workArea = {};
   // A stored placement is applied as it is.
   SetScreen(1366, 768);
-  WriteIniString("ZQ-Vudavu", "Paikka", "75,600,175,231", FormsIniFileName);
+  WriteIniString("ZQ-Vudavu", "Paikka", "75,600,175,231", FormsIniFileName());
   Create();
   EXPECT_EQ(Now(), (Bounds{75, 600, 175, 231}));
 }
@@ -238,18 +238,18 @@ TEST_F(FormsTest, APlacementTheActivationCheckIsToMoveIsNotStored) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.b);
-    std::filesystem::remove(FormsIniFileName);
+    std::filesystem::remove(FormsIniFileName());
     Place(c.b);
     F->SavePlacement();
     EXPECT_EQ(Stored() != "<none>", c.stored);
   }
   // The check stores where it moved the window; one that stays is not written again.
-  std::filesystem::remove(FormsIniFileName);
+  std::filesystem::remove(FormsIniFileName());
   Place({100, 1071, 175, 231});
   Application->UserActivate();
   EXPECT_EQ(Now(), (Bounds{100, 847, 175, 231}));
   EXPECT_EQ(Stored(), "100,-1233,175,231");
-  std::filesystem::remove(FormsIniFileName);
+  std::filesystem::remove(FormsIniFileName());
   Application->UserActivate();
   EXPECT_EQ(Stored(), "<none>");
 }
@@ -281,7 +281,7 @@ TEST_F(FormsTest, ApplyingAPlacementResizesOnceWithTheWholeSize) {
 TEST_F(FormsTest, CreationAppliesTheStoredPlacement) {
   EXPECT_FALSE(F->LoadPlacement());  // nothing stored: the layout's placement stays
   EXPECT_EQ(Now(), (Bounds{75, 724, 175, 231}));
-  WriteIniString("ZQ-Vudavu", "Paikka", "75,-1356,175,231", FormsIniFileName);
+  WriteIniString("ZQ-Vudavu", "Paikka", "75,-1356,175,231", FormsIniFileName());
   SetScreen(1920, 1200);
   Create();
   EXPECT_EQ(Now(), (Bounds{75, 844, 175, 231}));
@@ -295,7 +295,7 @@ TEST_F(FormsTest, SavePlacementWritesOnlyInTheNormalState) {
                                  TWindowState::wsMaximized};
   for (TWindowState s : states) {
     SCOPED_TRACE(static_cast<int>(s));
-    std::filesystem::remove(FormsIniFileName);
+    std::filesystem::remove(FormsIniFileName());
     F->SetWindowState(s);
     F->SetCaption("Muu");
     F->SavePlacement();

@@ -187,13 +187,13 @@ TEST_F(ProgramFilesInTempFolder, IniFileNameIsFixedAtStartAndClearedAtEnd) {
   const std::string exe = (dir_ / "zq-vudavu").string();
   files::SetExecutablePath(exe);
   StartProgramFiles();
-  EXPECT_EQ(IniFileName, exe + ".ini");
-  EXPECT_EQ(DataFolderName, dir_.string() + "/");
+  EXPECT_EQ(IniFileName(), exe + ".ini");
+  EXPECT_EQ(DataFolderName(), dir_.string() + "/");
   files::SetExecutablePath("/elsewhere/other");
-  EXPECT_EQ(IniFileName, exe + ".ini");
+  EXPECT_EQ(IniFileName(), exe + ".ini");
   EndProgramFiles();
-  EXPECT_EQ(IniFileName, "");
-  EXPECT_EQ(DataFolderName, "");
+  EXPECT_EQ(IniFileName(), "");
+  EXPECT_EQ(DataFolderName(), "");
 }
 
 // Names made of every character a pattern would read, each the name of a
@@ -305,8 +305,8 @@ TEST_F(ProgramFilesInTempFolder, FilesLiveBesideTheProgramOrInTheUsersFolders) {
       StartProgramFiles();
       const std::string data = c.data.empty() ? bin + "/" : top + c.data;
       const std::string config = c.config.empty() ? bin + "/" : top + c.config;
-      EXPECT_EQ(DataFolderName, data);
-      EXPECT_EQ(IniFileName, config + "zq-vudavu.ini");
+      EXPECT_EQ(DataFolderName(), data);
+      EXPECT_EQ(IniFileName(), config + "zq-vudavu.ini");
       // The user's folders are made at the start, private to the user.
       for (const std::string& folder : {data, config}) {
         if (folder != bin + "/") {
