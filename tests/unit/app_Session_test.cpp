@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "AppFixture.h"
+#include "forms/ZQForms.h"
+#include "lib/ProgramFiles.h"
 #include "platform/SingleInstance.h"
 
 namespace zq::test {
@@ -96,6 +98,19 @@ INSTANTIATE_TEST_SUITE_P(
         StartedAgainCase{"MinimisedWithoutANotificationArea", false,
                          [](TLaskinForm& f) { f.UserMinimize(); }}),
     [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(SessionTest, TheModulesKeepTheirFilesForTheRunOnly) {
+  Stop();
+  // A module used without a program keeps its own, under and after a run.
+  IniFileName() = "own.ini";
+  Start();
+  EXPECT_EQ(IniFileName(), IniPath());
+  EXPECT_EQ(FormsIniFileName(), IniPath());
+  Stop();
+  EXPECT_EQ(IniFileName(), "own.ini");
+  EXPECT_EQ(FormsIniFileName(), "");
+  IniFileName().clear();
+}
 
 // Started as the desktop starts it: one copy per tape.
 class ClaimedStart : public AppFixture {
