@@ -164,14 +164,11 @@ class TLaskinForm : public TZQTrayForm {
 
 extern TLaskinForm* LaskinForm;
 
-// Program start and end, in their order: the modules start, the title is
-// set and the main window created; then the message loop; then the end.
-void ProgramStart();
-void ProgramEnd();
-// ProgramStart's two halves: the modules, then the title and the window.
+// Program start and end, in their order (ProgramSession runs them): the
+// modules start; the title is set and the main window created; then the
+// message loop; then the modules end.
 void StartModules();
 void CreateMainWindow();
-// The whole program over a backend, as the desktop executable runs it.
-int RunProgram(TBackend& backend);
+void ProgramEnd();
 
 }  // namespace zq

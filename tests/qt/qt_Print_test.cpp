@@ -24,6 +24,7 @@
 #include "platform/qt/QtPrint.h"
 #include "platform/qt/QtText.h"
 #include "tests/qt/QtTestUtil.h"
+#include "tests/support/TempFolder.h"
 
 namespace zq::test {
 namespace {
@@ -63,17 +64,15 @@ std::string Squeezed(const std::string& s) {
 
 class QtPrint : public ::testing::Test {
  protected:
+  std::optional<test::TempFolder> folder;
   std::string dir;
   QObject polls;
   void SetUp() override {
     if (std::system("command -v pdftotext >/dev/null && command -v pdfinfo >/dev/null") != 0)
       GTEST_SKIP()
           << "pdftotext and pdfinfo (poppler-utils) are missing; tools/setup installs them";
-    char tmpl[] = "/tmp/zq-qt-print-XXXXXX";
-    dir = mkdtemp(tmpl);
-  }
-  void TearDown() override {
-    if (!dir.empty()) fs::remove_all(dir);
+    folder.emplace("zq-qt-print");
+    dir = folder->Path();
   }
   std::string Pdf() const { return dir + "/nauha.pdf"; }
 

@@ -657,8 +657,8 @@ TEST_F(WindowTest, ProgramEndReleasesTheModules) {
   F->UserClose();
   Stop();
   EXPECT_EQ(TapeFileName, "");
-  EXPECT_EQ(IniFileName, "");
-  EXPECT_EQ(FormsIniFileName, "");
+  EXPECT_EQ(IniFileName(), "");
+  EXPECT_EQ(FormsIniFileName(), "");
 }
 
 }  // namespace
