@@ -135,7 +135,7 @@ ask_close
 zq_key Escape
 sleep 0.5
 kill -0 "$ZQ_APP_PID" 2>/dev/null || zq_fail "the program ended although Alt+F4 was answered with Esc"
-# weston gives the keyboard back only on a click; the session's end closes.
+# The session's end closes.
 kill -TERM "$ZQ_APP_PID"
 zq_wait_end 0 "SIGTERM"
 expect_file "$app/zq-vudavu.log" '' '           2' '+'
