@@ -38,7 +38,9 @@ void TLaskinForm::LoadTape() {
   FTapeUnreadable = false;
   FSessionTapeName.clear();
   FSessionTapeTold = false;
-  if (!FileFound(TapeFileName)) return;
+  // Whatever stands under the tape's name is tried: a folder there is a tape
+  // that cannot be read, not a missing one that the first save would make.
+  if (files::SureKindOf(TapeFileName) == files::EntryKind::Missing) return;
   try {
     ListBox->Items.LoadFromFile(TapeFileName);
   } catch (...) {

@@ -146,6 +146,13 @@ TEST_F(FilesAppTest, ATapeThatIsNotARegularFileIsNeitherReadNorReplaced) {
        true},
       {"a link to /dev/zero",
        [](const std::string& tape) { fs::create_symlink("/dev/zero", tape); }, false},
+      {"a folder", [](const std::string& tape) { fs::create_directory(tape); }, false},
+      {"a link to a folder",
+       [&](const std::string& tape) {
+         fs::create_directory(other);
+         fs::create_symlink(other, tape);
+       },
+       false},
       {"a link to nothing (a drive not mounted)",
        [&](const std::string& tape) { fs::create_symlink(other + "/zq-vudavu.log", tape); }, false},
   };
