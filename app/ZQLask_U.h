@@ -119,6 +119,11 @@ class TLaskinForm : public TZQTrayForm {
   bool FEndingSession = false;
   void SaveSessionTape();
   void TellSessionTape();
+  // True while the tape file, read with its NUL bytes as blanks, is still as
+  // it was: the first save keeps it first under a dated name (as the
+  // session's tape above), and tells where.
+  bool FTapeHeldNul = false;
+  void KeepTapeAsItWas();
 
   // Printing and saving the tape (calc/TapeExport.cpp).
   void MnTulostaClick(TObject* sender);

@@ -7,6 +7,7 @@
 #include "lib/NumText.h"
 #include "lib/ProgramFiles.h"
 #include "lib/TextUtil.h"
+#include "platform/Errors.h"
 
 namespace zq {
 
@@ -36,13 +37,15 @@ void ResolveTapeFileName() {
 void TLaskinForm::LoadTape() {
   ResolveTapeFileName();
   FTapeUnreadable = false;
+  FTapeHeldNul = false;
   FSessionTapeName.clear();
   FSessionTapeTold = false;
   // Whatever stands under the tape's name is tried: a folder there is a tape
   // that cannot be read, not a missing one that the first save would make.
   if (files::SureKindOf(TapeFileName) == files::EntryKind::Missing) return;
   try {
-    ListBox->Items.LoadFromFile(TapeFileName);
+    FTapeHeldNul = ListBox->Items.LoadFromFile(TapeFileName);
+    if (FTapeHeldNul) GetLocalTime(FSessionStart);
   } catch (...) {
     // Its lines are still in it: never save the shown tape over them.
     FTapeUnreadable = true;
@@ -63,6 +66,7 @@ void TLaskinForm::SaveTape() {
     SaveSessionTape();
     return;
   }
+  if (FTapeHeldNul) KeepTapeAsItWas();
   ListBox->Items.SaveToFile(TapeFileName);
 }
 
@@ -97,6 +101,16 @@ TSystemTime OneSecondLater(const TSystemTime& t) {
   return later;
 }
 
+// The session's name, or the next free second's when another session took it.
+std::string FreeSessionTapeName(TSystemTime at) {
+  std::string name = SessionTapeName(at);
+  for (int tries = 0; tries < 3600 && files::KindOf(name) != files::EntryKind::Missing; ++tries) {
+    at = OneSecondLater(at);
+    name = SessionTapeName(at);
+  }
+  return name;
+}
+
 bool HoldsAnyText(const TStrings& lines) {
   for (int i = 0; i < lines.Count(); ++i)
     if (!lines.View(i).empty()) return true;
@@ -110,16 +124,31 @@ void TLaskinForm::SaveSessionTape() {
   if (name.empty()) {
     // A session that put nothing on the tape has nothing to keep.
     if (!HoldsAnyText(ListBox->Items)) return;
-    // A name another session took in the same second stays that session's.
-    TSystemTime at = FSessionStart;
-    name = SessionTapeName(at);
-    for (int tries = 0; tries < 3600 && files::KindOf(name) != files::EntryKind::Missing; ++tries) {
-      at = OneSecondLater(at);
-      name = SessionTapeName(at);
-    }
+    name = FreeSessionTapeName(FSessionStart);
   }
   ListBox->Items.SaveToFile(name);
   FSessionTapeName = name;
+}
+
+void TLaskinForm::KeepTapeAsItWas() {
+  std::string bytes;
+  const std::string copy = FreeSessionTapeName(FSessionStart);
+  if (files::KindOf(TapeFileName) != files::EntryKind::Missing &&
+      (!files::ReadWholeFile(TapeFileName, bytes) || !files::WriteWholeFileAtomic(copy, bytes)))
+    throw EFCreateError(copy);
+  FTapeHeldNul = false;
+  if (FEndingSession) {
+    std::fprintf(stderr,
+                 "zq-vudavu: %s held NUL bytes, read as blanks; the file as it was is in %s\n",
+                 TapeFileName.c_str(), copy.c_str());
+    return;
+  }
+  ShowMessageText(Application->Title,
+                  "Nauhatiedostossa " + TapeFileName +
+                      " oli nollamerkkej\xE4, jotka luettiin v\xE4lily\xF6nneiksi. Tiedosto "
+                      "sellaisena kuin se oli on tallennettu tiedostoon " +
+                      copy + ".",
+                  MB_OK + MB_ICONEXCLAMATION);
 }
 
 void TLaskinForm::TellSessionTape() {
