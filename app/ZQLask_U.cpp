@@ -327,7 +327,11 @@ int RunProgram(TBackend& backend) {
   ResolveTapeFileName();
   int status = 0;
   switch (Application->ClaimInstance(TapeFileName)) {
-    case TSingleInstance::TResult::Claimed: break;
+    case TSingleInstance::TResult::Claimed:
+      if (!Application->InstanceProblem().empty())
+        std::fprintf(stderr, "zq-vudavu: %s; a later start cannot bring this window forward\n",
+                     Application->InstanceProblem().c_str());
+      break;
     case TSingleInstance::TResult::Handed: status = -1; break;
     case TSingleInstance::TResult::NoAnswer:
       std::fprintf(stderr, "zq-vudavu: another copy is running for %s and does not answer\n",

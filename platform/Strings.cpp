@@ -141,7 +141,7 @@ bool TStrings::SetText(std::string text) {
   // every line after it is still the tape's.
   const size_t nul = text.find('\0');
   if (nul != std::string::npos)
-    std::replace(text.begin() + static_cast<ptrdiff_t>(nul), text.end(), '\0', ' ');
+    std::replace(text.begin() + static_cast<std::ptrdiff_t>(nul), text.end(), '\0', ' ');
   const char* const p = text.data();
   const size_t n = text.size();
   // Room for lines of four bytes and more, reserved and never touched
