@@ -124,6 +124,9 @@ class TLaskinForm : public TZQTrayForm {
   // session's tape above), and tells where.
   bool FTapeHeldNul = false;
   void KeepTapeAsItWas();
+  // No tape in the user's folder yet, but one where the program kept it
+  // before (FormerDataFolderName): its lines are this tape's start.
+  void TakeOverFormerTape();
 
   // Printing and saving the tape (calc/TapeExport.cpp).
   void MnTulostaClick(TObject* sender);

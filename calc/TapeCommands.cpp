@@ -42,7 +42,10 @@ void TLaskinForm::LoadTape() {
   FSessionTapeTold = false;
   // Whatever stands under the tape's name is tried: a folder there is a tape
   // that cannot be read, not a missing one that the first save would make.
-  if (files::SureKindOf(TapeFileName) == files::EntryKind::Missing) return;
+  if (files::SureKindOf(TapeFileName) == files::EntryKind::Missing) {
+    TakeOverFormerTape();
+    return;
+  }
   try {
     FTapeHeldNul = ListBox->Items.LoadFromFile(TapeFileName);
     if (FTapeHeldNul) GetLocalTime(FSessionStart);
@@ -52,6 +55,21 @@ void TLaskinForm::LoadTape() {
     GetLocalTime(FSessionStart);
     throw;
   }
+}
+
+void TLaskinForm::TakeOverFormerTape() {
+  if (FormerDataFolderName.empty()) return;
+  const std::string former = FormerDataFolderName + BareFileName(files::ExecutablePath()) + ".log";
+  try {
+    ListBox->Items.LoadFromFile(former);
+  } catch (const std::exception&) {
+    return;  // out of reach after all: the tape starts empty
+  }
+  ShowMessageText(Application->Title,
+                  "Nauhatiedostoon " + former +
+                      " ei voi tallentaa, joten nauha jatkuu tiedostossa " + TapeFileName +
+                      ", johon se tallennetaan t\xE4st\xE4 l\xE4htien.",
+                  MB_OK + MB_ICONASTERISK);
 }
 
 void TLaskinForm::ResumeTape() {
