@@ -1,6 +1,9 @@
 // The tape printed and saved: which lines, the text and CSV forms, the
 // header of a printed page, and the two commands with their dialogs.
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -287,6 +290,43 @@ TEST_F(TapeCommandsTest, ThePdfIsOfferedInTheDocumentsFolder) {
   F->MnTulosta->Click();
   ASSERT_EQ(backend.dialogs.size(), 1u);
   EXPECT_EQ(backend.dialogs[0].fileName, "/home/someone/Asiakirjat/nauha-2026-12-22.pdf");
+}
+
+// A print killed while writing its PDF leaves its new file; the next print
+// sweeps what gone processes left under the names prints are given.
+TEST_F(TapeCommandsTest, APrintSweepsWhatKilledPrintsLeft) {
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const pid_t alive = ::fork();
+  if (alive == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  const std::string g = std::to_string(gone), a = std::to_string(alive);
+  struct Case {
+    std::string name;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {"nauha-2026-12-22.pdf.new-" + g, true},   // today's name
+      {"nauha-2026-11-03.pdf.new-" + g, true},   // another day's
+      {"nauha-2026-12-22.pdf.new-" + a, false},  // a print in progress
+      {"nauha-2026-12-22.pdf.new-x" + g, false},
+      {"nauha-2026-1-22.pdf.new-" + g, false},
+      {"oma.pdf.new-" + g, false},  // a name of the user's: its own print sweeps it
+      {"nauha-2026-12-22.txt.new-" + g, false},
+  };
+  for (const Case& c : cases) WriteFile(dir + "/" + c.name, "%PDF-1.4 ...");
+  const std::string folder = dir + "/nauha-2026-12-21.pdf.new-" + g;
+  std::filesystem::create_directory(folder);
+  Key('P', ssCtrl);
+  ASSERT_EQ(backend.dialogs.size(), 1u);
+  for (const Case& c : cases)
+    EXPECT_EQ(std::filesystem::exists(dir + "/" + c.name), !c.removed) << c.name;
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  ::kill(alive, SIGKILL);
+  ::waitpid(alive, nullptr, 0);
 }
 
 }  // namespace
