@@ -201,6 +201,11 @@ void TLaskinForm::MnTallennaClick(TObject*) {
 }
 
 void TLaskinForm::ExportTape(const std::string& path, TTapeFormat format) {
+  if (const std::string theirs = files::OthersFileBehindLink(path); !theirs.empty()) {
+    ShowError("Tiedosto " + path + " on linkki toisen k\xE4ytt\xE4j\xE4n tiedostoon " + theirs +
+              ". P\xE4\xE4k\xE4ytt\xE4j\xE4n\xE4 sit\xE4 ei korvata; valitse toinen nimi.");
+    return;
+  }
   const TTapeSpan span = TapeOutputLines(ListBox->Items, ListBox->ItemIndex());
   const std::string data = format == TTapeFormat::Csv ? TapeAsCsv(ListBox->Items, span)
                                                       : TapeAsText(ListBox->Items, span);

@@ -349,6 +349,14 @@ bool AtomicWriter::Commit() {
   return true;
 }
 
+std::string OthersFileBehindLink(const std::string& path) {
+  struct stat st {};
+  if (::geteuid() != 0 || ::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {};
+  const std::string target = Resolved(path);
+  if (::stat(target.c_str(), &st) != 0 || st.st_uid == 0) return {};
+  return target;
+}
+
 bool WriteWholeFileAtomic(const std::string& path, std::string_view data) {
   AtomicWriter w(path);
   return w.Open() && w.Write(data) && w.Commit();

@@ -83,6 +83,11 @@ void RemoveStaleNewFiles(const std::string& folder,
                          const std::function<bool(std::string_view name)>& ours);
 void RemoveStaleNewFiles(const std::string& path);
 
+// The file a link of this name leads to, when this program runs as root and
+// that file is another user's: a careful save refuses to replace it. Empty
+// otherwise.
+std::string OthersFileBehindLink(const std::string& path);
+
 // One AtomicWriter round: false when the file cannot be created or written.
 bool WriteWholeFileAtomic(const std::string& path, std::string_view data);
 

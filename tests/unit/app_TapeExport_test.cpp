@@ -329,5 +329,37 @@ TEST_F(TapeCommandsTest, APrintSweepsWhatKilledPrintsLeft) {
   ::waitpid(alive, nullptr, 0);
 }
 
+// Root saving through a link never replaces another user's file behind it.
+TEST_F(TapeCommandsTest, RootRefusesToSaveThroughALinkToAnotherUsersFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root (as the tests run in CI)";
+  const std::string theirs = dir + "/theirs.txt", mine = dir + "/mine.txt";
+  WriteFile(theirs, "theirs\n");
+  WriteFile(mine, "mine\n");
+  ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+  std::filesystem::create_symlink(theirs, dir + "/to-theirs.txt");
+  std::filesystem::create_symlink(mine, dir + "/to-mine.txt");
+  backend.saveAs = dir + "/to-theirs.txt";
+  Key('S', ssCtrl);
+  ASSERT_EQ(backend.boxes.size(), 1u);
+  EXPECT_EQ(backend.boxes[0].caption, "Virhe!");
+  EXPECT_EQ(backend.boxes[0].text,
+            "Tiedosto " + dir + "/to-theirs.txt on linkki toisen k\xE4ytt\xE4j\xE4n tiedostoon " +
+                theirs +
+                ". P\xE4\xE4k\xE4ytt\xE4j\xE4n\xE4 sit\xE4 ei korvata; valitse toinen nimi.");
+  EXPECT_EQ(ReadFile(theirs), "theirs\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(theirs.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  // Root's own file behind a link, and another user's file named as it is,
+  // are saved as always.
+  backend.saveAs = dir + "/to-mine.txt";
+  Key('S', ssCtrl);
+  EXPECT_EQ(ReadFile(mine), "\n           5\n+          3\n=          8\n");
+  backend.saveAs = theirs;
+  Key('S', ssCtrl);
+  EXPECT_EQ(ReadFile(theirs), "\n           5\n+          3\n=          8\n");
+  EXPECT_EQ(backend.boxes.size(), 1u);
+}
+
 }  // namespace
 }  // namespace zq::test
