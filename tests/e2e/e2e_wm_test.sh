@@ -120,6 +120,6 @@ expect_file "$app/zq-vudavu.log" '' '           5' '+' \
   '           6' '+' \
   '           1' '+' '+          2' '+' \
   '           3' '+'
-expect_folder "$app" zq-vudavu zq-vudavu.log zq-vudavu.ini
+expect_folder "$app" zq-vudavu zq-vudavu.log zq-vudavu.ini .zq-vudavu.log.lock
 
 echo "PASS"
