@@ -29,7 +29,7 @@ void ResolveTapeFileName() {
   // leading dot). The general rules would first take a ".log" file or folder
   // in the working folder, and overwrite it.
   if (!TapeFileName.empty() && TapeFileName.front() == '.') {
-    const std::string folder = DataFolderName.empty() ? ProgramFolder() : DataFolderName;
+    const std::string folder = DataFolderName().empty() ? ProgramFolder() : DataFolderName();
     TapeFileName = folder + BareFileName(files::ExecutablePath()) + TapeFileName;
   }
 }
@@ -58,8 +58,9 @@ void TLaskinForm::LoadTape() {
 }
 
 void TLaskinForm::TakeOverFormerTape() {
-  if (FormerDataFolderName.empty()) return;
-  const std::string former = FormerDataFolderName + BareFileName(files::ExecutablePath()) + ".log";
+  if (FormerDataFolderName().empty()) return;
+  const std::string former =
+      FormerDataFolderName() + BareFileName(files::ExecutablePath()) + ".log";
   try {
     ListBox->Items.LoadFromFile(former);
   } catch (const std::exception&) {
@@ -203,7 +204,7 @@ void TLaskinForm::MnKopioiClick(TObject*) {
 }
 
 void TLaskinForm::MnLiitaClick(TObject*) {
-  const double v = TextToFloat(ClipboardText());
+  const double v = PastedNumber(ClipboardText());
   const std::string number = NumberText(v);
   DropWaitingResult();
   Edit->SetText(number);

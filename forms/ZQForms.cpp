@@ -11,10 +11,19 @@
 
 namespace zq {
 
-std::string FormsIniFileName;
+namespace {
+TFormsModules* gInUse = nullptr;
+}  // namespace
 
-void StartZQForms() { FormsIniFileName = IniFileName; }
-void EndZQForms() { FormsIniFileName.clear(); }
+TFormsModules& FormsModules() {
+  static TFormsModules own;  // without a session
+  return gInUse ? *gInUse : own;
+}
+void UseFormsModules(TFormsModules* modules) { gInUse = modules; }
+std::string& FormsIniFileName() { return FormsModules().FormsIniFileName; }
+
+void StartZQForms() { FormsIniFileName() = IniFileName(); }
+void EndZQForms() { FormsIniFileName().clear(); }
 
 // ---- clock and stopwatch
 
@@ -64,6 +73,7 @@ void TZQForm::FormCreate(TObject*) {
   FMaxElapsed = 0;
   ShowHint = true;
   if (!LoadPlacement()) FitOnScreen();
+  AwaitCheck();
 }
 
 void TZQForm::FormShow(TObject*) {}
@@ -71,6 +81,7 @@ void TZQForm::FormShow(TObject*) {}
 void TZQForm::FormActivate(TObject*) {
   const int left = Left(), top = Top();
   KeepOnScreen();
+  FAwaitingCheck = false;
   // Where the check moved the window is where it is: stored as such, so
   // that a return from the icon or a restart finds it there.
   if (Left() != left || Top() != top) SavePlacement();
@@ -113,8 +124,9 @@ bool TZQForm::PlacementFromText(const std::string& text) {
 bool TZQForm::LoadPlacement() {
   FCaptionCopy = Caption();
   std::string text;
-  const bool found = ReadIniString(Caption(), PlacementKey, "", text, FormsIniFileName);
+  const bool found = ReadIniString(Caption(), PlacementKey, "", text, FormsIniFileName());
   PlacementFromText(text);
+  AwaitCheck();
   return found;
 }
 
@@ -122,10 +134,11 @@ void TZQForm::SavePlacement() {
   SetCaption(FCaptionCopy);
   const std::string text = PlacementToText();
   if (WindowState() != TWindowState::wsNormal) return;
-  // A window the activation check is still to move has no placement of its
-  // own yet: stored, it would come back off the screen.
-  if (!OnScreen()) return;
-  WriteIniString(Caption(), PlacementKey, text, FormsIniFileName);
+  // A placement the activation check is still to move is no place of the
+  // user's: stored, it would come back off the screen. Where the user put
+  // the window is stored as it is.
+  if (FAwaitingCheck && Left() == FPlacedLeft && Top() == FPlacedTop && !OnScreen()) return;
+  WriteIniString(Caption(), PlacementKey, text, FormsIniFileName());
 }
 
 bool TZQForm::OnScreen() const {
@@ -135,6 +148,12 @@ bool TZQForm::OnScreen() const {
 void TZQForm::KeepOnScreen() {
   if (Left() > Screen->Width() - OnScreenMargin) SetLeft(Screen->Width() - Width() - 2);
   if (Top() > Screen->Height() - OnScreenMargin) SetTop(Screen->Height() - Height() - 2);
+}
+
+void TZQForm::AwaitCheck() {
+  FAwaitingCheck = true;
+  FPlacedLeft = Left();
+  FPlacedTop = Top();
 }
 
 void TZQForm::FitOnScreen() {

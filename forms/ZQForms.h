@@ -9,8 +9,16 @@
 
 namespace zq {
 
+// What the window framework keeps from its start to its end; the running
+// ProgramSession holds it, as lib/Modules.h.
+struct TFormsModules {
+  std::string FormsIniFileName;
+};
+TFormsModules& FormsModules();
+void UseFormsModules(TFormsModules* modules);
+
 // The settings file every placement goes to; a copy of IniFileName.
-extern std::string FormsIniFileName;
+std::string& FormsIniFileName();
 void StartZQForms();
 void EndZQForms();
 
@@ -53,6 +61,12 @@ class TZQForm : public TForm {
   bool OnScreen() const;
   // At a first start: the layout's placement moved up to show whole.
   void FitOnScreen();
+
+ private:
+  // The placement the program applied, until the activation check has seen it.
+  void AwaitCheck();
+  bool FAwaitingCheck = false;
+  int FPlacedLeft = 0, FPlacedTop = 0;
 };
 
 inline constexpr uint32_t WM_TRAYICON = WM_USER + 1;

@@ -8,10 +8,6 @@
 
 namespace zq {
 
-std::string IniFileName;
-std::string DataFolderName;
-std::string FormerDataFolderName;
-
 namespace {
 
 const char* const kUserFolder = "zq-vudavu";
@@ -45,7 +41,7 @@ void StartProgramFiles() {
   // file is theirs. A system-wide copy keeps them in the user's own folders.
   const bool system = InSystemFolder(folder);
   const bool mayCreate = !system && files::FolderAllowsNewFiles(folder);
-  FormerDataFolderName.clear();
+  FormerDataFolderName().clear();
   auto folderFor = [&](const std::string& name, const char* variable, const char* fallback) {
     const std::string beside = folder + base + name;
     if (mayCreate || (!system && files::WritableRegularFile(beside))) return folder;
@@ -61,22 +57,22 @@ void StartProgramFiles() {
     if (files::KindOf(beside) == files::EntryKind::RegularFile &&
         files::KindOf(own + base + name) == files::EntryKind::Missing) {
       if (name == ".log") {
-        FormerDataFolderName = folder;
+        FormerDataFolderName() = folder;
       } else {
         CopyWhole(beside, own + base + name);
       }
     }
     return own;
   };
-  DataFolderName = folderFor(".log", "XDG_DATA_HOME", ".local/share");
+  DataFolderName() = folderFor(".log", "XDG_DATA_HOME", ".local/share");
   const std::string config = folderFor(".ini", "XDG_CONFIG_HOME", ".config");
-  IniFileName = config + base + ".ini";
+  IniFileName() = config + base + ".ini";
 }
 
 void EndProgramFiles() {
-  IniFileName.clear();
-  DataFolderName.clear();
-  FormerDataFolderName.clear();
+  IniFileName().clear();
+  DataFolderName().clear();
+  FormerDataFolderName().clear();
 }
 
 namespace {

@@ -23,6 +23,7 @@ class QtBackend : public TBackend {
   int ScreenWidth() override;
   int ScreenHeight() override;
   TRect WorkArea() override;
+  int TextWidth(const TControl& control, const std::string& text) override;
   int MessageBox(const std::string& text, const std::string& caption, int flags) override;
   void InfoDialog(const std::string& caption, const std::string& text,
                   const std::function<void()>& focused) override;
@@ -52,8 +53,9 @@ class QtBackend : public TBackend {
   bool TrayIconShown() const;
   std::string TrayTip() const;
 
+  class Impl;  // all of the backend's state
+
  private:
-  class Impl;
   std::unique_ptr<Impl> d_;
 };
 

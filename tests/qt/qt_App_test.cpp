@@ -195,8 +195,6 @@ TEST_F(QtApp, ThePopupMenuShowsEveryItemInOrder) {
       item("K&opioi summa\tCtrl+Ins"),
       item("L&iit\xE4\tShift+Ins"),
       item("&Tyhjenn\xE4 nauha\tCtrl+Del"),
-      item("T&ulosta nauha...\tCtrl+P"),
-      item("Ta&llenna nauha...\tCtrl+S"),
       line,
       item("Neli\xF6juuri\tR"),
       item("( )^2\tQ"),
@@ -213,6 +211,9 @@ TEST_F(QtApp, ThePopupMenuShowsEveryItemInOrder) {
       option("&Nauhalaskin", false),
       line,
       item("Tieto&a ohjelmasta"),
+      line,
+      item("T&ulosta nauha...\tCtrl+P"),
+      item("Ta&llenna nauha...\tCtrl+S"),
   };
   std::vector<Entry> shown;
   QPoint top;
@@ -239,8 +240,31 @@ TEST_F(QtApp, ThePopupMenuShowsEveryItemInOrder) {
   QTest::mouseClick(Tape()->viewport(), Qt::RightButton, {}, QPoint(150, 30));
   Settle();
   ASSERT_EQ(shown.size(), expected.size());
-  EXPECT_TRUE(shown[14].checked);
+  EXPECT_TRUE(shown[12].checked);
   EXPECT_EQ(top, Tape()->viewport()->mapToGlobal(QPoint(150, 30)));
+}
+
+// Users walk the menu with the arrow keys by count: the printing and saving
+// items come after every other, so each of those keeps its place.
+TEST_F(QtApp, TheArrowKeysReachEachItemAtItsPlace) {
+  struct Row {
+    int downs;
+    const char* text;
+  } const rows[] = {{1, "&Kopioi nauhalta\tIns"},      {4, "&Tyhjenn\xE4 nauha\tCtrl+Del"},
+                    {5, "Neli\xF6juuri\tR"},           {11, "&Nauhalaskin"},
+                    {12, "Tieto&a ohjelmasta"},        {13, "T&ulosta nauha...\tCtrl+P"},
+                    {14, "Ta&llenna nauha...\tCtrl+S"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.downs);
+    std::string active;
+    WhenMenu(&polls, [&](QMenu& m) {
+      for (int i = 0; i < r.downs; ++i) QTest::keyClick(&m, Qt::Key_Down);
+      if (m.activeAction()) active = FromQString(m.activeAction()->text());
+      m.close();
+    });
+    Key(Qt::Key_F10);
+    EXPECT_EQ(active, r.text);
+  }
 }
 
 TEST_F(QtApp, ChoosingInTheSubmenuSetsTheDecimals) {
@@ -370,7 +394,7 @@ TEST_F(QtApp, ClipboardCarriesWindows1252TextBothWays) {
   EXPECT_EQ(cb->text(), QStringLiteral("25"));
 }
 
-TEST_F(QtApp, APastedNumberKeepsItsSignAndStopsAtATypographicBlank) {
+TEST_F(QtApp, APastedNumberKeepsItsSignAndItsThousandsGroups) {
   const struct {
     const char* clip;
     const char* entry;
@@ -382,8 +406,13 @@ TEST_F(QtApp, APastedNumberKeepsItsSignAndStopsAtATypographicBlank) {
       {"\uFF0D"
        "3",
        "-3"},
-      {"1\u202F234,50", "1"},
-      {"1 234,50", "1"},
+      // The narrow no-break blank, the no-break blank, the thin blank.
+      {"1\u202F234,50", "1234.5"},
+      {"\u20AC\u202F1\u202F234,50", "1234.5"},
+      {"1\u00A0234\u00A0567", "1234567"},
+      {"1\u2009234", "1234"},
+      {"1 234,50", "1234.5"},
+      {"1\u202F23", "1"},
       {"\u3000"
        "2",
        "2"},

@@ -12,10 +12,10 @@
 
 #include "app/ProgramSession.h"
 #include "app/ZQLask_U.h"
-#include "platform/Files.h"
 #include "platform/SingleInstance.h"
 #include "platform/headless/Headless.h"
 #include "tests/support/Files.h"
+#include "tests/support/TempFolder.h"
 
 namespace zq::test {
 namespace {
@@ -49,10 +49,13 @@ TEST(OneCopy, AStartThatCannotReachTheRunningCopyEnds) {
   ASSERT_EQ(::read(ready[0], &r, 1), 1);
   ASSERT_EQ(r, 'C');
   ::setenv("XDG_RUNTIME_DIR", mine.c_str(), 1);
-  files::SetExecutablePath(dir + "/zq-vudavu");
   HeadlessBackend backend;
   ::testing::internal::CaptureStderr();
-  const int status = RunProgram(backend);
+  ProgramSession program(backend, dir, {.claimInstance = true});
+  program.Start();
+  EXPECT_EQ(program.Form(), nullptr);
+  program.End();
+  const int status = program.ExitStatus();
   const std::string said = ::testing::internal::GetCapturedStderr();
   ::kill(running, SIGKILL);
   ::waitpid(running, nullptr, 0);
