@@ -352,7 +352,7 @@ bool AtomicWriter::Commit() {
 std::string OthersFileBehindLink(const std::string& path) {
   struct stat st {};
   if (::geteuid() != 0 || ::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {};
-  const std::string target = Resolved(path);
+  std::string target = Resolved(path);
   if (::stat(target.c_str(), &st) != 0 || st.st_uid == 0) return {};
   return target;
 }
