@@ -4,13 +4,18 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <optional>
+#include <utility>
 
 #include "platform/Errors.h"
 
@@ -180,6 +185,136 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
   return true;
 }
 
+namespace {
+
+// A large block is mapped on its own, asking for huge pages: a tape of
+// ten million lines then costs a few hundred page faults to read, not tens
+// of thousands, and is as quickly given back.
+constexpr size_t kMapFrom = size_t{1} << 20;
+constexpr size_t kHugePage = size_t{2} << 20;
+
+TFileStamp StampFrom(const struct stat& st) {
+  return TFileStamp{static_cast<uint64_t>(st.st_dev),
+                    static_cast<uint64_t>(st.st_ino),
+                    static_cast<uint64_t>(st.st_size),
+                    st.st_mtim.tv_sec,
+                    st.st_mtim.tv_nsec,
+                    st.st_ctim.tv_sec,
+                    st.st_ctim.tv_nsec};
+}
+
+}  // namespace
+
+TBytes::TBytes(const char* p, size_t n) {
+  Grow(n);
+  if (n != 0) std::memcpy(data_, p, n);
+  size_ = n;
+}
+
+TBytes::~TBytes() {
+  if (mapped_)
+    ::munmap(data_, room_);
+  else
+    std::free(data_);
+}
+
+void TBytes::Swap(TBytes& other) noexcept {
+  std::swap(data_, other.data_);
+  std::swap(size_, other.size_);
+  std::swap(room_, other.room_);
+  std::swap(mapped_, other.mapped_);
+}
+
+void TBytes::Grow(size_t n) {
+  if (n <= room_) return;
+  TBytes bigger;
+  if (n >= kMapFrom) {
+    const size_t room = (n + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    ::madvise(p, room, MADV_HUGEPAGE);
+    bigger.data_ = static_cast<char*>(p);
+    bigger.room_ = room;
+    bigger.mapped_ = true;
+  } else {
+    bigger.data_ = static_cast<char*>(std::malloc(n == 0 ? 1 : n));
+    if (bigger.data_ == nullptr) throw std::bad_alloc();
+    bigger.room_ = n;
+  }
+  if (size_ != 0) std::memcpy(bigger.data_, data_, size_);
+  bigger.size_ = size_;
+  Swap(bigger);
+}
+
+bool StampOf(const std::string& path, TFileStamp& out) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  out = StampFrom(st);
+  return true;
+}
+
+bool ReadWholeFile(const std::string& path, TBytes& out, TFileStamp* stamp) {
+  out.SetSize(0);
+  if (KindOf(path) != EntryKind::RegularFile) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  auto fail = [&](int code) {
+    ::close(fd);
+    out.SetSize(0);
+    throw EInOutError(code);
+  };
+  size_t got = 0;
+  // One byte more than the size: a read that fills it tells of a file that
+  // grew while it was read.
+  size_t want = (st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0) + 1;
+  try {
+    out.Grow(want);
+  } catch (const std::bad_alloc&) {
+    fail(ENOMEM);
+  }
+  for (;;) {
+    if (got == out.Room()) {
+      try {
+        out.Grow(out.Room() * 2);
+      } catch (const std::bad_alloc&) {
+        fail(ENOMEM);
+      }
+    }
+    const ssize_t r = ::read(fd, out.Data() + got, out.Room() - got);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  out.SetSize(got);
+  if (stamp != nullptr) {
+    if (fstat(fd, &st) == 0)
+      *stamp = StampFrom(st);
+    else
+      *stamp = TFileStamp{};
+  }
+  ::close(fd);
+  return true;
+}
+
+bool AppendDurably(const std::string& path, std::string_view data, TFileStamp& stamp) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && StampFrom(st) == stamp &&
+            WriteAll(fd, data.data(), data.size()) && ::fsync(fd) == 0 && ::fstat(fd, &st) == 0;
+  if (::close(fd) != 0) ok = false;
+  if (ok) stamp = StampFrom(st);
+  return ok;
+}
+
 bool FolderAllowsNewFiles(const std::string& folder) {
   return !folder.empty() && ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
@@ -307,9 +442,24 @@ bool AtomicWriter::Flush() {
 
 bool AtomicWriter::Write(std::string_view data) {
   if (failed_ || fd_ < 0) return false;
-  buffer_.append(data);
-  if (buffer_.size() >= (1u << 20)) return Flush();
-  return true;
+  constexpr size_t kBuffered = 1u << 20;
+  if (data.size() < kBuffered) {
+    buffer_.append(data);
+    return buffer_.size() < kBuffered || Flush();
+  }
+  // A long run goes to the file as it is, without a copy on its way.
+  if (!Flush()) return false;
+  bool ok = true;
+  if (!temp_.empty()) {
+    ok = WriteAll(fd_, data.data(), data.size());
+  } else {
+    // In place each piece is compared with the old bytes first, a piece at
+    // a time.
+    for (size_t at = 0; ok && at < data.size(); at += kBuffered)
+      ok = WriteInPlace(data.data() + at, std::min(kBuffered, data.size() - at));
+  }
+  if (!ok) failed_ = true;
+  return ok;
 }
 
 bool AtomicWriter::Commit() {

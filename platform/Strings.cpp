@@ -21,39 +21,48 @@ std::string_view TStrings::View(int index) const {
   const Span& sp = spans_[static_cast<size_t>(index)];
   // An empty line may point past a buffer that has since shrunk.
   if (sp.len == 0) return {};
-  return std::string_view(buf_.data() + sp.off, sp.len);
+  return std::string_view(At(sp), sp.len);
 }
 
 TStrings::Span TStrings::Store(const std::string& s) {
   if (s.size() > UINT32_MAX) throw std::length_error("line too long");
-  const Span sp{buf_.size(), static_cast<uint32_t>(s.size())};
+  const Span sp{base_.Size() + buf_.size(), static_cast<uint32_t>(s.size())};
   buf_ += s;
   return sp;
 }
 
 void TStrings::Release(const Span& sp) {
   // The line at the end of the buffer gives its room back at once.
-  if (sp.off + sp.len == buf_.size())
-    buf_.resize(sp.off);
+  if (sp.off >= base_.Size() && sp.off - base_.Size() + sp.len == buf_.size())
+    buf_.resize(sp.off - base_.Size());
   else
     garbage_ += sp.len;
 }
 
 void TStrings::MaybeCompact() {
-  if (garbage_ < (1u << 20) || garbage_ * 2 < buf_.size()) return;
+  const size_t total = base_.Size() + buf_.size();
+  if (garbage_ < (1u << 20) || garbage_ * 2 < total) return;
   std::string packed;
-  packed.reserve(buf_.size() - garbage_);
+  packed.reserve(total - garbage_);
   for (Span& sp : spans_) {
     const uint64_t off = packed.size();
-    if (sp.len != 0) packed.append(buf_.data() + sp.off, sp.len);
+    if (sp.len != 0) packed.append(At(sp), sp.len);
     sp.off = off;
   }
   buf_ = std::move(packed);
+  base_ = files::TBytes();
+  baseRun_ = 0;
   garbage_ = 0;
+}
+
+void TStrings::Changed(int index) {
+  same_ = std::min(same_, index);
+  baseRun_ = std::min(baseRun_, index);
 }
 
 void TStrings::Put(int index, const std::string& s) {
   if (index < 0 || index >= Count()) throw EListError(index);
+  Changed(index);
   Span& sp = spans_[static_cast<size_t>(index)];
   Release(sp);
   sp = Store(s);
@@ -70,6 +79,7 @@ int TStrings::Add(const std::string& s) {
 
 void TStrings::Insert(int index, const std::string& s) {
   if (index < 0 || index > Count()) throw EListError(index);
+  Changed(index);
   const Span sp = Store(s);
   spans_.insert(spans_.begin() + index, sp);
   if (listener_) listener_->Inserted(index, 1);
@@ -77,6 +87,7 @@ void TStrings::Insert(int index, const std::string& s) {
 
 void TStrings::Delete(int index) {
   if (index < 0 || index >= Count()) throw EListError(index);
+  Changed(index);
   Release(spans_[static_cast<size_t>(index)]);
   spans_.erase(spans_.begin() + index);
   MaybeCompact();
@@ -84,6 +95,8 @@ void TStrings::Delete(int index) {
 }
 
 void TStrings::Clear() {
+  Changed(0);
+  base_ = files::TBytes();
   buf_.clear();
   spans_.clear();
   garbage_ = 0;
@@ -91,6 +104,8 @@ void TStrings::Clear() {
 }
 
 void TStrings::Assign(const std::vector<std::string>& lines) {
+  Changed(0);
+  base_ = files::TBytes();
   buf_.clear();
   spans_.clear();
   garbage_ = 0;
@@ -137,9 +152,20 @@ void ForEachLineEnd(const char* p, size_t n, F&& f) {
 }  // namespace
 
 void TStrings::SetText(std::string text) {
-  if (const size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
-  const char* const p = text.data();
-  const size_t n = text.size();
+  Index(files::TBytes(text.data(), text.size()));
+  disk_ = DiskCopy{};
+}
+
+void TStrings::Index(files::TBytes text) {
+  size_t n = text.Size();
+  // Every line end a CR LF, none missing at the end: as a save writes it.
+  bool asWritten = true;
+  if (const void* nul = std::memchr(text.Data(), '\0', n); nul != nullptr) {
+    n = static_cast<size_t>(static_cast<const char*>(nul) - text.Data());
+    asWritten = false;
+  }
+  text.SetSize(n);
+  const char* const p = text.Data();
   // Room for lines of four bytes and more, reserved and never touched
   // beyond what the lines use: no second pass to count them.
   std::vector<Span> spans;
@@ -152,34 +178,71 @@ void TStrings::SetText(std::string text) {
     if (e - start > UINT32_MAX) throw std::length_error("line too long");
     spans.push_back({start, static_cast<uint32_t>(e - start)});
     used += e - start;
-    if (p[e] == '\r' && e + 1 < n && p[e + 1] == '\n') skip = e + 1;
+    if (p[e] == '\r' && e + 1 < n && p[e + 1] == '\n')
+      skip = e + 1;
+    else
+      asWritten = false;
     start = e == skip - 1 ? e + 2 : e + 1;
   });
   if (start < n) {
     if (n - start > UINT32_MAX) throw std::length_error("line too long");
     spans.push_back({start, static_cast<uint32_t>(n - start)});
     used += n - start;
+    asWritten = false;
   }
+  if (spans.size() > static_cast<size_t>(INT32_MAX)) throw std::length_error("too many lines");
   // The file's own bytes become the buffer; its line ends are only room.
-  buf_ = std::move(text);
+  base_ = std::move(text);
+  buf_.clear();
   spans_ = std::move(spans);
-  garbage_ = buf_.size() - used;
+  garbage_ = base_.Size() - used;
+  baseRun_ = asWritten ? Count() : 0;
+  same_ = Count();
   if (listener_) listener_->Reset();
 }
 
 void TStrings::LoadFromFile(const std::string& path) {
-  std::string text;
-  if (!files::ReadWholeFile(path, text)) throw EFOpenError(path);
-  SetText(std::move(text));
+  files::TBytes text;
+  files::TFileStamp stamp;
+  if (!files::ReadWholeFile(path, text, &stamp)) throw EFOpenError(path);
+  const size_t size = text.Size();
+  Index(std::move(text));
+  // Only a file as a save writes it is known to hold exactly these lines.
+  disk_ = DiskCopy{};
+  if (baseRun_ == Count() && base_.Size() == size) disk_ = DiskCopy{path, stamp, Count()};
+}
+
+bool TStrings::SaveChangesOnly(const std::string& path) const {
+  if (disk_.lines < 0 || disk_.path != path || same_ < disk_.lines) return false;
+  const int added = Count() - disk_.lines;
+  if (added < 0 || added > 1 || (added == 1 && spans_.back().len != 0)) return false;
+  files::TFileStamp now;
+  if (!files::StampOf(path, now) || !(now == disk_.stamp)) return false;
+  if (added == 0) return true;
+  // One empty line is its CR LF, in one write. Cut short by a kill, the CR
+  // alone still ends the line: the file reads as the old lines or the new.
+  if (!files::AppendDurably(path, "\r\n", disk_.stamp)) return false;
+  disk_.lines = Count();
+  same_ = Count();
+  return true;
 }
 
 void TStrings::SaveToFile(const std::string& path) const {
+  if (SaveChangesOnly(path)) return;
   files::AtomicWriter w(path);
   if (!w.Open()) throw EFCreateError(path);
+  int from = 0;
+  if (baseRun_ > 0) {
+    const Span& last = spans_[static_cast<size_t>(baseRun_ - 1)];
+    if (!w.Write(std::string_view(base_.Data(), last.off + last.len + 2)))
+      throw EFCreateError(path);
+    from = baseRun_;
+  }
   std::string chunk;
   chunk.reserve(1 << 16);
-  for (const Span& sp : spans_) {
-    if (sp.len != 0) chunk.append(buf_.data() + sp.off, sp.len);
+  for (size_t i = static_cast<size_t>(from); i < spans_.size(); ++i) {
+    const Span& sp = spans_[i];
+    if (sp.len != 0) chunk.append(At(sp), sp.len);
     chunk += "\r\n";
     if (chunk.size() >= (1 << 16)) {
       if (!w.Write(chunk)) throw EFCreateError(path);
@@ -187,6 +250,10 @@ void TStrings::SaveToFile(const std::string& path) const {
     }
   }
   if (!w.Write(chunk) || !w.Commit()) throw EFCreateError(path);
+  disk_ = DiskCopy{};
+  files::TFileStamp stamp;
+  if (files::StampOf(path, stamp)) disk_ = DiskCopy{path, stamp, Count()};
+  same_ = Count();
 }
 
 }  // namespace zq

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Files.h"
+
 namespace zq {
 
 class TStringsListener {
@@ -37,7 +39,9 @@ class TStrings {
   // text; a last line without line end is still a line. Writing puts CR LF
   // after every line. LoadFromFile raises EFOpenError when the file cannot
   // be opened; SaveToFile raises EFCreateError when it cannot be written,
-  // leaving the old file whole.
+  // leaving the old file whole. A save to the file last loaded or saved
+  // writes nothing when the file still holds these very lines, and only the
+  // line end when one empty line was added since.
   void LoadFromFile(const std::string& path);
   void SaveToFile(const std::string& path) const;
   // Takes a whole text in that form as the lines.
@@ -57,10 +61,31 @@ class TStrings {
   Span Store(const std::string& s);
   void Release(const Span& span);
   void MaybeCompact();
+  const char* At(const Span& sp) const {
+    return sp.off < base_.Size() ? base_.Data() + sp.off : buf_.data() + (sp.off - base_.Size());
+  }
+  void Index(files::TBytes text);
+  void Changed(int index);  // the lines from index on may differ from the file's
+  bool SaveChangesOnly(const std::string& path) const;
 
+  // The file's bytes as read, then lines stored since: a loaded tape is
+  // never copied, and the first added line does not move it.
+  files::TBytes base_;
   std::string buf_;
   std::vector<Span> spans_;
-  size_t garbage_ = 0;  // bytes of buf_ no line uses
+  size_t garbage_ = 0;  // bytes no line uses
+  // The first baseRun_ lines, each with CR LF, are base_'s first bytes:
+  // written as they stand.
+  int baseRun_ = 0;
+  // The file that holds the first disk_.lines lines as written, as its
+  // stamp was then; the first same_ lines are still those.
+  struct DiskCopy {
+    std::string path;
+    files::TFileStamp stamp;
+    int lines = -1;
+  };
+  mutable DiskCopy disk_;
+  mutable int same_ = 0;
   TStringsListener* listener_ = nullptr;
 };
 
