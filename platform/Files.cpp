@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -187,12 +186,6 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
 
 namespace {
 
-// A large block is mapped on its own, asking for huge pages: a tape of
-// ten million lines then costs a few hundred page faults to read, not tens
-// of thousands, and is as quickly given back.
-constexpr size_t kMapFrom = size_t{1} << 20;
-constexpr size_t kHugePage = size_t{2} << 20;
-
 TFileStamp StampFrom(const struct stat& st) {
   return TFileStamp{static_cast<uint64_t>(st.st_dev),
                     static_cast<uint64_t>(st.st_ino),
@@ -211,36 +204,21 @@ TBytes::TBytes(const char* p, size_t n) {
   size_ = n;
 }
 
-TBytes::~TBytes() {
-  if (mapped_)
-    ::munmap(data_, room_);
-  else
-    std::free(data_);
-}
+TBytes::~TBytes() { std::free(data_); }
 
 void TBytes::Swap(TBytes& other) noexcept {
   std::swap(data_, other.data_);
   std::swap(size_, other.size_);
   std::swap(room_, other.room_);
-  std::swap(mapped_, other.mapped_);
 }
 
 void TBytes::Grow(size_t n) {
-  if (n <= room_) return;
+  if (n <= room_ && data_ != nullptr) return;
   TBytes bigger;
-  if (n >= kMapFrom) {
-    const size_t room = (n + kHugePage - 1) / kHugePage * kHugePage;
-    void* p = ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    ::madvise(p, room, MADV_HUGEPAGE);
-    bigger.data_ = static_cast<char*>(p);
-    bigger.room_ = room;
-    bigger.mapped_ = true;
-  } else {
-    bigger.data_ = static_cast<char*>(std::malloc(n == 0 ? 1 : n));
-    if (bigger.data_ == nullptr) throw std::bad_alloc();
-    bigger.room_ = n;
-  }
+  // Not cleared: every byte the lines use is read into it first.
+  bigger.data_ = static_cast<char*>(std::malloc(n == 0 ? 1 : n));
+  if (bigger.data_ == nullptr) throw std::bad_alloc();
+  bigger.room_ = n;
   if (size_ != 0) std::memcpy(bigger.data_, data_, size_);
   bigger.size_ = size_;
   Swap(bigger);

@@ -53,7 +53,6 @@ class TBytes {
   char* data_ = nullptr;
   size_t size_ = 0;
   size_t room_ = 0;
-  bool mapped_ = false;
 };
 
 // What tells one state of a file from another without reading it: the same
