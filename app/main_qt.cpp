@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("zq-vudavu"));
   // The desktop finds the icon and the launcher entry under this name.
   QGuiApplication::setDesktopFileName(QStringLiteral("zq-vudavu"));
-  QApplication::setWindowIcon(zq::QtBackend::NamedIcon("zq-vudavu"));
+  QApplication::setWindowIcon(
+      zq::QtBackend::NamedIcon("zq-vudavu", zq::QtBackend::kWindowIconSize));
   // The buttons of the message boxes speak the desktop's language.
   QTranslator qtText;
   if (qtText.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
