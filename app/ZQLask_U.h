@@ -38,8 +38,6 @@ class TLaskinForm : public TZQTrayForm {
   TMenuItem* MnKopioi = nullptr;
   TMenuItem* MnLiita = nullptr;
   TMenuItem* MnTyhjNauha = nullptr;
-  TMenuItem* MnTulosta = nullptr;
-  TMenuItem* MnTallenna = nullptr;
   TMenuItem* N3 = nullptr;
   TMenuItem* MnNeliojuuri = nullptr;
   TMenuItem* MnPotenssi = nullptr;
@@ -56,6 +54,9 @@ class TLaskinForm : public TZQTrayForm {
   TMenuItem* MnNauhalaskin = nullptr;
   TMenuItem* N1 = nullptr;
   TMenuItem* MnTietoaohjelmasta = nullptr;
+  TMenuItem* N4 = nullptr;
+  TMenuItem* MnTulosta = nullptr;
+  TMenuItem* MnTallenna = nullptr;
 
   // Engine state.
   int32_t FDecimals = -1;
@@ -152,7 +153,7 @@ class TLaskinForm : public TZQTrayForm {
 
  private:
   void CreateLayout();
-  // The window never gets smaller than one tape line, the total and the entry.
+  // The user drags the window no smaller than a tape line, the total and the entry.
   void KeepMinimumSize();
   // The total above the entry, both as high as the font of this size needs.
   void LayOutPanel(int size);
