@@ -1,9 +1,12 @@
 // The desktop program: the calculator in a Qt window.
 #include <QApplication>
+#include <QClipboard>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/ZQLask_U.h"
 #include "platform/qt/QtBackend.h"
@@ -26,6 +29,12 @@ int main(int argc, char** argv) {
 
   zq::QtBackend backend;
   const int code = zq::RunProgram(backend);
+  // The files are durable by now, and the system takes back the rest at
+  // once; only a clipboard this program holds needs Qt's hand-over.
+  if (!QGuiApplication::clipboard()->ownsClipboard()) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
   fonts.Join();  // before Qt's font database goes with the application
   return code;
 }
