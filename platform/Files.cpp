@@ -425,16 +425,15 @@ bool AtomicWriter::Write(std::string_view data) {
     buffer_.append(data);
     return buffer_.size() < kBuffered || Flush();
   }
-  // A long run goes to the file as it is, without a copy on its way.
+  // A long run goes to the file as it is, without a copy on its way, a
+  // megabyte a call: one call for a hundred megabytes is held up by the
+  // system's write-back far longer than the same bytes in pieces.
   if (!Flush()) return false;
   bool ok = true;
-  if (!temp_.empty()) {
-    ok = WriteAll(fd_, data.data(), data.size());
-  } else {
-    // In place each piece is compared with the old bytes first, a piece at
-    // a time.
-    for (size_t at = 0; ok && at < data.size(); at += kBuffered)
-      ok = WriteInPlace(data.data() + at, std::min(kBuffered, data.size() - at));
+  for (size_t at = 0; ok && at < data.size(); at += kBuffered) {
+    const char* p = data.data() + at;
+    const size_t n = std::min(kBuffered, data.size() - at);
+    ok = temp_.empty() ? WriteInPlace(p, n) : WriteAll(fd_, p, n);
   }
   if (!ok) failed_ = true;
   return ok;
