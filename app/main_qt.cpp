@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/ZQLask_U.h"
+#include "app/ProgramSession.h"
 #include "platform/qt/QtBackend.h"
 #include "platform/qt/QtFonts.h"
 
@@ -28,13 +28,16 @@ int main(int argc, char** argv) {
     QCoreApplication::installTranslator(&qtText);
 
   zq::QtBackend backend;
-  const int code = zq::RunProgram(backend);
+  zq::ProgramSession program(backend, {}, {.claimInstance = true, .catchStopSignals = true});
+  program.Start();  // returns once the window has closed
   // The files are durable by now, and the system takes back the rest at
   // once; only a clipboard this program holds needs Qt's hand-over.
   if (!QGuiApplication::clipboard()->ownsClipboard()) {
     std::fflush(nullptr);
-    std::_Exit(code);
+    std::_Exit(program.ExitStatus());
   }
+  program.End();
+  const int code = program.ExitStatus();
   fonts.Join();  // before Qt's font database goes with the application
   return code;
 }

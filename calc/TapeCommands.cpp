@@ -28,7 +28,7 @@ void ResolveTapeFileName() {
   // leading dot). The general rules would first take a ".log" file or folder
   // in the working folder, and overwrite it.
   if (!TapeFileName.empty() && TapeFileName.front() == '.') {
-    const std::string folder = DataFolderName.empty() ? ProgramFolder() : DataFolderName;
+    const std::string folder = DataFolderName().empty() ? ProgramFolder() : DataFolderName();
     TapeFileName = folder + BareFileName(files::ExecutablePath()) + TapeFileName;
   }
 }
@@ -154,7 +154,7 @@ void TLaskinForm::MnKopioiClick(TObject*) {
 }
 
 void TLaskinForm::MnLiitaClick(TObject*) {
-  const double v = TextToFloat(ClipboardText());
+  const double v = PastedNumber(ClipboardText());
   const std::string number = NumberText(v);
   DropWaitingResult();
   Edit->SetText(number);

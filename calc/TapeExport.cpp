@@ -1,6 +1,7 @@
 // Printing the tape and saving it as text or CSV.
 #include "calc/TapeExport.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/ZQLask_U.h"
@@ -42,8 +43,9 @@ bool IsNumberText(const std::string& s) {
   return digits;
 }
 
-void AppendCsvField(std::string& out, const std::string& field) {
-  if (field.find_first_of(",\"\r\n") == std::string::npos) {
+void AppendCsvField(std::string& out, const std::string& field, char separator) {
+  const char special[] = {separator, '"', '\r', '\n', '\0'};
+  if (field.find_first_of(special) == std::string::npos) {
     out += field;
     return;
   }
@@ -73,6 +75,11 @@ std::string Folder(const std::string& path) {
 std::string InFolder(const std::string& folder, const std::string& name) {
   if (folder.empty() || folder.back() == files::PathDelim) return folder + name;
   return folder + files::PathDelim + name;
+}
+
+// A line is selected, and from it on something would leave.
+bool SelectionLeavesLines(const TStrings& tape, int selected) {
+  return selected >= 0 && selected < tape.Count() && TapeOutputLines(tape, selected).Count > 0;
 }
 
 }  // namespace
@@ -105,22 +112,26 @@ bool SplitTapeLine(const std::string& line, std::string& mark, std::string& numb
   return true;
 }
 
-std::string TapeAsCsv(const TStrings& tape, TTapeSpan span) {
-  std::string out = "merkki,luku\r\n";
+std::string TapeAsCsv(const TStrings& tape, TTapeSpan span, TTapeFormat format) {
+  const bool semicolon = format == TTapeFormat::CsvSemicolon;
+  const char separator = semicolon ? ';' : ',';
+  std::string out = semicolon ? "merkki;luku\r\n" : "merkki,luku\r\n";
   out.reserve(static_cast<size_t>(span.Count) * 12 + out.size());
   std::string mark, number;
   for (int i = span.First; i < span.First + span.Count; ++i) {
     if (!SplitTapeLine(std::string(tape.View(i)), mark, number)) continue;
-    AppendCsvField(out, cp1252::ToUtf8(mark));
-    out += ',';
-    AppendCsvField(out, number);
+    if (semicolon) std::replace(number.begin(), number.end(), '.', ',');
+    AppendCsvField(out, cp1252::ToUtf8(mark), separator);
+    out += separator;
+    AppendCsvField(out, number, separator);
     out += "\r\n";
   }
   return out;
 }
 
 TTapeFormat TapeFormatOf(const std::string& path, TTapeFormat fallback) {
-  if (EndsWithNoCase(path, ".csv")) return TTapeFormat::Csv;
+  if (EndsWithNoCase(path, ".csv"))
+    return fallback == TTapeFormat::Text ? TTapeFormat::Csv : fallback;
   if (EndsWithNoCase(path, ".txt")) return TTapeFormat::Text;
   return fallback;
 }
@@ -153,10 +164,11 @@ void TLaskinForm::MnTulostaClick(TObject*) {
   TSystemTime now;
   GetLocalTime(now);
   const TStrings& tape = ListBox->Items;
-  const TTapeSpan span = TapeOutputLines(tape, ListBox->ItemIndex());
+  const TTapeSpan span = TapeOutputLines(tape, -1);
   TPrintDialog d;
   d.Title = "Tulosta nauha";
   for (int i = span.First; i < span.First + span.Count; ++i) d.Lines.Add(tape.Strings(i));
+  if (SelectionLeavesLines(tape, ListBox->ItemIndex())) d.SelectionStart = ListBox->ItemIndex();
   d.Font = ListBox->Font;
   d.HeaderLeft = Caption();
   d.HeaderMiddle = PrintStamp(now);
@@ -171,24 +183,29 @@ void TLaskinForm::MnTallennaClick(TObject*) {
   GetLocalTime(now);
   TSaveDialog d;
   d.Title = "Tallenna nauha";
-  d.Types = {{"Teksti", "txt"}, {"CSV", "csv"}};
+  // In the order of TTapeFormat.
+  d.Types = {
+      {"Teksti", "txt"}, {"CSV (pilkku, piste)", "csv"}, {"CSV (puolipiste, pilkku)", "csv"}};
+  d.OptionCaption = "Vain valitusta rivist\xE4 alkaen";
+  d.OptionEnabled = SelectionLeavesLines(ListBox->Items, ListBox->ItemIndex());
   // The folder and the type of the last save of this run, else the documents.
-  const bool csv = FExportFormat == TTapeFormat::Csv;
-  d.TypeIndex = csv ? 1 : 0;
+  d.TypeIndex = static_cast<int>(FExportFormat);
+  const bool csv = FExportFormat != TTapeFormat::Text;
   const std::string folder = FExportFolder.empty() ? DocumentsFolder() : FExportFolder;
   d.FileName = InFolder(folder, TapeFileStem(now) + (csv ? ".csv" : ".txt"));
   if (!d.Execute()) return;
+  const bool known = d.TypeIndex >= 0 && d.TypeIndex < static_cast<int>(d.Types.size());
   const TTapeFormat format =
-      TapeFormatOf(d.FileName, d.TypeIndex == 1 ? TTapeFormat::Csv : TTapeFormat::Text);
-  ExportTape(d.FileName, format);
+      TapeFormatOf(d.FileName, known ? static_cast<TTapeFormat>(d.TypeIndex) : TTapeFormat::Text);
+  ExportTape(d.FileName, format, d.OptionEnabled && d.OptionChecked);
   FExportFolder = Folder(d.FileName);
   FExportFormat = format;
 }
 
-void TLaskinForm::ExportTape(const std::string& path, TTapeFormat format) {
-  const TTapeSpan span = TapeOutputLines(ListBox->Items, ListBox->ItemIndex());
-  const std::string data = format == TTapeFormat::Csv ? TapeAsCsv(ListBox->Items, span)
-                                                      : TapeAsText(ListBox->Items, span);
+void TLaskinForm::ExportTape(const std::string& path, TTapeFormat format, bool fromSelection) {
+  const TTapeSpan span = TapeOutputLines(ListBox->Items, fromSelection ? ListBox->ItemIndex() : -1);
+  const std::string data = format == TTapeFormat::Text ? TapeAsText(ListBox->Items, span)
+                                                       : TapeAsCsv(ListBox->Items, span, format);
   if (!files::WriteWholeFileAtomic(path, data)) throw EFCreateError(path);
 }
 
