@@ -14,7 +14,9 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/Errors.h"
 
@@ -254,6 +256,33 @@ bool ReadWholeFile(const std::string& path, TBytes& out, TFileStamp* stamp) {
     out.Grow(want);
   } catch (const std::bad_alloc&) {
     fail(ENOMEM);
+  }
+  // A large file is read in parts side by side: the memory it goes into is
+  // set up by as many threads.
+  const size_t size = want - 1;
+  if (size >= (size_t{16} << 20)) {
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::vector<ssize_t> part(threads, 0);
+    std::vector<int> error(threads, 0);
+    auto readPart = [&](unsigned t) {
+      const size_t begin = size / threads * t;
+      const size_t end = t + 1 == threads ? size : size / threads * (t + 1);
+      part[t] = ReadAllAt(fd, out.Data() + begin, end - begin, begin);
+      if (part[t] < 0) error[t] = errno;
+    };
+    std::vector<std::thread> running;
+    for (unsigned t = 1; t < threads; ++t) running.emplace_back(readPart, t);
+    readPart(0);
+    for (std::thread& th : running) th.join();
+    for (unsigned t = 0; t < threads; ++t) {
+      if (error[t] != 0) fail(error[t]);
+      const size_t begin = size / threads * t;
+      const size_t end = t + 1 == threads ? size : size / threads * (t + 1);
+      // A file cut short while it was read: what its parts hold up to there.
+      got = begin + static_cast<size_t>(part[t]);
+      if (got < end) break;
+    }
+    if (::lseek(fd, static_cast<off_t>(got), SEEK_SET) < 0) fail(errno);
   }
   for (;;) {
     if (got == out.Room()) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -151,6 +152,83 @@ void ForEachLineEnd(const char* p, size_t n, F&& f) {
 
 }  // namespace
 
+namespace {
+
+// From this size on, a few threads find the lines, each in its own part:
+// the memory for ten million lines is then set up side by side.
+constexpr size_t kPartedFrom = size_t{16} << 20;
+
+}  // namespace
+
+void TStrings::IndexInParts(const char* p, size_t n, SpanList& spans, size_t& used,
+                            bool& asWritten) {
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  // Each part but the last ends just after a line feed, so that no line and
+  // no CR LF pair is split between two parts.
+  std::vector<size_t> from(threads + 1, n);
+  from[0] = 0;
+  for (unsigned t = 1; t < threads; ++t) {
+    const size_t at = std::max(from[t - 1], n / threads * t);
+    const void* lf = at < n ? std::memchr(p + at, '\n', n - at) : nullptr;
+    from[t] = lf == nullptr ? n : static_cast<size_t>(static_cast<const char*>(lf) - p) + 1;
+  }
+  struct Part {
+    size_t lines = 0, used = 0;
+    bool asWritten = true, tooLong = false;
+  };
+  std::vector<Part> parts(threads);
+  // Lines of a part, counted or, given where to put them, written.
+  auto walk = [&](unsigned t, Span* out) {
+    Part& part = parts[t];
+    const size_t begin = from[t], end = from[t + 1];
+    size_t count = 0, usedHere = 0, start = begin, skip = SIZE_MAX;
+    bool written = true;
+    ForEachLineEnd(p + begin, end - begin, [&](size_t rel) {
+      const size_t e = begin + rel;
+      if (e == skip) return;
+      if (e - start > UINT32_MAX) part.tooLong = true;
+      if (out != nullptr) out[count] = {start, static_cast<uint32_t>(e - start)};
+      ++count;
+      usedHere += e - start;
+      if (p[e] == '\r' && e + 1 < n && p[e + 1] == '\n')
+        skip = e + 1;
+      else
+        written = false;
+      start = e == skip - 1 ? e + 2 : e + 1;
+    });
+    if (start < end) {  // the last part's line without a line end
+      if (end - start > UINT32_MAX) part.tooLong = true;
+      if (out != nullptr) out[count] = {start, static_cast<uint32_t>(end - start)};
+      ++count;
+      usedHere += end - start;
+      written = false;
+    }
+    part.lines = count;
+    part.used = usedHere;
+    part.asWritten = written;
+  };
+  auto inThreads = [&](auto&& job) {
+    std::vector<std::thread> running;
+    for (unsigned t = 1; t < threads; ++t) running.emplace_back(job, t);
+    job(0u);
+    for (std::thread& th : running) th.join();
+  };
+  inThreads([&](unsigned t) { walk(t, nullptr); });
+  size_t total = 0;
+  for (const Part& part : parts) {
+    if (part.tooLong) throw std::length_error("line too long");
+    total += part.lines;
+  }
+  spans.resize(total);
+  std::vector<size_t> at(threads, 0);
+  for (unsigned t = 1; t < threads; ++t) at[t] = at[t - 1] + parts[t - 1].lines;
+  inThreads([&](unsigned t) { walk(t, spans.data() + at[t]); });
+  for (const Part& part : parts) {
+    used += part.used;
+    asWritten = asWritten && part.asWritten;
+  }
+}
+
 void TStrings::SetText(std::string text) {
   Index(files::TBytes(text.data(), text.size()));
   disk_ = DiskCopy{};
@@ -166,29 +244,33 @@ void TStrings::Index(files::TBytes text) {
   }
   text.SetSize(n);
   const char* const p = text.Data();
-  // Room for lines of four bytes and more, reserved and never touched
-  // beyond what the lines use: no second pass to count them.
-  std::vector<Span> spans;
-  spans.reserve(n / 4 + 16);
+  SpanList spans;
   size_t used = 0;
-  size_t start = 0;
-  size_t skip = SIZE_MAX;  // the LF of a CR LF pair
-  ForEachLineEnd(p, n, [&](size_t e) {
-    if (e == skip) return;
-    if (e - start > UINT32_MAX) throw std::length_error("line too long");
-    spans.push_back({start, static_cast<uint32_t>(e - start)});
-    used += e - start;
-    if (p[e] == '\r' && e + 1 < n && p[e + 1] == '\n')
-      skip = e + 1;
-    else
+  if (n >= kPartedFrom) {
+    IndexInParts(p, n, spans, used, asWritten);
+  } else {
+    // Room for lines of four bytes and more, reserved and never touched
+    // beyond what the lines use: no second pass to count them.
+    spans.reserve(n / 4 + 16);
+    size_t start = 0;
+    size_t skip = SIZE_MAX;  // the LF of a CR LF pair
+    ForEachLineEnd(p, n, [&](size_t e) {
+      if (e == skip) return;
+      if (e - start > UINT32_MAX) throw std::length_error("line too long");
+      spans.push_back({start, static_cast<uint32_t>(e - start)});
+      used += e - start;
+      if (p[e] == '\r' && e + 1 < n && p[e + 1] == '\n')
+        skip = e + 1;
+      else
+        asWritten = false;
+      start = e == skip - 1 ? e + 2 : e + 1;
+    });
+    if (start < n) {
+      if (n - start > UINT32_MAX) throw std::length_error("line too long");
+      spans.push_back({start, static_cast<uint32_t>(n - start)});
+      used += n - start;
       asWritten = false;
-    start = e == skip - 1 ? e + 2 : e + 1;
-  });
-  if (start < n) {
-    if (n - start > UINT32_MAX) throw std::length_error("line too long");
-    spans.push_back({start, static_cast<uint32_t>(n - start)});
-    used += n - start;
-    asWritten = false;
+    }
   }
   if (spans.size() > static_cast<size_t>(INT32_MAX)) throw std::length_error("too many lines");
   // The file's own bytes become the buffer; its line ends are only room.

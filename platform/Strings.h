@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Files.h"
@@ -18,6 +19,26 @@ class TStringsListener {
   virtual void Removed(int index, int count) = 0;
   virtual void Changed(int index) = 0;
   virtual void Reset() = 0;
+};
+
+// Leaves a new element as it is: for a list whose every element is written
+// before it is read, so that growing it writes nothing twice.
+template <class T>
+struct TUninitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = TUninitAllocator<U>;
+  };
+  TUninitAllocator() = default;
+  template <class U>
+  TUninitAllocator(const TUninitAllocator<U>&) noexcept {}
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    if constexpr (sizeof...(A) == 0)
+      ::new (static_cast<void*>(p)) U;
+    else
+      ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
 };
 
 class TStrings {
@@ -58,6 +79,7 @@ class TStrings {
     uint32_t len;
   };
 #pragma pack(pop)
+  using SpanList = std::vector<Span, TUninitAllocator<Span>>;
   Span Store(const std::string& s);
   void Release(const Span& span);
   void MaybeCompact();
@@ -65,6 +87,7 @@ class TStrings {
     return sp.off < base_.Size() ? base_.Data() + sp.off : buf_.data() + (sp.off - base_.Size());
   }
   void Index(files::TBytes text);
+  void IndexInParts(const char* p, size_t n, SpanList& spans, size_t& used, bool& asWritten);
   void Changed(int index);  // the lines from index on may differ from the file's
   bool SaveChangesOnly(const std::string& path) const;
 
@@ -72,7 +95,7 @@ class TStrings {
   // never copied, and the first added line does not move it.
   files::TBytes base_;
   std::string buf_;
-  std::vector<Span> spans_;
+  SpanList spans_;
   size_t garbage_ = 0;  // bytes no line uses
   // The first baseRun_ lines, each with CR LF, are base_'s first bytes:
   // written as they stand.

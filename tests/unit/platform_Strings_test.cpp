@@ -116,6 +116,30 @@ TEST(Strings, RandomEditsMatchAPlainList) {
   EXPECT_EQ(s.Count(), 0);
 }
 
+// A long text is split by several threads, each in its own part: the lines
+// are the same as one pass finds, whatever line ends meet at the parts'
+// edges.
+TEST(Strings, ALongTextHasTheLinesOfAShortOne) {
+  std::mt19937 rng(11);
+  const char* const ends[] = {"\r\n", "\n", "\r", "\n\r"};
+  std::string text;
+  std::vector<std::string> lines;
+  while (text.size() < (size_t{20} << 20)) {
+    const std::string line(1 + rng() % 40, static_cast<char>('a' + rng() % 26));
+    const char* end = ends[rng() % 4];
+    text += line;
+    lines.push_back(line);
+    if (std::string(end) == "\n\r") lines.push_back("");
+    text += end;
+  }
+  text += "last";
+  lines.push_back("last");
+  TStrings s;
+  s.SetText(text);
+  ASSERT_EQ(s.Count(), static_cast<int>(lines.size()));
+  EXPECT_EQ(s.Lines(), lines);
+}
+
 // A save to the file the lines came from writes only what changed: nothing
 // when it holds them already, the line end alone for one empty line added;
 // anything else, or a file changed by someone else, is written whole.
