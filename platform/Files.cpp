@@ -260,7 +260,7 @@ bool ReadWholeFile(const std::string& path, TBytes& out, TFileStamp* stamp) {
   // A large file is read in parts side by side: the memory it goes into is
   // set up by as many threads.
   const size_t size = want - 1;
-  if (size >= (size_t{16} << 20)) {
+  if (size >= (size_t{4} << 20)) {
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
     std::vector<ssize_t> part(threads, 0);
     std::vector<int> error(threads, 0);

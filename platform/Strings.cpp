@@ -156,7 +156,7 @@ namespace {
 
 // From this size on, a few threads find the lines, each in its own part:
 // the memory for ten million lines is then set up side by side.
-constexpr size_t kPartedFrom = size_t{16} << 20;
+constexpr size_t kPartedFrom = size_t{4} << 20;
 
 }  // namespace
 

@@ -124,7 +124,7 @@ TEST(Strings, ALongTextHasTheLinesOfAShortOne) {
   const char* const ends[] = {"\r\n", "\n", "\r", "\n\r"};
   std::string text;
   std::vector<std::string> lines;
-  while (text.size() < (size_t{20} << 20)) {
+  while (text.size() < (size_t{6} << 20)) {
     const std::string line(1 + rng() % 40, static_cast<char>('a' + rng() % 26));
     const char* end = ends[rng() % 4];
     text += line;
