@@ -147,6 +147,17 @@ std::string TapeFileStem(const TSystemTime& t) {
   return buf;
 }
 
+bool IsTapeFileName(std::string_view name, std::string_view extension) {
+  constexpr std::string_view kShape = "nauha-0000-00-00.";
+  if (name.size() != kShape.size() + extension.size() || name.substr(kShape.size()) != extension)
+    return false;
+  for (size_t i = 0; i < kShape.size(); ++i) {
+    const bool digit = name[i] >= '0' && name[i] <= '9';
+    if (kShape[i] == '0' ? !digit : name[i] != kShape[i]) return false;
+  }
+  return true;
+}
+
 std::string PrintStamp(const TSystemTime& t) {
   char buf[48];
   std::snprintf(buf, sizeof buf, "%u.%u.%u klo %u.%02u", unsigned{t.wDay}, unsigned{t.wMonth},
@@ -175,6 +186,10 @@ void TLaskinForm::MnTulostaClick(TObject*) {
   d.PageLabel = PageLabel;
   d.ProgressText = "Tulostetaan nauhaa...";
   d.FileName = InFolder(DocumentsFolder(), TapeFileStem(now) + ".pdf");
+  // What killed prints of earlier days left under their names: a print
+  // sweeps only its own name's.
+  files::RemoveStaleNewFiles(Folder(d.FileName),
+                             [](std::string_view name) { return IsTapeFileName(name, "pdf"); });
   d.Execute();
 }
 
@@ -203,6 +218,11 @@ void TLaskinForm::MnTallennaClick(TObject*) {
 }
 
 void TLaskinForm::ExportTape(const std::string& path, TTapeFormat format, bool fromSelection) {
+  if (const std::string theirs = files::OthersFileBehindLink(path); !theirs.empty()) {
+    ShowError("Tiedosto " + path + " on linkki toisen k\xE4ytt\xE4j\xE4n tiedostoon " + theirs +
+              ". P\xE4\xE4k\xE4ytt\xE4j\xE4n\xE4 sit\xE4 ei korvata; valitse toinen nimi.");
+    return;
+  }
   const TTapeSpan span = TapeOutputLines(ListBox->Items, fromSelection ? ListBox->ItemIndex() : -1);
   const std::string data = format == TTapeFormat::Text ? TapeAsText(ListBox->Items, span)
                                                        : TapeAsCsv(ListBox->Items, span, format);

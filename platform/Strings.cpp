@@ -229,20 +229,23 @@ void TStrings::IndexInParts(const char* p, size_t n, SpanList& spans, size_t& us
   }
 }
 
-void TStrings::SetText(std::string text) {
-  Index(files::TBytes(text.data(), text.size()));
+bool TStrings::SetText(std::string text) {
+  const bool nul = Index(files::TBytes(text.data(), text.size()));
   disk_ = DiskCopy{};
+  return nul;
 }
 
-void TStrings::Index(files::TBytes text) {
-  size_t n = text.Size();
+bool TStrings::Index(files::TBytes text) {
+  const size_t n = text.Size();
   // Every line end a CR LF, none missing at the end: as a save writes it.
   bool asWritten = true;
-  if (const void* nul = std::memchr(text.Data(), '\0', n); nul != nullptr) {
-    n = static_cast<size_t>(static_cast<const char*>(nul) - text.Data());
+  // A NUL block (a power loss, a bad copy) stands where a line's bytes were:
+  // every line after it is still the tape's.
+  char* const nul = static_cast<char*>(std::memchr(text.Data(), '\0', n));
+  if (nul != nullptr) {
+    std::replace(nul, text.Data() + n, '\0', ' ');
     asWritten = false;
   }
-  text.SetSize(n);
   const char* const p = text.Data();
   SpanList spans;
   size_t used = 0;
@@ -281,17 +284,19 @@ void TStrings::Index(files::TBytes text) {
   baseRun_ = asWritten ? Count() : 0;
   same_ = Count();
   if (listener_) listener_->Reset();
+  return nul != nullptr;
 }
 
-void TStrings::LoadFromFile(const std::string& path) {
+bool TStrings::LoadFromFile(const std::string& path) {
   files::TBytes text;
   files::TFileStamp stamp;
   if (!files::ReadWholeFile(path, text, &stamp)) throw EFOpenError(path);
   const size_t size = text.Size();
-  Index(std::move(text));
+  const bool nul = Index(std::move(text));
   // Only a file as a save writes it is known to hold exactly these lines.
   disk_ = DiskCopy{};
   if (baseRun_ == Count() && base_.Size() == size) disk_ = DiskCopy{path, stamp, Count()};
+  return nul;
 }
 
 bool TStrings::SaveChangesOnly(const std::string& path) const {

@@ -56,17 +56,18 @@ class TStrings {
   void Assign(const std::vector<std::string>& lines);
   std::vector<std::string> Lines() const;
 
-  // Text-file form: reading ends a line at CR LF, CR or LF; a NUL ends the
-  // text; a last line without line end is still a line. Writing puts CR LF
-  // after every line. LoadFromFile raises EFOpenError when the file cannot
-  // be opened; SaveToFile raises EFCreateError when it cannot be written,
-  // leaving the old file whole. A save to the file last loaded or saved
-  // writes nothing when the file still holds these very lines, and only the
-  // line end when one empty line was added since.
-  void LoadFromFile(const std::string& path);
+  // Text-file form: reading ends a line at CR LF, CR or LF; a NUL is read
+  // as a blank; a last line without line end is still a line. Writing puts
+  // CR LF after every line. LoadFromFile raises EFOpenError when the file
+  // cannot be opened; SaveToFile raises EFCreateError when it cannot be
+  // written, leaving the old file whole. A save to the file last loaded or
+  // saved writes nothing when the file still holds these very lines, and
+  // only the line end when one empty line was added since.
+  // Both readers answer true when the text held a NUL.
+  bool LoadFromFile(const std::string& path);
   void SaveToFile(const std::string& path) const;
   // Takes a whole text in that form as the lines.
-  void SetText(std::string text);
+  bool SetText(std::string text);
 
   void SetListener(TStringsListener* l) { listener_ = l; }
 
@@ -86,7 +87,7 @@ class TStrings {
   const char* At(const Span& sp) const {
     return sp.off < base_.Size() ? base_.Data() + sp.off : buf_.data() + (sp.off - base_.Size());
   }
-  void Index(files::TBytes text);
+  bool Index(files::TBytes text);
   void IndexInParts(const char* p, size_t n, SpanList& spans, size_t& used, bool& asWritten);
   void Changed(int index);  // the lines from index on may differ from the file's
   bool SaveChangesOnly(const std::string& path) const;

@@ -30,7 +30,7 @@ TEST(Strings, TextFormLineEnds) {
       {"no final end", "a\r\nbc", {"a", "bc"}},
       {"empty lines", "\r\n\r\n", {"", ""}},
       {"lf cr is two ends", "a\n\rb", {"a", "", "b"}},
-      {"nul ends the text", std::string("a\r\nb\0c\r\n", 8), {"a", "b"}},
+      {"nul read as a blank", std::string("a\r\nb\0c\r\n\0", 9), {"a", "b c", " "}},
       {"empty", "", {}},
   };
   for (const auto& c : cases) {
@@ -169,8 +169,8 @@ TEST(StringsFile, ASaveWritesWhatTheFileLacks) {
       {"line feeds only", "a\nb\n", [](TStrings&) {}, nullptr, "a\r\nb\r\n", true},
       {"no last line end", "a\r\nb", [](TStrings& s) { s.Add(""); }, nullptr, "a\r\nb\r\n\r\n",
        true},
-      {"a NUL in the file", std::string("a\r\n\0b\r\n", 6), [](TStrings&) {}, nullptr, "a\r\n",
-       true},
+      {"a NUL in the file", std::string("a\r\n\0b\r\n", 7), [](TStrings&) {}, nullptr,
+       "a\r\n b\r\n", true},
       {"changed by another of the same size", "a\r\nb\r\n", [](TStrings& s) { s.Add(""); },
        [](const std::string& path) {
          test::WriteFile(path + ".other", "X\r\nY\r\n");
