@@ -1,6 +1,7 @@
 // The operation engine: registers, the two counting modes, tape lines and
 // the total line.
 #include "app/ZQLask_U.h"
+#include "calc/TapeLine.h"
 #include "lib/NumText.h"
 #include "lib/TextUtil.h"
 #include "platform/Fpu.h"
@@ -77,7 +78,7 @@ std::string TLaskinForm::FormatTapeNumber(double x) {
 }
 
 void TLaskinForm::WriteTapeLine(const std::string& mark, double x) {
-  const std::string line = mark.substr(0, 2) + " " + FormatTapeNumber(x);
+  const std::string line = FormatTapeLine(mark, FormatTapeNumber(x));
   TStrings& tape = ListBox->Items;
   // Only the last line changes hands: a long tape is never copied.
   if (tape.Count() == 0) {

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "app/ZQLask_U.h"
+#include "calc/TapeLine.h"
 #include "lib/NumText.h"
 #include "lib/ProgramFiles.h"
 #include "lib/TextUtil.h"
@@ -140,7 +141,7 @@ void TLaskinForm::TellSessionTape() {
 void TLaskinForm::ListBoxDblClick(TObject*) {
   const int index = ListBox->ItemIndex();
   if (index < 0) return;
-  const std::string number = WordOf(CopyFrom(ListBox->Items.Strings(index), 3), 1);
+  const std::string number = ParseTapeLine(ListBox->Items.Strings(index)).Number;
   DropWaitingResult();
   Edit->SetText(number);
   FPointTyped = HoldsPoint(number);

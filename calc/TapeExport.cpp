@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/ZQLask_U.h"
+#include "calc/TapeLine.h"
 #include "lib/TextUtil.h"
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
@@ -25,21 +26,6 @@ void AppendUtf8(std::string& out, std::string_view line) {
 
 bool IsBlank(std::string_view line) {
   return line.find_first_not_of(' ') == std::string_view::npos;
-}
-
-// What the tape writes: a sign, digits, a decimal point and digits.
-bool IsNumberText(const std::string& s) {
-  size_t i = s.size() > 1 && s[0] == '-' ? 1 : 0;
-  bool digits = false, point = false;
-  for (; i < s.size(); ++i) {
-    if (s[i] >= '0' && s[i] <= '9')
-      digits = true;
-    else if (s[i] == '.' && !point)
-      point = true;
-    else
-      return false;
-  }
-  return digits;
 }
 
 void AppendCsvField(std::string& out, const std::string& field) {
@@ -95,25 +81,15 @@ std::string TapeAsText(const TStrings& tape, TTapeSpan span) {
   return out;
 }
 
-bool SplitTapeLine(const std::string& line, std::string& mark, std::string& number) {
-  // The number as the copy from the tape takes it: the first word after the
-  // mark's two columns.
-  number = WordOf(CopyFrom(line, 3), 1);
-  if (!IsNumberText(number)) return false;
-  mark = CopyText(line, 1, 2);
-  while (!mark.empty() && mark.back() == ' ') mark.pop_back();
-  return true;
-}
-
 std::string TapeAsCsv(const TStrings& tape, TTapeSpan span) {
   std::string out = "merkki,luku\r\n";
   out.reserve(static_cast<size_t>(span.Count) * 12 + out.size());
-  std::string mark, number;
   for (int i = span.First; i < span.First + span.Count; ++i) {
-    if (!SplitTapeLine(std::string(tape.View(i)), mark, number)) continue;
-    AppendCsvField(out, cp1252::ToUtf8(mark));
+    const TTapeLine line = ParseTapeLine(tape.View(i));
+    if (!line.HoldsNumber()) continue;
+    AppendCsvField(out, cp1252::ToUtf8(line.Mark));
     out += ',';
-    AppendCsvField(out, number);
+    AppendCsvField(out, line.Number);
     out += "\r\n";
   }
   return out;

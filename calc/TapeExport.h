@@ -24,9 +24,6 @@ std::string TapeAsText(const TStrings& tape, TTapeSpan span);
 // RFC 4180 in UTF-8: the row "merkki,luku", then the mark and the number of
 // every line that shows a number, without the padding; CR LF after each row.
 std::string TapeAsCsv(const TStrings& tape, TTapeSpan span);
-// The mark and the number of one tape line, as the CSV row shows them; false
-// for a line without a number.
-bool SplitTapeLine(const std::string& line, std::string& mark, std::string& number);
 
 // ".csv" or ".txt" at the end of the name, in any case; otherwise fallback.
 TTapeFormat TapeFormatOf(const std::string& path, TTapeFormat fallback);
