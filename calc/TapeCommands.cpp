@@ -1,20 +1,11 @@
-// The tape file, and the commands that move numbers between the tape, the
-// entry line, the total line and the clipboard.
-#include <cstdio>
-#include <ctime>
-
-#include "app/ZQLask_U.h"
+// The commands that move numbers between the tape, the entry line, the total
+// line and the clipboard, and the one that clears the tape.
+#include "calc/CalcStep.h"
 #include "calc/TapeLine.h"
 #include "lib/NumText.h"
-#include "lib/ProgramFiles.h"
 #include "lib/TextUtil.h"
 
 namespace zq {
-
-std::string TapeFileName;
-
-void StartTape() { TapeFileName = ".log"; }
-void EndTape() { TapeFileName.clear(); }
 
 namespace {
 
@@ -24,152 +15,36 @@ std::string NumberText(double v) { return FloatToText(1, DecimalsNeeded(v), v); 
 
 }  // namespace
 
-void ResolveTapeFileName() {
-  // ".log" goes into the folder of the program's files (the name rule for a
-  // leading dot). The general rules would first take a ".log" file or folder
-  // in the working folder, and overwrite it.
-  if (!TapeFileName.empty() && TapeFileName.front() == '.') {
-    const std::string folder = DataFolderName.empty() ? ProgramFolder() : DataFolderName;
-    TapeFileName = folder + BareFileName(files::ExecutablePath()) + TapeFileName;
-  }
+void TCalcStep::CopyFromTape(const std::string& line) {
+  const std::string number = ParseTapeLine(line).Number;
+  v.DropWaitingResult();
+  v.Entry = number;
+  v.FPointTyped = HoldsPoint(number);
 }
 
-void TLaskinForm::LoadTape() {
-  ResolveTapeFileName();
-  FTapeUnreadable = false;
-  FSessionTapeName.clear();
-  FSessionTapeTold = false;
-  if (!FileFound(TapeFileName)) return;
-  try {
-    ListBox->Items.LoadFromFile(TapeFileName);
-  } catch (...) {
-    // Its lines are still in it: never save the shown tape over them.
-    FTapeUnreadable = true;
-    GetLocalTime(FSessionStart);
-    throw;
-  }
+void TCalcStep::CopyTotal() {
+  const double x = TextToFloat(CopyFrom(v.Total, 3));
+  r_.ClipboardText = NumberText(x);
+  r_.CopyToClipboard = true;
 }
 
-void TLaskinForm::ResumeTape() {
-  ScrollTapeToEnd();
-  ListBox->Items.Add("");
+void TCalcStep::Paste(const std::string& text) {
+  const double x = TextToFloat(text);
+  const std::string number = NumberText(x);
+  v.DropWaitingResult();
+  v.Entry = number;
+  v.FPointTyped = HoldsPoint(number);
 }
 
-void TLaskinForm::SaveTape() {
-  // A file that could not be read at start is left as it is; the next start
-  // tries it again. What this session adds is kept beside it.
-  if (FTapeUnreadable) {
-    SaveSessionTape();
-    return;
-  }
-  ListBox->Items.SaveToFile(TapeFileName);
-}
-
-namespace {
-
-// <program>-YYYYMMDD-HHMMSS.log beside the tape, for this moment.
-std::string SessionTapeName(const TSystemTime& t) {
-  char stamp[40];
-  std::snprintf(stamp, sizeof stamp, "-%04u%02u%02u-%02u%02u%02u.log", unsigned{t.wYear},
-                unsigned{t.wMonth}, unsigned{t.wDay}, unsigned{t.wHour}, unsigned{t.wMinute},
-                unsigned{t.wSecond});
-  return FolderOfPath(TapeFileName) + BareFileName(files::ExecutablePath()) + stamp;
-}
-
-TSystemTime OneSecondLater(const TSystemTime& t) {
-  tm when{};
-  when.tm_year = t.wYear - 1900;
-  when.tm_mon = t.wMonth - 1;
-  when.tm_mday = t.wDay;
-  when.tm_hour = t.wHour;
-  when.tm_min = t.wMinute;
-  when.tm_sec = t.wSecond + 1;
-  when.tm_isdst = -1;
-  std::mktime(&when);  // carries the second into the minute, hour, day...
-  TSystemTime later = t;
-  later.wYear = static_cast<uint16_t>(when.tm_year + 1900);
-  later.wMonth = static_cast<uint16_t>(when.tm_mon + 1);
-  later.wDay = static_cast<uint16_t>(when.tm_mday);
-  later.wHour = static_cast<uint16_t>(when.tm_hour);
-  later.wMinute = static_cast<uint16_t>(when.tm_min);
-  later.wSecond = static_cast<uint16_t>(when.tm_sec);
-  return later;
-}
-
-bool HoldsAnyText(const TStrings& lines) {
-  for (int i = 0; i < lines.Count(); ++i)
-    if (!lines.View(i).empty()) return true;
-  return false;
-}
-
-}  // namespace
-
-void TLaskinForm::SaveSessionTape() {
-  std::string name = FSessionTapeName;
-  if (name.empty()) {
-    // A session that put nothing on the tape has nothing to keep.
-    if (!HoldsAnyText(ListBox->Items)) return;
-    // A name another session took in the same second stays that session's.
-    TSystemTime at = FSessionStart;
-    name = SessionTapeName(at);
-    for (int tries = 0; tries < 3600 && files::KindOf(name) != files::EntryKind::Missing; ++tries) {
-      at = OneSecondLater(at);
-      name = SessionTapeName(at);
-    }
-  }
-  ListBox->Items.SaveToFile(name);
-  FSessionTapeName = name;
-}
-
-void TLaskinForm::TellSessionTape() {
-  if (FSessionTapeName.empty() || FSessionTapeTold) return;
-  FSessionTapeTold = true;
-  // At the session's end nobody is there to answer a box.
-  if (FEndingSession) {
-    std::fprintf(stderr, "zq-vudavu: %s could not be read; this session's tape is in %s\n",
-                 TapeFileName.c_str(), FSessionTapeName.c_str());
-    return;
-  }
-  ShowMessageText(Application->Title,
-                  "Nauhatiedostoa " + TapeFileName +
-                      " ei voitu lukea, joten se j\xE4i ennalleen. T\xE4m\xE4n istunnon nauha on "
-                      "tallennettu tiedostoon " +
-                      FSessionTapeName + ".",
-                  MB_OK + MB_ICONEXCLAMATION);
-}
-
-void TLaskinForm::ListBoxDblClick(TObject*) {
-  const int index = ListBox->ItemIndex();
-  if (index < 0) return;
-  const std::string number = ParseTapeLine(ListBox->Items.Strings(index)).Number;
-  DropWaitingResult();
-  Edit->SetText(number);
-  FPointTyped = HoldsPoint(number);
-}
-
-void TLaskinForm::MnKopioilistastaClick(TObject* sender) { ListBoxDblClick(sender); }
-
-void TLaskinForm::MnKopioiClick(TObject*) {
-  const double v = TextToFloat(CopyFrom(SummaEdit->Text(), 3));
-  SetClipboardText(NumberText(v));
-}
-
-void TLaskinForm::MnLiitaClick(TObject*) {
-  const double v = TextToFloat(ClipboardText());
-  const std::string number = NumberText(v);
-  DropWaitingResult();
-  Edit->SetText(number);
-  FPointTyped = HoldsPoint(number);
-}
-
-void TLaskinForm::MnTyhjNauhaClick(TObject*) {
-  DropWaitingResult();
-  ListBox->Items.Clear();
-  ListBox->Items.Add("");
-  Edit->SetText("");
-  FPointTyped = false;
-  FSum = 0;
-  SummaEdit->SetText("");
+void TCalcStep::ClearTape() {
+  v.DropWaitingResult();
+  r_.Shown.push_back({TShown::TKind::ClearTape, 0, {}});
+  v.TapeLines = 0;
+  AddLine("");
+  v.Entry.clear();
+  v.FPointTyped = false;
+  v.FSum = 0;
+  v.Total.clear();
 }
 
 }  // namespace zq

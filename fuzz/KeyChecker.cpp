@@ -524,7 +524,8 @@ class Checker {
       }
     }
 
-    if (!std::isfinite(f->FSum) || !std::isfinite(f->FProduct) || !std::isfinite(f->FLastOperand))
+    if (!std::isfinite(f->Calculator().FSum) || !std::isfinite(f->Calculator().FProduct) ||
+        !std::isfinite(f->Calculator().FLastOperand))
       return "a register holds an infinity or NaN";
     const std::string total = f->SummaEdit->Text(), entry = f->Edit->Text();
     if (HasInfOrNan(total)) return "total line shows inf or nan: |" + total + "|";
@@ -534,7 +535,7 @@ class Checker {
       const TMenuItem* items[] = {f->MnLiukuva, f->MnN0, f->MnN1, f->MnN2, f->MnN3};
       int checked = 0;
       for (const TMenuItem* it : items) checked += it->Checked ? 1 : 0;
-      const int d = f->FDecimals;
+      const int d = f->Calculator().FDecimals;
       if (checked != 1 || d < -1 || d > 3 || !items[d + 1]->Checked)
         return "decimals menu does not show FDecimals";
     }
@@ -553,8 +554,9 @@ class Checker {
       expected.push_back("");
       if (tape != expected) return "the restart did not bring back the tape";
       if (!running) return "not running after the restart";
-      if (!total.empty() || !entry.empty() || f->FSum != 0 || f->FProduct != 0 ||
-          f->FDecimals != -1 || f->FOperator != ' ')
+      if (!total.empty() || !entry.empty() || f->Calculator().FSum != 0 ||
+          f->Calculator().FProduct != 0 || f->Calculator().FDecimals != -1 ||
+          f->Calculator().FOperator != ' ')
         return "the restart did not reset the engine";
       if (f->MnNauhalaskin->Checked != b.tapeMode) return "the restart changed the mode";
       Take(s, 0);
@@ -578,21 +580,25 @@ class Checker {
                        (t.kind == TokenKind::Click && t.text == "MnTyhjNauha");
     if (clear) {
       if (tape != std::vector<std::string>{""}) return "the cleared tape is not one empty line";
-      if (!entry.empty() || !total.empty() || f->FSum != 0 || f->FPointTyped)
+      if (!entry.empty() || !total.empty() || f->Calculator().FSum != 0 ||
+          f->Calculator().FPointTyped)
         return "clearing the tape left entry, total or sum";
-      if (!Same(f->FProduct, b.product) || f->FOperator != b.op || f->FLastKey != b.lastKey ||
-          !Same(f->FLastOperand, b.lastOperand) || f->FProductActive != b.productActive)
+      if (!Same(f->Calculator().FProduct, b.product) || f->Calculator().FOperator != b.op ||
+          f->Calculator().FLastKey != b.lastKey ||
+          !Same(f->Calculator().FLastOperand, b.lastOperand) ||
+          f->Calculator().FProductActive != b.productActive)
         return "clearing the tape changed the engine";
       Take(s, 0);
       return {};
     }
 
     if (t.kind == TokenKind::Key && t.ch == 27) {
-      if (!entry.empty() || !total.empty() || f->FSum != 0 || f->FProduct != 0 ||
-          f->FProductActive || f->FPointTyped)
+      if (!entry.empty() || !total.empty() || f->Calculator().FSum != 0 ||
+          f->Calculator().FProduct != 0 || f->Calculator().FProductActive ||
+          f->Calculator().FPointTyped)
         return "Escape left entry, total line or registers";
-      if (f->FOperator != b.op || f->FLastKey != b.lastKey ||
-          !Same(f->FLastOperand, b.lastOperand) || tape != b.tape)
+      if (f->Calculator().FOperator != b.op || f->Calculator().FLastKey != b.lastKey ||
+          !Same(f->Calculator().FLastOperand, b.lastOperand) || tape != b.tape)
         return "Escape changed the pending operation or the tape";
     }
 
@@ -648,7 +654,7 @@ class Checker {
         return "the tape does not end with its current line: |" + last + "|";
       // A key the engine took shows the pending operator there.
       if (!tapeMode && !b.tapeMode && faults == 0 && IsEngineKey(t) && tape != b.tape &&
-          last != std::string(1, f->FOperator))
+          last != std::string(1, f->Calculator().FOperator))
         return "the current line does not show the pending operator: |" + last + "|";
     } else if (!last.empty() && last != b.tape.back()) {
       return "the tape does not end with an empty current line: |" + last + "|";
@@ -680,10 +686,11 @@ class Checker {
     } else if (total != b.total && !total.empty()) {
       const bool product = total.compare(0, 2, "~ ") == 0;
       std::string shown;
-      if (!Format(f, product ? f->FProduct : f->FSum, shown) ||
+      if (!Format(f, product ? f->Calculator().FProduct : f->Calculator().FSum, shown) ||
           total != (product ? "~ " : "  ") + shown)
         return "total line shows no register: |" + total + "|";
-      if (product != f->FProductActive) return "total line mark does not match FProductActive";
+      if (product != f->Calculator().FProductActive)
+        return "total line mark does not match FProductActive";
     }
 
     if (faults) {
@@ -715,7 +722,7 @@ class Checker {
 
   static bool Format(TLaskinForm* f, double x, std::string& out) {
     try {
-      out = f->FormatTapeNumber(x);
+      out = f->Calculator().FormatTapeNumber(x);
       return true;
     } catch (const EFault&) {
       return false;
@@ -737,12 +744,15 @@ class Checker {
       std::string s;
       return Format(f, x, s) && s == number;
     };
-    if (mark == "=") return shows(f->FSum) ? std::string() : "\"=\" line is not the sum";
+    if (mark == "=")
+      return shows(f->Calculator().FSum) ? std::string() : "\"=\" line is not the sum";
     for (double x : operands) {
       if (shows(x)) return {};
     }
     if (IsFunctionMark(mark)) return "function line shows no operand";
-    if (shows(f->FSum) || shows(f->FProduct) || shows(f->FLastOperand)) return {};
+    if (shows(f->Calculator().FSum) || shows(f->Calculator().FProduct) ||
+        shows(f->Calculator().FLastOperand))
+      return {};
     for (double x : operands) {
       for (int k = 0; k < 5; ++k) {
         double r = 0;
@@ -758,11 +768,12 @@ class Checker {
                          const std::string& entry) const {
     const Snapshot& b = prev_;
     if (entry != b.entry) return "a fault changed the entry";
-    if (f->FOperator != b.op || f->FPrevOperator != b.prevOp || f->FLastKey != b.lastKey)
+    if (f->Calculator().FOperator != b.op || f->Calculator().FPrevOperator != b.prevOp ||
+        f->Calculator().FLastKey != b.lastKey)
       return "a fault changed FOperator, FPrevOperator or FLastKey";
-    if (!Same(f->FLastOperand, b.lastOperand)) return "a fault changed FLastOperand";
-    if (f->FPointTyped != b.pointTyped) return "a fault changed FPointTyped";
-    if (f->FDecimals != b.decimals || f->MnNauhalaskin->Checked != b.tapeMode)
+    if (!Same(f->Calculator().FLastOperand, b.lastOperand)) return "a fault changed FLastOperand";
+    if (f->Calculator().FPointTyped != b.pointTyped) return "a fault changed FPointTyped";
+    if (f->Calculator().FDecimals != b.decimals || f->MnNauhalaskin->Checked != b.tapeMode)
       return "a fault changed the decimals or the mode";
 
     // A new calculation starts both registers from 0 before anything else.
@@ -773,7 +784,7 @@ class Checker {
       std::vector<double> bases{before};
       if (fresh || product) bases.push_back(0);
       std::vector<double> xs = operands;
-      if (!product) xs.push_back(f->FProduct);  // the tape mode adds the product
+      if (!product) xs.push_back(f->Calculator().FProduct);  // the tape mode adds the product
       for (double x : xs) {
         if (Same(now, x)) return true;
         if (product) {
@@ -791,8 +802,10 @@ class Checker {
       }
       return false;
     };
-    if (!stored(f->FSum, b.sum, false)) return "a fault left a sum the key never stored";
-    if (!stored(f->FProduct, b.product, true)) return "a fault left a product the key never stored";
+    if (!stored(f->Calculator().FSum, b.sum, false))
+      return "a fault left a sum the key never stored";
+    if (!stored(f->Calculator().FProduct, b.product, true))
+      return "a fault left a product the key never stored";
     return {};
   }
 
@@ -812,18 +825,18 @@ class Checker {
     n.tape.insert(n.tape.end(), tape.begin() + static_cast<long>(keep), tape.end());
     n.total = f->SummaEdit->Text();
     n.entry = f->Edit->Text();
-    n.sum = f->FSum;
-    n.product = f->FProduct;
-    n.lastOperand = f->FLastOperand;
-    n.op = f->FOperator;
-    n.prevOp = f->FPrevOperator;
-    n.lastKey = f->FLastKey;
-    n.productActive = f->FProductActive;
-    n.pointTyped = f->FPointTyped;
+    n.sum = f->Calculator().FSum;
+    n.product = f->Calculator().FProduct;
+    n.lastOperand = f->Calculator().FLastOperand;
+    n.op = f->Calculator().FOperator;
+    n.prevOp = f->Calculator().FPrevOperator;
+    n.lastKey = f->Calculator().FLastKey;
+    n.productActive = f->Calculator().FProductActive;
+    n.pointTyped = f->Calculator().FPointTyped;
     n.tapeMode = f->MnNauhalaskin->Checked;
-    n.decimals = f->FDecimals;
-    n.resultLine = f->FResultLine;
-    n.resultWaiting = f->FResultWaiting;
+    n.decimals = f->Calculator().FDecimals;
+    n.resultLine = f->Calculator().FResultLine;
+    n.resultWaiting = f->Calculator().FResultWaiting;
   }
 
   std::string logPath_;

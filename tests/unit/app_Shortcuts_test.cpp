@@ -50,8 +50,8 @@ class ShortcutsTest : public AppFixture {
   // A state in which every command shows: a total, a clipboard, a selected
   // tape line, font size 12, the focus on the entry line.
   void Prepare() {
-    F->SummaEdit->SetText("      7");
-    F->Edit->SetText("");
+    SetTotal("      7");
+    SetEntry("");
     backend.clipboard = "4";
     F->UserResize(175, 231);
     F->SetFontSize(12);
