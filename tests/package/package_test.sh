@@ -55,8 +55,12 @@ for size in 16 24 32 48 64 128 256; do
   [ -f "$f" ] || zq_fail "the package did not install $f"
 done
 # Checked in the package: a machine may be set to leave manual pages out.
-dpkg-deb -c "$deb" | grep -q ' \./usr/share/man/man1/zq-vudavu\.1\.gz$' ||
+# Listed to a file first: grep -q would stop reading, and dpkg-deb then fails.
+dpkg-deb -c "$deb" >"$ZQ_WORK/contents"
+grep -q ' \./usr/share/man/man1/zq-vudavu\.1\.gz$' "$ZQ_WORK/contents" ||
   zq_fail "the package holds no manual page"
+grep -qx 'License: GPL-3.0-or-later' /usr/share/doc/zq-vudavu/copyright ||
+  zq_fail "/usr/share/doc/zq-vudavu/copyright names no licence GPL-3.0-or-later"
 
 # The user: nobody, with a home of its own in the scratch folder.
 user=nobody
