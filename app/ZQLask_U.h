@@ -87,10 +87,10 @@ class TLaskinForm : public TZQTrayForm {
   // marks. The tape's lines stay as they are.
   void SetCalculator(const TCalculator& value);
   // The event's step on the calculator, with the tape's length as it stands.
-  TStepResult Calculate(const TCalcEvent& event) const;
-  // Shows what a step gave, in its order, and takes its value; then its
-  // fault goes on to the top-level error handler.
-  void ShowStep(const TStepResult& result);
+  TStepResult Calculate(const TCalcEvent& event);
+  // Shows what a step gave, in its order, and takes its value (moved out of
+  // the result); then its fault goes on to the top-level error handler.
+  void ShowStep(TStepResult& result);
   void Pass(const TCalcEvent& event);
   // A command's calculator event, with what it reads of the window (the
   // clipboard, the selected line); false when there is nothing to pass.

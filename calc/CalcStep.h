@@ -29,6 +29,8 @@ class TCalcStep {
 
  private:
   // The tape, by the line.
+  void Record(TShown::TKind kind, int line, std::string text);
+  void ClearLines();
   void PutLine(int line, std::string text);
   void AddLine(std::string text);
   void DeleteLine(int line);

@@ -7,9 +7,22 @@
 
 namespace zq {
 
+void TShownList::push_back(TShown shown) {
+  if (size_ < kInPlace)
+    inPlace_[size_] = std::move(shown);
+  else
+    more_.push_back(std::move(shown));
+  ++size_;
+}
+
+void TShownList::erase(size_t index) {
+  for (size_t i = index; i + 1 < size_; ++i) (*this)[i] = std::move((*this)[i + 1]);
+  --size_;
+  if (size_ >= kInPlace) more_.pop_back();
+}
+
 TStepResult Step(const TCalculator& value, const TCalcEvent& event) {
-  TStepResult result;
-  result.Value = value;
+  TStepResult result(value);
   try {
     TCalcStep(result).Run(event);
   } catch (...) {
@@ -28,7 +41,7 @@ void KeepOnFault(const TCalculator& before, TStepResult& result) {
     if (kind == TShown::TKind::PutLine || kind == TShown::TKind::AddLine) {
       written = true;
     } else if (kind == TShown::TKind::DeleteLine && !written) {
-      result.Shown.erase(result.Shown.begin() + static_cast<std::ptrdiff_t>(i));
+      result.Shown.erase(i);
       ++v.TapeLines;
       v.FResultLine = before.FResultLine;
     }
@@ -64,17 +77,21 @@ void TCalcStep::Run(const TCalcEvent& e) {
   }
 }
 
+void TCalcStep::Record(TShown::TKind kind, int line, std::string text) {
+  r_.Shown.push_back({kind, line, std::move(text)});
+}
+
 void TCalcStep::PutLine(int line, std::string text) {
-  r_.Shown.push_back({TShown::TKind::PutLine, line, std::move(text)});
+  Record(TShown::TKind::PutLine, line, std::move(text));
 }
 
 void TCalcStep::AddLine(std::string text) {
-  r_.Shown.push_back({TShown::TKind::AddLine, v.TapeLines, std::move(text)});
+  Record(TShown::TKind::AddLine, v.TapeLines, std::move(text));
   ++v.TapeLines;
 }
 
 void TCalcStep::DeleteLine(int line) {
-  r_.Shown.push_back({TShown::TKind::DeleteLine, line, {}});
+  Record(TShown::TKind::DeleteLine, line, {});
   --v.TapeLines;
 }
 
@@ -86,8 +103,11 @@ void TCalcStep::PutCurrentLine(std::string text) {
     PutLine(v.TapeLines - 1, std::move(text));
 }
 
-void TCalcStep::ShowError(const std::string& text) {
-  r_.Shown.push_back({TShown::TKind::ErrorBox, 0, text});
+void TCalcStep::ShowError(const std::string& text) { Record(TShown::TKind::ErrorBox, 0, text); }
+
+void TCalcStep::ClearLines() {
+  Record(TShown::TKind::ClearTape, 0, {});
+  v.TapeLines = 0;
 }
 
 }  // namespace zq

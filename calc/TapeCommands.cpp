@@ -38,8 +38,7 @@ void TCalcStep::Paste(const std::string& text) {
 
 void TCalcStep::ClearTape() {
   v.DropWaitingResult();
-  r_.Shown.push_back({TShown::TKind::ClearTape, 0, {}});
-  v.TapeLines = 0;
+  ClearLines();
   AddLine("");
   v.Entry.clear();
   v.FPointTyped = false;
