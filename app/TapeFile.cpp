@@ -19,7 +19,7 @@ void ResolveTapeFileName() {
   // leading dot). The general rules would first take a ".log" file or folder
   // in the working folder, and overwrite it.
   if (!TapeFileName.empty() && TapeFileName.front() == '.') {
-    const std::string folder = DataFolderName.empty() ? ProgramFolder() : DataFolderName;
+    const std::string folder = DataFolderName().empty() ? ProgramFolder() : DataFolderName();
     TapeFileName = folder + BareFileName(files::ExecutablePath()) + TapeFileName;
   }
 }

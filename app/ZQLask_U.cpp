@@ -3,7 +3,6 @@
 #include "app/ZQLask_U.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include "lib/IniFile.h"
@@ -191,8 +190,13 @@ void TLaskinForm::FormCreate(TObject* sender) {
 void TLaskinForm::FormShow(TObject* sender) {
   TZQTrayForm::FormShow(sender);
   LoadPlacement();
+  if (FSettingsRead) {
+    ResumeTape();
+    return;
+  }
+  FSettingsRead = true;
   int32_t size = 12;
-  ReadIniInt(Caption(), "FontSize", 12, size, IniFileName);
+  ReadIniInt(Caption(), "FontSize", 12, size, IniFileName());
   // Kept as read, whatever it is, and so written back at close; a size
   // beyond what can be drawn is drawn at the largest.
   SetFontSize(size);
@@ -203,7 +207,7 @@ void TLaskinForm::FormShow(TObject* sender) {
   if (Panel->Height() < drawn * 7 / 2) LayOutPanel(drawn);
   KeepMinimumSize();
   int32_t mode = 0;
-  ReadIniInt(Caption(), "Nauhalaskin", 0, mode, IniFileName);
+  ReadIniInt(Caption(), "Nauhalaskin", 0, mode, IniFileName());
   Pass(TCalcEvent::Of(TCalcCommand::SetMode, mode == 1 ? 1 : 0));
   ResumeTape();
 }
@@ -224,8 +228,8 @@ void TLaskinForm::FormClose(TObject* sender, TCloseAction& action) {
   // written and the window stays open.
   SaveTape();
   TellSessionTape();
-  WriteIniInt(Caption(), "FontSize", Font.Size(), IniFileName);
-  WriteIniInt(Caption(), "Nauhalaskin", FCalculator.FTapeMode ? 1 : 0, IniFileName);
+  WriteIniInt(Caption(), "FontSize", Font.Size(), IniFileName());
+  WriteIniInt(Caption(), "Nauhalaskin", FCalculator.FTapeMode ? 1 : 0, IniFileName());
   SavePlacement();
   TZQTrayForm::FormClose(sender, action);
 }
@@ -311,45 +315,10 @@ void CreateMainWindow() {
   Application->CreateForm(LaskinForm);
 }
 
-void ProgramStart() {
-  StartModules();
-  CreateMainWindow();
-}
-
 void ProgramEnd() {
   EndTape();
   EndZQForms();
   EndProgramFiles();
-}
-
-int RunProgram(TBackend& backend) {
-  SetupPlatform(backend);
-  StartModules();
-  // One copy per tape: two would each save their own list over the other's.
-  ResolveTapeFileName();
-  int status = 0;
-  switch (Application->ClaimInstance(TapeFileName)) {
-    case TSingleInstance::TResult::Claimed: break;
-    case TSingleInstance::TResult::Handed: status = -1; break;
-    case TSingleInstance::TResult::NoAnswer:
-      std::fprintf(stderr, "zq-vudavu: another copy is running for %s and does not answer\n",
-                   TapeFileName.c_str());
-      status = 1;
-      break;
-    case TSingleInstance::TResult::Unavailable:
-      std::fprintf(stderr, "zq-vudavu: %s; a second copy is not stopped\n",
-                   Application->InstanceProblem().c_str());
-      break;
-  }
-  if (status == 0) {
-    Application->CatchStopSignals();
-    CreateMainWindow();
-    Application->Run();
-  }
-  ProgramEnd();
-  TeardownPlatform();
-  LaskinForm = nullptr;
-  return status < 0 ? 0 : status;
 }
 
 }  // namespace zq

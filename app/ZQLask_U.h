@@ -141,9 +141,9 @@ class TLaskinForm : public TZQTrayForm {
   // Printing and saving the tape (app/TapeOutput.cpp).
   void MnTulostaClick(TObject* sender);
   void MnTallennaClick(TObject* sender);
-  // The save command's work once a file is chosen: from the selected line
-  // (or the whole tape) to the file, which is replaced whole or not at all.
-  void ExportTape(const std::string& path, TTapeFormat format);
+  // The save command's work once a file is chosen: the whole tape, or from
+  // the selected line on, to the file, which is replaced whole or not at all.
+  void ExportTape(const std::string& path, TTapeFormat format, bool fromSelection = true);
   // Where and how this run last saved the tape: the save dialog offers it.
   std::string FExportFolder;
   TTapeFormat FExportFormat = TTapeFormat::Text;
@@ -163,6 +163,9 @@ class TLaskinForm : public TZQTrayForm {
   // Started again for the same tape: shown and brought to the front, as a
   // left click on the icon does.
   void AppStartedAgain(TObject* sender);
+  // The stored font size and mode are read at the first show only: a return
+  // from the notification icon keeps what the user has set since.
+  bool FSettingsRead = false;
 
  private:
   // The keys that have no menu item.
@@ -183,14 +186,11 @@ class TLaskinForm : public TZQTrayForm {
 
 extern TLaskinForm* LaskinForm;
 
-// Program start and end, in their order: the modules start, the title is
-// set and the main window created; then the message loop; then the end.
-void ProgramStart();
-void ProgramEnd();
-// ProgramStart's two halves: the modules, then the title and the window.
+// Program start and end, in their order (ProgramSession runs them): the
+// modules start; the title is set and the main window created; then the
+// message loop; then the modules end.
 void StartModules();
 void CreateMainWindow();
-// The whole program over a backend, as the desktop executable runs it.
-int RunProgram(TBackend& backend);
+void ProgramEnd();
 
 }  // namespace zq

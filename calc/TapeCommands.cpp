@@ -29,7 +29,7 @@ void TCalcStep::CopyTotal() {
 }
 
 void TCalcStep::Paste(const std::string& text) {
-  const double x = TextToFloat(text);
+  const double x = PastedNumber(text);
   const std::string number = NumberText(x);
   v.DropWaitingResult();
   v.Entry = number;

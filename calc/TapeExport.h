@@ -8,7 +8,9 @@
 
 namespace zq {
 
-enum class TTapeFormat : int { Text, Csv };
+// CSV with "," between fields and "." as the decimal mark, or with ";" and
+// "," as a spreadsheet in the Finnish locale reads it.
+enum class TTapeFormat : int { Text, Csv, CsvSemicolon };
 
 struct TTapeSpan {
   int First = 0;
@@ -23,9 +25,11 @@ TTapeSpan TapeOutputLines(const TStrings& tape, int selected);
 std::string TapeAsText(const TStrings& tape, TTapeSpan span);
 // RFC 4180 in UTF-8: the row "merkki,luku", then the mark and the number of
 // every line that shows a number, without the padding; CR LF after each row.
-std::string TapeAsCsv(const TStrings& tape, TTapeSpan span);
+// CsvSemicolon: ";" between the fields and "," in the numbers.
+std::string TapeAsCsv(const TStrings& tape, TTapeSpan span, TTapeFormat format = TTapeFormat::Csv);
 
 // ".csv" or ".txt" at the end of the name, in any case; otherwise fallback.
+// A ".csv" name keeps a CSV fallback's separators.
 TTapeFormat TapeFormatOf(const std::string& path, TTapeFormat fallback);
 bool NamesTapeFormat(const std::string& path);
 

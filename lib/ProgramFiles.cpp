@@ -7,9 +7,6 @@
 
 namespace zq {
 
-std::string IniFileName;
-std::string DataFolderName;
-
 namespace {
 
 const char* const kUserFolder = "zq-vudavu";
@@ -35,14 +32,14 @@ void StartProgramFiles() {
     files::MakeFolders(own);
     return own;
   };
-  DataFolderName = folderFor(".log", "XDG_DATA_HOME", ".local/share");
+  DataFolderName() = folderFor(".log", "XDG_DATA_HOME", ".local/share");
   const std::string config = folderFor(".ini", "XDG_CONFIG_HOME", ".config");
-  IniFileName = config + base + ".ini";
+  IniFileName() = config + base + ".ini";
 }
 
 void EndProgramFiles() {
-  IniFileName.clear();
-  DataFolderName.clear();
+  IniFileName().clear();
+  DataFolderName().clear();
 }
 
 namespace {

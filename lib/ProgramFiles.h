@@ -9,10 +9,10 @@ namespace zq {
 
 // Full path of the settings file, and the folder of the tape (with its
 // trailing separator); fixed by StartProgramFiles, cleared by
-// EndProgramFiles. Both lie beside the program where the user may keep files
-// there, else in the user's XDG config and data folders.
-extern std::string IniFileName;
-extern std::string DataFolderName;
+// EndProgramFiles (lib/Modules.h). Both lie beside the program where the user
+// may keep files there, else in the user's XDG config and data folders.
+std::string& IniFileName();
+std::string& DataFolderName();
 void StartProgramFiles();
 void EndProgramFiles();
 

@@ -90,112 +90,23 @@
 
 namespace zq {
 
-namespace {
-bool g_running = false;  // QtBackend::Run's event loop is running
-int g_modal = 0;         // boxes, menus and dialogs open, each with a loop of its own
-
-// Held while a loop of a box, menu or dialog of ours runs, so that the end of
-// the session closes it before the close path runs.
-struct ModalLoop {
-  ModalLoop() { ++g_modal; }
-  ~ModalLoop() { --g_modal; }
-  ModalLoop(const ModalLoop&) = delete;
-  ModalLoop& operator=(const ModalLoop&) = delete;
-};
-
-// ---- the display going away
-
-// Once the display has gone nothing may reach it: Qt ends the process on
-// the next call that does.
-std::atomic<bool> g_displayGone{false};
-std::mutex g_goneMutex;
-std::condition_variable g_goneDone;
-bool g_goneSaved = false;
-QtMessageHandler g_previousHandler = nullptr;
-
-bool OnMainThread() { return qApp && QThread::currentThread() == qApp->thread(); }
-
-void DropPeers(TComponent& c) {
-  if (auto* control = dynamic_cast<TControl*>(&c)) control->Peer = nullptr;
-  if (auto* list = dynamic_cast<TListBox*>(&c)) list->ItemsView = nullptr;
-  for (TComponent* child : c.Components()) DropPeers(*child);
-}
-
-// On the main thread: the close path on the components alone, then the end.
-void EndWithoutDisplay() {
-  static bool ending = false;
-  if (ending) return;
-  ending = true;
-  if (Application) {
-    DropPeers(*Application);
-    Application->UserEndSession();
-  }
-  {
-    std::lock_guard<std::mutex> lock(g_goneMutex);
-    g_goneSaved = true;
-  }
-  g_goneDone.notify_all();
-  std::fflush(nullptr);
-  ::_exit(1);
-}
-
-void DisplayGone() {
-  g_displayGone = true;
-  if (OnMainThread()) return EndWithoutDisplay();
-  static std::atomic<bool> posted{false};
-  if (!posted.exchange(true))
-    QMetaObject::invokeMethod(
-        qApp, [] { EndWithoutDisplay(); }, Qt::QueuedConnection);
-  // Qt ends the process when this thread returns: the files first, unless
-  // the main thread does not come to it.
-  std::unique_lock<std::mutex> lock(g_goneMutex);
-  g_goneDone.wait_for(lock, std::chrono::seconds(10), [] { return g_goneSaved; });
-}
-
-// Qt reports a lost display connection in a warning and then exits (X11,
-// on the main thread) or ends the process (Wayland, from its own thread).
-void WatchMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (g_previousHandler)
-    g_previousHandler(type, context, text);
-  else
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-  if (type != QtDebugMsg && type != QtInfoMsg && g_running &&
-      (text.startsWith(QLatin1String("The X11 connection broke")) ||
-       text.startsWith(QLatin1String("The Wayland connection broke")) ||
-       text.startsWith(QLatin1String("The Wayland connection experienced a fatal error"))))
-    DisplayGone();
-}
-
-// Any other exit from inside the running loop is the display's loss too.
-void AtExit() {
-  if (g_running && Application && !Application->Terminated() && OnMainThread()) DisplayGone();
-}
-
-}  // namespace
-
-namespace qt {
-
-void UserAction(const std::function<void()>& action) {
-  if (!Application) return;
-  Application->Dispatch(action);
-  // Only a running loop may be told to end: an exit asked for with no loop
-  // would end the next modal box at once.
-  if (g_running && Application && Application->Terminated()) QCoreApplication::exit(0);
-}
-
-}  // namespace qt
-
 using qt::ToQString;
+
+namespace {
+void WatchMessages(QtMsgType type, const QMessageLogContext& context, const QString& text);
+void AtExit();
+}  // namespace
 
 class QtBackend::Impl : public QObject {
  public:
   Impl() {
+    current = this;
     auto* app = qApp;
     qt::InstallAccessibility();
     // The program ends when its main form closes, not with its last window.
     QApplication::setQuitOnLastWindowClosed(false);
     app->installEventFilter(this);
-    g_previousHandler = qInstallMessageHandler(WatchMessages);
+    previousHandler = qInstallMessageHandler(WatchMessages);
     static bool atExit = std::atexit(AtExit) == 0;
     (void)atExit;
     connect(app, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState s) {
@@ -211,10 +122,11 @@ class QtBackend::Impl : public QObject {
     });
   }
   ~Impl() override {
-    qInstallMessageHandler(g_previousHandler);
+    qInstallMessageHandler(previousHandler);
     qApp->removeEventFilter(this);
     for (auto& [fd, notifier] : watched) delete notifier;
     delete tray;
+    current = nullptr;
   }
 
   // Every key press on a form's window goes to the form, whichever of its
@@ -243,6 +155,20 @@ class QtBackend::Impl : public QObject {
     return true;
   }
 
+  // The one backend there is: Qt's message handler and the exit hook carry
+  // no pointer to it.
+  static Impl* current;
+
+  bool running = false;  // QtBackend::Run's event loop is running
+  int modal = 0;         // boxes, menus and dialogs open, each with a loop of its own
+  // Once the display has gone nothing may reach it: Qt ends the process on
+  // the next call that does.
+  std::atomic<bool> displayGone{false};
+  std::mutex goneMutex;
+  std::condition_variable goneDone;
+  bool goneSaved = false;
+  QtMessageHandler previousHandler = nullptr;
+
   QSystemTrayIcon* tray = nullptr;
   std::map<int, QSocketNotifier*> watched;
   // The window manager's frame arrives after the window is on the screen.
@@ -253,6 +179,106 @@ class QtBackend::Impl : public QObject {
     }
   }};
 };
+
+QtBackend::Impl* QtBackend::Impl::current = nullptr;
+
+namespace {
+
+using Impl = QtBackend::Impl;
+
+bool LoopRunning() { return Impl::current && Impl::current->running; }
+
+// Held while a loop of a box, menu or dialog of ours runs, so that the end of
+// the session closes it before the close path runs.
+struct ModalLoop {
+  ModalLoop() : impl(Impl::current) {
+    if (impl) ++impl->modal;
+  }
+  ~ModalLoop() {
+    if (impl) --impl->modal;
+  }
+  ModalLoop(const ModalLoop&) = delete;
+  ModalLoop& operator=(const ModalLoop&) = delete;
+  Impl* impl;
+};
+
+// ---- the display going away
+
+bool OnMainThread() { return qApp && QThread::currentThread() == qApp->thread(); }
+
+void DropPeers(TComponent& c) {
+  if (auto* control = dynamic_cast<TControl*>(&c)) control->Peer = nullptr;
+  if (auto* list = dynamic_cast<TListBox*>(&c)) list->ItemsView = nullptr;
+  for (TComponent* child : c.Components()) DropPeers(*child);
+}
+
+// On the main thread: the close path on the components alone, then the end.
+void EndWithoutDisplay() {
+  static bool ending = false;
+  if (ending) return;
+  ending = true;
+  if (Application) {
+    DropPeers(*Application);
+    Application->UserEndSession();
+  }
+  if (Impl* impl = Impl::current) {
+    {
+      std::lock_guard<std::mutex> lock(impl->goneMutex);
+      impl->goneSaved = true;
+    }
+    impl->goneDone.notify_all();
+  }
+  std::fflush(nullptr);
+  ::_exit(1);
+}
+
+void DisplayGone() {
+  Impl* impl = Impl::current;
+  if (!impl) return;
+  impl->displayGone = true;
+  if (OnMainThread()) return EndWithoutDisplay();
+  static std::atomic<bool> posted{false};
+  if (!posted.exchange(true))
+    QMetaObject::invokeMethod(
+        qApp, [] { EndWithoutDisplay(); }, Qt::QueuedConnection);
+  // Qt ends the process when this thread returns: the files first, unless
+  // the main thread does not come to it.
+  std::unique_lock<std::mutex> lock(impl->goneMutex);
+  impl->goneDone.wait_for(lock, std::chrono::seconds(10), [impl] { return impl->goneSaved; });
+}
+
+// Qt reports a lost display connection in a warning and then exits (X11,
+// on the main thread) or ends the process (Wayland, from its own thread).
+void WatchMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (QtMessageHandler previous = Impl::current ? Impl::current->previousHandler : nullptr)
+    previous(type, context, text);
+  else
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+  if (type != QtDebugMsg && type != QtInfoMsg && LoopRunning() &&
+      (text.startsWith(QLatin1String("The X11 connection broke")) ||
+       text.startsWith(QLatin1String("The Wayland connection broke")) ||
+       text.startsWith(QLatin1String("The Wayland connection experienced a fatal error"))))
+    DisplayGone();
+}
+
+// Any other exit from inside the running loop is the display's loss too.
+void AtExit() {
+  if (LoopRunning() && Application && !Application->Terminated() && OnMainThread()) DisplayGone();
+}
+
+}  // namespace
+
+namespace qt {
+
+void UserAction(const std::function<void()>& action) {
+  if (!Application) return;
+  Application->Dispatch(action);
+  // Only a running loop may be told to end: an exit asked for with no loop
+  // would end the next modal box at once.
+  if (LoopRunning() && Application && Application->Terminated()) QCoreApplication::exit(0);
+}
+
+}  // namespace qt
 
 QtBackend::QtBackend() : d_(std::make_unique<Impl>()) {}
 
@@ -414,7 +440,7 @@ void QtBackend::SetClipboardText(const std::string& text) {
 }
 
 bool QtBackend::NotifyIcon(uint32_t message, const NOTIFYICONDATA& data) {
-  if (g_displayGone) return false;
+  if (d_->displayGone) return false;
   QSystemTrayIcon*& tray = d_->tray;
   auto update = [&] {
     if (data.uFlags & NIF_ICON) tray->setIcon(IconFor(data.hIcon));
@@ -540,9 +566,9 @@ void QtBackend::FormDestroyed(TForm& form) { delete dynamic_cast<qt::FormWindow*
 
 void QtBackend::Run(TApplication& app) {
   if (app.Terminated()) return;
-  g_running = true;
+  d_->running = true;
   QApplication::exec();
-  g_running = false;
+  d_->running = false;
 }
 
 void QtBackend::WatchInput(int fd, std::function<void()> ready) {
@@ -563,7 +589,7 @@ void QtBackend::UnwatchInput(int fd) {
 void QtBackend::EndSession(TApplication& app) {
   // The boxes and menus answer Cancel and their loops return; the session
   // ends from the main loop, where no handler is half done.
-  if (g_modal > 0) {
+  if (d_->modal > 0) {
     if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
     if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
     QTimer::singleShot(10, d_.get(), [this, &app] { EndSession(app); });

@@ -391,7 +391,7 @@ TEST_F(QtApp, ClipboardCarriesWindows1252TextBothWays) {
   EXPECT_EQ(cb->text(), QStringLiteral("25"));
 }
 
-TEST_F(QtApp, APastedNumberKeepsItsSignAndStopsAtATypographicBlank) {
+TEST_F(QtApp, APastedNumberKeepsItsSignAndItsThousandsGroups) {
   const struct {
     const char* clip;
     const char* entry;
@@ -403,8 +403,13 @@ TEST_F(QtApp, APastedNumberKeepsItsSignAndStopsAtATypographicBlank) {
       {"\uFF0D"
        "3",
        "-3"},
-      {"1\u202F234,50", "1"},
-      {"1 234,50", "1"},
+      // The narrow no-break blank, the no-break blank, the thin blank.
+      {"1\u202F234,50", "1234.5"},
+      {"\u20AC\u202F1\u202F234,50", "1234.5"},
+      {"1\u00A0234\u00A0567", "1234567"},
+      {"1\u2009234", "1234"},
+      {"1 234,50", "1234.5"},
+      {"1\u202F23", "1"},
       {"\u3000"
        "2",
        "2"},

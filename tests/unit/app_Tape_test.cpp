@@ -392,9 +392,26 @@ TEST_F(TapeTest, Paste) {
   };
   const std::vector<Case> cases = {
       {"12,50 \x80", "12.5", true},  // 1252 euro sign after a blank
-      {"-3,25", "-3.25", true},     {"abc", "0", false},   {"", "0", false},
-      {" \t7", "7", false},         {"1 000", "1", false},  // a blank ends the number
-      {"2.5000", "2.5", true},      {"3x", "3", false},    {"0,1234567891", "0.12345679", true},
+      {"12,50 kr", "12.5", true},
+      {"-3,25", "-3.25", true},
+      {"abc", "0", false},
+      {"", "0", false},
+      {" \t7", "7", false},
+      {"2.5000", "2.5", true},
+      {"3x", "3", false},
+      {"0,1234567891", "0.12345679", true},
+      // Thousands groups, and a currency before the number.
+      {"1 000", "1000", false},
+      {"1 234,50", "1234.5", true},
+      {"1\240234,50 \x80", "1234.5", true},  // no-break blank
+      {"1,234.50", "1234.5", true},
+      {"-1.234,50", "-1234.5", true},
+      {"\20012,50", "12.5", true},  // the euro sign before it
+      {"EUR -2 147 483 648", "-2147483648", false},
+      // Where no reading is sure, as the number alone is read.
+      {"1,234", "1.234", true},
+      {"1e3", "1", false},
+      {"1 234,50 5 678,00", "1", false},
   };
   for (const Way& way : PasteWays()) {
     for (const Case& c : cases) {
@@ -441,18 +458,23 @@ TEST_F(TapeTest, TheClipboardCannotBeOpened) {
 }
 
 TEST_F(TapeTest, ANumberTooLargeToFormat) {
-  backend.clipboard = "99999999999";
-  SetEntry("4");
-  Key('V', ssCtrl);
-  ASSERT_EQ(backend.boxes.size(), 1u);
-  EXPECT_EQ(backend.boxes[0].text, "Range check error.");
-  EXPECT_EQ(Entry(), "4");
+  for (const char* text : {"99999999999", "2 147 483 648", "$2,147,483,648.00"}) {
+    SCOPED_TRACE(text);
+    backend.boxes.clear();
+    backend.clipboard = text;
+    SetEntry("4");
+    Key('V', ssCtrl);
+    ASSERT_EQ(backend.boxes.size(), 1u);
+    EXPECT_EQ(backend.boxes[0].text, "Range check error.");
+    EXPECT_EQ(Entry(), "4");
+  }
 
+  backend.boxes.clear();
   SetTotal("  -99999999999");
   backend.clipboard = "old";
   Key('C', ssCtrl);
-  ASSERT_EQ(backend.boxes.size(), 2u);
-  EXPECT_EQ(backend.boxes[1].text, "Range check error.");
+  ASSERT_EQ(backend.boxes.size(), 1u);
+  EXPECT_EQ(backend.boxes[0].text, "Range check error.");
   EXPECT_EQ(backend.clipboard, "old");
 }
 

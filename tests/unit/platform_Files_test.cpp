@@ -15,12 +15,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/Files.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/Unprivileged.h"
 
 namespace zq::files {
@@ -31,14 +33,12 @@ namespace fs = std::filesystem;
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zq-files-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    folder_.emplace("zq-files");
+    dir_ = folder_->Path();
   }
   void TearDown() override {
     ::chmod(dir_.c_str(), 0755);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    folder_.reset();
   }
   static std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -54,6 +54,7 @@ class FilesTest : public ::testing::Test {
     for (const auto& e : fs::directory_iterator(dir_)) out.insert(e.path().filename().string());
     return out;
   }
+  std::optional<test::TempFolder> folder_;
   std::string dir_;
 };
 

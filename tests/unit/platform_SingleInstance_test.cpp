@@ -10,9 +10,11 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/SingleInstance.h"
+#include "tests/support/TempFolder.h"
 
 namespace zq {
 namespace {
@@ -21,13 +23,14 @@ namespace fs = std::filesystem;
 
 class SingleInstance : public ::testing::Test {
  protected:
+  std::optional<test::TempFolder> temp;
   std::string dir, runtime, tape;
   std::string savedRuntime;
   bool hadRuntime = false;
 
   void SetUp() override {
-    char tmpl[] = "/tmp/zq-instance-XXXXXX";
-    dir = mkdtemp(tmpl);
+    temp.emplace("zq-instance");
+    dir = temp->Path();
     runtime = dir + "/runtime";
     ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
     tape = dir + "/zq-vudavu.log";
@@ -42,7 +45,6 @@ class SingleInstance : public ::testing::Test {
       setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
     else
       unsetenv("XDG_RUNTIME_DIR");
-    fs::remove_all(dir);
   }
 
   // A running copy in a child: it claims key, reports the claim through a
