@@ -81,7 +81,11 @@ bool ProgramSession::ClaimInstance() {
   // One copy per tape: two would each save their own list over the other's.
   ResolveTapeFileName();
   switch (Application->ClaimInstance(TapeFileName)) {
-    case TSingleInstance::TResult::Claimed: return true;
+    case TSingleInstance::TResult::Claimed:
+      if (!Application->InstanceProblem().empty())
+        std::fprintf(stderr, "zq-vudavu: %s; a later start cannot bring this window forward\n",
+                     Application->InstanceProblem().c_str());
+      return true;
     case TSingleInstance::TResult::Handed: return false;
     case TSingleInstance::TResult::NoAnswer:
       std::fprintf(stderr, "zq-vudavu: another copy is running for %s and does not answer\n",

@@ -1,6 +1,7 @@
 // Printing the tape and saving it as text or CSV.
 #include "app/ZQLask_U.h"
 #include "calc/TapeExport.h"
+#include "lib/TextUtil.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
@@ -41,6 +42,10 @@ void TLaskinForm::MnTulostaClick(TObject*) {
   d.PageLabel = PageLabel;
   d.ProgressText = "Tulostetaan nauhaa...";
   d.FileName = InFolder(DocumentsFolder(), TapeFileStem(now) + ".pdf");
+  // What killed prints of earlier days left under their names: a print
+  // sweeps only its own name's.
+  files::RemoveStaleNewFiles(Folder(d.FileName),
+                             [](std::string_view name) { return IsTapeFileName(name, "pdf"); });
   d.Execute();
 }
 
@@ -69,6 +74,11 @@ void TLaskinForm::MnTallennaClick(TObject*) {
 }
 
 void TLaskinForm::ExportTape(const std::string& path, TTapeFormat format, bool fromSelection) {
+  if (const std::string theirs = files::OthersFileBehindLink(path); !theirs.empty()) {
+    ShowError("Tiedosto " + path + " on linkki toisen k\xE4ytt\xE4j\xE4n tiedostoon " + theirs +
+              ". P\xE4\xE4k\xE4ytt\xE4j\xE4n\xE4 sit\xE4 ei korvata; valitse toinen nimi.");
+    return;
+  }
   const TTapeSpan span = TapeOutputLines(ListBox->Items, fromSelection ? ListBox->ItemIndex() : -1);
   const std::string data = format == TTapeFormat::Text ? TapeAsText(ListBox->Items, span)
                                                        : TapeAsCsv(ListBox->Items, span, format);

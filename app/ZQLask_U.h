@@ -137,6 +137,14 @@ class TLaskinForm : public TZQTrayForm {
   bool FEndingSession = false;
   void SaveSessionTape();
   void TellSessionTape();
+  // True while the tape file, read with its NUL bytes as blanks, is still as
+  // it was: the first save keeps it first under a dated name (as the
+  // session's tape above), and tells where.
+  bool FTapeHeldNul = false;
+  void KeepTapeAsItWas();
+  // No tape in the user's folder yet, but one where the program kept it
+  // before (FormerDataFolderName): its lines are this tape's start.
+  void TakeOverFormerTape();
 
   // Printing and saving the tape (app/TapeOutput.cpp).
   void MnTulostaClick(TObject* sender);

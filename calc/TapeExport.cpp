@@ -104,6 +104,17 @@ std::string TapeFileStem(const TSystemTime& t) {
   return buf;
 }
 
+bool IsTapeFileName(std::string_view name, std::string_view extension) {
+  constexpr std::string_view kShape = "nauha-0000-00-00.";
+  if (name.size() != kShape.size() + extension.size() || name.substr(kShape.size()) != extension)
+    return false;
+  for (size_t i = 0; i < kShape.size(); ++i) {
+    const bool digit = name[i] >= '0' && name[i] <= '9';
+    if (kShape[i] == '0' ? !digit : name[i] != kShape[i]) return false;
+  }
+  return true;
+}
+
 std::string PrintStamp(const TSystemTime& t) {
   char buf[48];
   std::snprintf(buf, sizeof buf, "%u.%u.%u klo %u.%02u", unsigned{t.wDay}, unsigned{t.wMonth},

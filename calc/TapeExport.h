@@ -2,6 +2,7 @@
 // The tape on paper and in files: which lines leave, their text and CSV
 // forms, and the texts of a printed page's header.
 #include <string>
+#include <string_view>
 
 #include "platform/Strings.h"
 #include "platform/Types.h"
@@ -35,6 +36,8 @@ bool NamesTapeFormat(const std::string& path);
 
 // "nauha-2026-12-22": a saved or printed tape's name, by the day.
 std::string TapeFileStem(const TSystemTime& t);
+// True for such a name of any day with this extension ("pdf").
+bool IsTapeFileName(std::string_view name, std::string_view extension);
 // "22.12.2026 klo 7.05": when the page was printed.
 std::string PrintStamp(const TSystemTime& t);
 // "sivu 3/15".

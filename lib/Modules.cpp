@@ -23,6 +23,7 @@ void UseLibModules(TLibModules* modules) { gInUse = modules; }
 int32_t& CaseLettersHalf() { return LibModules().CaseLettersHalf; }
 std::string& IniFileName() { return LibModules().IniFileName; }
 std::string& DataFolderName() { return LibModules().DataFolderName; }
+std::string& FormerDataFolderName() { return LibModules().FormerDataFolderName; }
 TIniFile& SharedIniFile() { return LibModules().SharedIniFile; }
 
 }  // namespace zq

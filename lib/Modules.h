@@ -10,9 +10,10 @@
 namespace zq {
 
 struct TLibModules {
-  int32_t CaseLettersHalf = 42;  // StartTextUtil
-  std::string IniFileName;       // StartProgramFiles, EndProgramFiles
-  std::string DataFolderName;    // StartProgramFiles, EndProgramFiles
+  int32_t CaseLettersHalf = 42;      // StartTextUtil
+  std::string IniFileName;           // StartProgramFiles, EndProgramFiles
+  std::string DataFolderName;        // StartProgramFiles, EndProgramFiles
+  std::string FormerDataFolderName;  // StartProgramFiles, EndProgramFiles
   TIniFile SharedIniFile;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // Where the program's files lie: beside the executable, named after it, or
-// in the user's own folders where the program's folder is not theirs.
+// in the user's own folders where the program's folder is not theirs or is
+// a system folder.
 #include <string>
 
 #include "platform/Files.h"
@@ -13,6 +14,9 @@ namespace zq {
 // may keep files there, else in the user's XDG config and data folders.
 std::string& IniFileName();
 std::string& DataFolderName();
+// Where the tape was kept before the user's own folder took it, while that
+// folder has no tape yet: the tape goes on from there. Empty otherwise.
+std::string& FormerDataFolderName();
 void StartProgramFiles();
 void EndProgramFiles();
 

@@ -21,6 +21,7 @@
 #include <cstdio>
 
 #include "platform/Errors.h"
+#include "platform/Files.h"
 #include "platform/PrintLayout.h"
 #include "platform/qt/QtPeers.h"
 #include "platform/qt/QtText.h"
@@ -108,7 +109,11 @@ bool PrintPages(QPrinter& printer, const TPrintDialog& doc, int from, int to, QW
       printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
   const QString temp =
       target.isEmpty() ? QString() : target + QStringLiteral(".new-%1").arg(getpid());
-  if (!temp.isEmpty()) printer.setOutputFileName(temp);
+  if (!temp.isEmpty()) {
+    // What a killed print of this name left behind goes first.
+    files::RemoveStaleNewFiles(Bytes(target));
+    printer.setOutputFileName(temp);
+  }
   struct Name {
     QPrinter& printer;
     const QString& target;

@@ -1,5 +1,7 @@
 // The program in its Qt window: real key and mouse events, the popup menu,
 // message boxes, the clipboard and the event loop, on the offscreen desktop.
+#include <unistd.h>
+
 #include <QAccessible>
 #include <QClipboard>
 #include <QFontMetrics>
@@ -9,6 +11,7 @@
 #include <QSystemTrayIcon>
 #include <QWheelEvent>
 #include <fstream>
+#include <string>
 
 #include "app/ZQLask_U.h"
 #include "platform/qt/QtBackend.h"
@@ -433,7 +436,13 @@ TEST_F(QtApp, APastedNumberKeepsItsSignAndItsThousandsGroups) {
 // saved: a save that fails reports over the about box.
 class QtAppTapeUnwritable : public QtApp {
  protected:
-  void BeforeStart() override { std::filesystem::create_directory(LogPath()); }
+  // A tape that reads, but whose new file cannot be made beside it: a folder
+  // of that name, which not even root's save may remove, stands there.
+  void BeforeStart() override {
+    WriteFile(LogPath(), "");
+    std::filesystem::create_directories(Blocker() + "/x");
+  }
+  std::string Blocker() const { return LogPath() + ".new-" + std::to_string(::getpid()); }
 };
 
 // Notes the text of each message box as it is shown.
@@ -471,7 +480,7 @@ TEST_F(QtAppTapeUnwritable, TheAboutBoxIsUpBeforeTheSaveItCausesFails) {
   EXPECT_EQ(shown.texts[1], "Cannot create file " + LogPath() + ".");
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   // The close at the end saves again.
-  std::filesystem::remove(LogPath());
+  std::filesystem::remove_all(Blocker());
 }
 
 TEST_F(QtApp, WithoutANotificationAreaMinimisingKeepsTheWindow) {

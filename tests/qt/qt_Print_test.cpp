@@ -2,6 +2,8 @@
 // pdftotext: whole lines on every page, the header on each, the page range,
 // the columns, and a cancel that leaves no file.
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -238,6 +240,27 @@ TEST_F(QtPrint, AFileThatCannotBeMadeRaisesTheCreateError) {
     EXPECT_EQ(std::string(e.what()), "Cannot create file " + dir + "/none/nauha.pdf");
   }
   EXPECT_FALSE(fs::exists(dir + "/none"));
+}
+
+// A print killed while writing leaves its new file under the name; the next
+// print of that name removes it once that process is gone.
+TEST_F(QtPrint, WhatAKilledPrintLeftIsSweptByTheNextOfItsName) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const std::string left = Pdf() + ".new-" + std::to_string(gone);
+  const std::string mine = Pdf() + ".new-" + std::to_string(getpid());
+  const std::string other = dir + "/muu.pdf.new-" + std::to_string(gone);
+  for (const std::string& f : {left, other}) std::ofstream(f) << "%PDF-1.4 half";
+  QPrinter printer(QPrinter::HighResolution);
+  PdfPrinter(printer);
+  TPrintDialog doc;
+  Document(doc, 3);
+  ASSERT_TRUE(qt::PrintPages(printer, doc, 0, 0, nullptr));
+  EXPECT_EQ(Pages(), 1);
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_FALSE(fs::exists(mine));
+  EXPECT_TRUE(fs::exists(other));
 }
 
 TEST_F(QtPrint, ALongTapeShowsItsProgressAndCancelsWithoutAFile) {

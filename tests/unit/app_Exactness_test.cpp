@@ -2,11 +2,14 @@
 // waiting result goes, what a pasted text becomes, and the order of the
 // boxes the about box causes. Each row is a script for zq-vudavu-replay and
 // what it must show after, from a new start in an empty folder.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "AppFixture.h"
+#include "tests/support/Unprivileged.h"
 
 namespace zq::test {
 namespace {
@@ -126,12 +129,14 @@ TEST_F(ExactnessTest, TheAboutBoxComesBeforeTheSaveItCauses) {
   const std::string failed = "Cannot create file " + LogPath() + ".";
   for (const char* script : {"5{F1}", "5{click:MnTietoaohjelmasta}"}) {
     Stop();
-    // A folder where the tape file should be: every save of it fails.
-    std::filesystem::remove(LogPath());
-    std::filesystem::create_directory(LogPath());
-    backend = HeadlessBackend();
-    Start();
-    Check({script, "|||", "", "5", {"about", failed}});
+    // A tape the user may read but not write: every save of it fails.
+    WriteFile(LogPath(), "\r\n");
+    RunUnprivileged(dir, [&] {
+      ASSERT_EQ(::chmod(LogPath().c_str(), 0444), 0);
+      backend = HeadlessBackend();
+      Start();
+      Check({script, "|||", "", "5", {"about", failed}});
+    });
   }
 }
 

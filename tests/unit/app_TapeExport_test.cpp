@@ -1,6 +1,9 @@
 // The tape printed and saved: which lines, the text and CSV forms, the
 // header of a printed page, and the two commands with their dialogs.
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -446,6 +449,75 @@ TEST_F(TapeCommandsTest, ThePdfIsOfferedInTheDocumentsFolder) {
   F->MnTulosta->Click();
   ASSERT_EQ(backend.dialogs.size(), 1u);
   EXPECT_EQ(backend.dialogs[0].fileName, "/home/someone/Asiakirjat/nauha-2026-12-22.pdf");
+}
+
+// A print killed while writing its PDF leaves its new file; the next print
+// sweeps what gone processes left under the names prints are given.
+TEST_F(TapeCommandsTest, APrintSweepsWhatKilledPrintsLeft) {
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const pid_t alive = ::fork();
+  if (alive == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  const std::string g = std::to_string(gone), a = std::to_string(alive);
+  struct Case {
+    std::string name;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {"nauha-2026-12-22.pdf.new-" + g, true},   // today's name
+      {"nauha-2026-11-03.pdf.new-" + g, true},   // another day's
+      {"nauha-2026-12-22.pdf.new-" + a, false},  // a print in progress
+      {"nauha-2026-12-22.pdf.new-x" + g, false},
+      {"nauha-2026-1-22.pdf.new-" + g, false},
+      {"oma.pdf.new-" + g, false},  // a name of the user's: its own print sweeps it
+      {"nauha-2026-12-22.txt.new-" + g, false},
+  };
+  for (const Case& c : cases) WriteFile(dir + "/" + c.name, "%PDF-1.4 ...");
+  const std::string folder = dir + "/nauha-2026-12-21.pdf.new-" + g;
+  std::filesystem::create_directory(folder);
+  Key('P', ssCtrl);
+  ASSERT_EQ(backend.dialogs.size(), 1u);
+  for (const Case& c : cases)
+    EXPECT_EQ(std::filesystem::exists(dir + "/" + c.name), !c.removed) << c.name;
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  ::kill(alive, SIGKILL);
+  ::waitpid(alive, nullptr, 0);
+}
+
+// Root saving through a link never replaces another user's file behind it.
+TEST_F(TapeCommandsTest, RootRefusesToSaveThroughALinkToAnotherUsersFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root (as the tests run in CI)";
+  const std::string theirs = dir + "/theirs.txt", mine = dir + "/mine.txt";
+  WriteFile(theirs, "theirs\n");
+  WriteFile(mine, "mine\n");
+  ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+  std::filesystem::create_symlink(theirs, dir + "/to-theirs.txt");
+  std::filesystem::create_symlink(mine, dir + "/to-mine.txt");
+  backend.saveAs = dir + "/to-theirs.txt";
+  Key('S', ssCtrl);
+  ASSERT_EQ(backend.boxes.size(), 1u);
+  EXPECT_EQ(backend.boxes[0].caption, "Virhe!");
+  EXPECT_EQ(backend.boxes[0].text,
+            "Tiedosto " + dir + "/to-theirs.txt on linkki toisen k\xE4ytt\xE4j\xE4n tiedostoon " +
+                theirs +
+                ". P\xE4\xE4k\xE4ytt\xE4j\xE4n\xE4 sit\xE4 ei korvata; valitse toinen nimi.");
+  EXPECT_EQ(ReadFile(theirs), "theirs\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(theirs.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  // Root's own file behind a link, and another user's file named as it is,
+  // are saved as always.
+  backend.saveAs = dir + "/to-mine.txt";
+  Key('S', ssCtrl);
+  EXPECT_EQ(ReadFile(mine), "\n           5\n+          3\n=          8\n");
+  backend.saveAs = theirs;
+  Key('S', ssCtrl);
+  EXPECT_EQ(ReadFile(theirs), "\n           5\n+          3\n=          8\n");
+  EXPECT_EQ(backend.boxes.size(), 1u);
 }
 
 }  // namespace
