@@ -7,12 +7,8 @@
 
 namespace zq {
 
-void TShownList::push_back(TShown shown) {
-  if (size_ < kInPlace)
-    inPlace_[size_] = std::move(shown);
-  else
-    more_.push_back(std::move(shown));
-  ++size_;
+TShown& TShownList::Append() {
+  return size_++ < kInPlace ? inPlace_[size_ - 1] : more_.emplace_back();
 }
 
 void TShownList::erase(size_t index) {
@@ -77,25 +73,28 @@ void TCalcStep::Run(const TCalcEvent& e) {
   }
 }
 
-void TCalcStep::Record(TShown::TKind kind, int line, std::string text) {
-  r_.Shown.push_back({kind, line, std::move(text)});
+void TCalcStep::Record(TShown::TKind kind, int line, std::string&& text) {
+  TShown& shown = r_.Shown.Append();
+  shown.Kind = kind;
+  shown.Line = line;
+  shown.Text = std::move(text);
 }
 
-void TCalcStep::PutLine(int line, std::string text) {
+void TCalcStep::PutLine(int line, std::string&& text) {
   Record(TShown::TKind::PutLine, line, std::move(text));
 }
 
-void TCalcStep::AddLine(std::string text) {
+void TCalcStep::AddLine(std::string&& text) {
   Record(TShown::TKind::AddLine, v.TapeLines, std::move(text));
   ++v.TapeLines;
 }
 
 void TCalcStep::DeleteLine(int line) {
-  Record(TShown::TKind::DeleteLine, line, {});
+  Record(TShown::TKind::DeleteLine, line, std::string());
   --v.TapeLines;
 }
 
-void TCalcStep::PutCurrentLine(std::string text) {
+void TCalcStep::PutCurrentLine(std::string&& text) {
   // Only the last line changes hands: a long tape is never copied.
   if (v.TapeLines == 0)
     AddLine(std::move(text));
@@ -103,10 +102,12 @@ void TCalcStep::PutCurrentLine(std::string text) {
     PutLine(v.TapeLines - 1, std::move(text));
 }
 
-void TCalcStep::ShowError(const std::string& text) { Record(TShown::TKind::ErrorBox, 0, text); }
+void TCalcStep::ShowError(const std::string& text) {
+  Record(TShown::TKind::ErrorBox, 0, std::string(text));
+}
 
 void TCalcStep::ClearLines() {
-  Record(TShown::TKind::ClearTape, 0, {});
+  Record(TShown::TKind::ClearTape, 0, std::string());
   v.TapeLines = 0;
 }
 

@@ -92,7 +92,8 @@ struct TShown {
 // kept in place, so a key costs no allocation; more go to the heap.
 class TShownList {
  public:
-  void push_back(TShown shown);
+  // The next entry, to be filled in.
+  TShown& Append();
   void erase(size_t index);
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
