@@ -130,6 +130,8 @@ void TLaskinForm::CreateLayout() {
   Edit->TabOrder = 0;
   Edit->SetText("Edit");
   Edit->AccessibleName = "Sy\xF6tt\xF6";
+  // The digits being typed are at the end.
+  Edit->EllipsisPosition = TEllipsisPosition::epStartEllipsis;
 
   ListBox = new TListBox(this);
   ListBox->Name = "ListBox";
@@ -158,6 +160,8 @@ void TLaskinForm::CreateLayout() {
     if (c.OnClick) field->OnClick = [this, h = c.OnClick](TObject* s) { (this->*h)(s); };
     (c.Parent ? this->*c.Parent : PopupMenu->Items)->Add(field);
   }
+  // The decimals are one choice of five.
+  for (TMenuItem* item : MnDesimaaleja->Items) item->RadioItem = true;
 
   SetActiveControl(Edit);
 

@@ -8,7 +8,9 @@
 //   back through the form's User* calls (the close request is the form's
 //   to decide)
 // - controls: panels and the grid as plain areas, edits as read-only line
-//   edits, the list box as a scroll area that paints the rows in view
+//   edits; a line too wide for its place drawn without its padding blanks,
+//   then cut with "…" at the end the component names, its whole text the
+//   tip; the list box as a scroll area that paints the rows in view
 //   straight from its lines (no copy, no per-line layout; uniform rows;
 //   selection, top line and row height both ways; mouse presses, double
 //   clicks, dragging and the wheel through the list box's calls)
@@ -18,10 +20,13 @@
 // - keys: every key press on a form's window reaches the form first, as a
 //   virtual key code with Shift/Alt/Ctrl and its Windows-1252 character
 // - popup menu: built from the items at each opening, access letters,
-//   shortcut labels, separators, submenus, check marks; centred
-//   horizontally on the point; the chosen item clicked after it closes
+//   shortcut labels, separators, submenus, check marks, radio items in
+//   exclusive groups; centred horizontally on the point; the chosen item
+//   clicked after it closes
 // - message boxes and the information dialog: modal, over the main window,
-//   plain text, OK or OK and Cancel (Esc and the close button answer Cancel)
+//   plain text, OK or OK and Cancel (Esc and the close button answer Cancel);
+//   once the last box, menu or dialog has closed, the main window takes back
+//   a keyboard that nobody has (X11 without a window manager)
 // - clipboard: the desktop's, as text, converted at the edge; a character
 //   without a 1252 form becomes its nearest ("-", " ") or "?"
 // - notification icon: the desktop's tray icon with the program's icon and
@@ -41,7 +46,8 @@
 //   or Qt's own decorations), the layer's guess until then; a maximised
 //   state is taken from the display as the new size arrives
 // - application activation, screen size and work area, local time, bring
-//   to front
+//   to front (on Wayland a minimised window is mapped anew: the compositor
+//   may offer no other way back)
 // - the event loop runs until the application terminates; it watches the
 //   descriptors the layer gives it
 // - the end of the session: the session manager's quit, a termination
@@ -54,6 +60,7 @@
 #include <unistd.h>
 
 #include <QAbstractScrollArea>
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -188,14 +195,17 @@ using Impl = QtBackend::Impl;
 
 bool LoopRunning() { return Impl::current && Impl::current->running; }
 
+void RegainKeyboard();
+
 // Held while a loop of a box, menu or dialog of ours runs, so that the end of
-// the session closes it before the close path runs.
+// the session closes it before the close path runs. When the last one has
+// closed, the main window takes the keyboard back if nobody has it.
 struct ModalLoop {
   ModalLoop() : impl(Impl::current) {
     if (impl) ++impl->modal;
   }
   ~ModalLoop() {
-    if (impl) --impl->modal;
+    if (impl && --impl->modal == 0) RegainKeyboard();
   }
   ModalLoop(const ModalLoop&) = delete;
   ModalLoop& operator=(const ModalLoop&) = delete;
@@ -326,6 +336,17 @@ QWidget* MainWindow() {
   TForm* f = Application ? Application->MainForm() : nullptr;
   QWidget* w = f ? QtBackend::WidgetOf(*f) : nullptr;
   return w && w->isVisible() && !(w->windowState() & Qt::WindowMinimized) ? w : nullptr;
+}
+
+// Without a window manager the keyboard goes to the root window when a box
+// closes, and the next key is lost. A window manager or a Wayland compositor
+// passes it on itself; a keyboard another program has taken stays there.
+void RegainKeyboard() {
+  QTimer::singleShot(0, qApp, [] {
+    Impl* impl = Impl::current;
+    if (!impl || impl->modal > 0 || impl->displayGone) return;
+    if (QWidget* w = MainWindow()) qt::X11TakeUnownedKeyboard(*w);
+  });
 }
 
 // Runs an action once, when a window has become the active one: from the
@@ -491,6 +512,7 @@ void QtBackend::LocalTime(TSystemTime& t) { SystemLocalTime(t); }
 namespace {
 
 void AddItems(QMenu& menu, const TMenuItem& parent, std::map<QAction*, TMenuItem*>& actions) {
+  std::map<int, QActionGroup*> groups;  // the radio items' groups, by GroupIndex
   for (TMenuItem* item : parent.Items) {
     if (item->IsLine()) {
       menu.addSeparator();
@@ -506,8 +528,16 @@ void AddItems(QMenu& menu, const TMenuItem& parent, std::map<QAction*, TMenuItem
     const std::string label = ShortCutToText(item->ShortCut);
     if (!label.empty()) text += QLatin1Char('\t') + ToQString(label);
     QAction* a = menu.addAction(text);
-    a->setCheckable(item->Checked || item->Checkable);
+    a->setCheckable(item->Checked || item->Checkable || item->RadioItem);
     a->setChecked(item->Checked);
+    if (item->RadioItem) {
+      // An exclusive group is what the style draws as radio items. Joined
+      // after the check is set, so that each item shows the program's state.
+      QActionGroup*& group = groups[item->GroupIndex];
+      if (!group) group = new QActionGroup(&menu);
+      group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+      group->addAction(a);
+    }
     actions[a] = item;
   }
 }
@@ -599,10 +629,7 @@ void QtBackend::EndSession(TApplication& app) {
 }
 
 void QtBackend::BringToFront(TForm& form) {
-  if (QWidget* w = WidgetOf(form)) {
-    w->raise();
-    w->activateWindow();
-  }
+  if (auto* w = dynamic_cast<qt::FormWindow*>(form.Peer)) w->BringToFront();
 }
 
 bool QtBackend::SaveDialog(TSaveDialog& dialog) {
