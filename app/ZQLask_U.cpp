@@ -18,52 +18,6 @@ namespace {
 const char* const kSection = "ZQ-Vudavu";
 const char* const kProgramName = "zq-vudavu";  // its shipped icon and the desktop's name for it
 
-// The popup menu as the layout creates it, in order; an item with a parent
-// is in that submenu. The key-script runner takes its names from here.
-struct MenuRow {
-  TMenuItem* TLaskinForm::*field;
-  TMenuItem* TLaskinForm::*parent;
-  const char* name;
-  const char* caption;
-  int shortCut;
-  void (TLaskinForm::*onClick)(TObject*);
-  bool checkable;  // an option the user switches: its check box shows unchecked too
-};
-
-using F = TLaskinForm;
-const MenuRow kMenu[] = {
-    {&F::MnKopioilistasta, nullptr, "MnKopioilistasta", "&Kopioi nauhalta", VK_INSERT,
-     &F::MnKopioilistastaClick, false},
-    {&F::MnKopioi, nullptr, "MnKopioi", "K&opioi summa", scCtrl | VK_INSERT, &F::MnKopioiClick,
-     false},
-    {&F::MnLiita, nullptr, "MnLiita", "L&iit\xE4", scShift | VK_INSERT, &F::MnLiitaClick, false},
-    {&F::MnTyhjNauha, nullptr, "MnTyhjNauha", "&Tyhjenn\xE4 nauha", scCtrl | VK_DELETE,
-     &F::MnTyhjNauhaClick, false},
-    {&F::N3, nullptr, "N3", "-", 0, nullptr, false},
-    {&F::MnNeliojuuri, nullptr, "MnNeliojuuri", "Neli\xF6juuri", 'R', &F::MnNeliojuuriClick, false},
-    {&F::MnPotenssi, nullptr, "MnPotenssi", "( )^2", 'Q', &F::MnPotenssiClick, false},
-    {&F::MnKaanteisluku, nullptr, "MnKaanteisluku", "1/( )", 'I', &F::MnKaanteislukuClick, false},
-    {&F::MnEksponentti, nullptr, "MnEksponentti", "e( )", 'E', &F::MnEksponenttiClick, false},
-    {&F::MnLn, nullptr, "MnLn", "ln( )", 'L', &F::MnLnClick, false},
-    {&F::N2, nullptr, "N2", "-", 0, nullptr, false},
-    {&F::MnDesimaaleja, nullptr, "MnDesimaaleja", "&Desimaaleja", 0, nullptr, false},
-    {&F::MnLiukuva, &F::MnDesimaaleja, "MnLiukuva", "Liukuva", 0, &F::MnLiukuvaClick, true},
-    {&F::MnN0, &F::MnDesimaaleja, "MnN0", "0", 0, &F::MnN0Click, true},
-    {&F::MnN1, &F::MnDesimaaleja, "MnN1", "1", 0, &F::MnN1Click, true},
-    {&F::MnN2, &F::MnDesimaaleja, "MnN2", "2", 0, &F::MnN2Click, true},
-    {&F::MnN3, &F::MnDesimaaleja, "MnN3", "3", 0, &F::MnN3Click, true},
-    {&F::MnNauhalaskin, nullptr, "MnNauhalaskin", "&Nauhalaskin", 0, &F::MnNauhalaskinClick, true},
-    {&F::N1, nullptr, "N1", "-", 0, nullptr, false},
-    {&F::MnTietoaohjelmasta, nullptr, "MnTietoaohjelmasta", "Tieto&a ohjelmasta", 0,
-     &F::MnTietoaohjelmastaClick, false},
-    // Printing and saving go last, behind a line of their own: every item
-    // above keeps its place, as users know it by heart.
-    {&F::N4, nullptr, "N4", "-", 0, nullptr, false},
-    {&F::MnTulosta, nullptr, "MnTulosta", "T&ulosta nauha...", scCtrl | 'P', &F::MnTulostaClick,
-     false},
-    {&F::MnTallenna, nullptr, "MnTallenna", "Ta&llenna nauha...", scCtrl | 'S', &F::MnTallennaClick,
-     false},
-};
 // The layout's own outer size: the smallest window is never larger.
 constexpr int kLayoutWidth = 175, kLayoutHeight = 231;
 // A tape line with a one-character mark, and the total: the mark or two
@@ -74,9 +28,53 @@ const std::string kLineSample(12, '8');
 
 TLaskinForm::TLaskinForm(TComponent* owner) : TZQTrayForm(owner) { CreateLayout(); }
 
+std::span<const TCommand> TLaskinForm::Commands() {
+  using F = TLaskinForm;
+  using C = TCalcCommand;
+  constexpr int kCtrlIns = scCtrl | VK_INSERT, kShiftIns = scShift | VK_INSERT;
+  // clang-format off
+  static const TCommand kCommands[] = {
+      {&F::MnKopioilistasta, nullptr, "MnKopioilistasta", "&Kopioi nauhalta", VK_INSERT, {VK_INSERT}, &F::MnKopioilistastaClick, false, C::CopyFromTape, 0},
+      {&F::MnKopioi, nullptr, "MnKopioi", "K&opioi summa", kCtrlIns, {kCtrlIns, scCtrl | 'C'}, &F::MnKopioiClick, false, C::CopyTotal, 0},
+      {&F::MnLiita, nullptr, "MnLiita", "L&iit\xE4", kShiftIns, {kShiftIns, scCtrl | 'V'}, &F::MnLiitaClick, false, C::Paste, 0},
+      {&F::MnTyhjNauha, nullptr, "MnTyhjNauha", "&Tyhjenn\xE4 nauha", scCtrl | VK_DELETE, {scCtrl | VK_DELETE}, &F::MnTyhjNauhaClick, false, C::ClearTape, 0},
+      {&F::N3, nullptr, "N3", "-", 0, {}, nullptr, false, C::None, 0},
+      // The function letters are typed keys: their labels run nothing here.
+      {&F::MnNeliojuuri, nullptr, "MnNeliojuuri", "Neli\xF6juuri", 'R', {}, &F::MnNeliojuuriClick, false, C::Operator, 'R'},
+      {&F::MnPotenssi, nullptr, "MnPotenssi", "( )^2", 'Q', {}, &F::MnPotenssiClick, false, C::Operator, 'Q'},
+      {&F::MnKaanteisluku, nullptr, "MnKaanteisluku", "1/( )", 'I', {}, &F::MnKaanteislukuClick, false, C::Operator, 'I'},
+      {&F::MnEksponentti, nullptr, "MnEksponentti", "e( )", 'E', {}, &F::MnEksponenttiClick, false, C::Operator, 'E'},
+      {&F::MnLn, nullptr, "MnLn", "ln( )", 'L', {}, &F::MnLnClick, false, C::Operator, 'L'},
+      {&F::N2, nullptr, "N2", "-", 0, {}, nullptr, false, C::None, 0},
+      {&F::MnDesimaaleja, nullptr, "MnDesimaaleja", "&Desimaaleja", 0, {}, nullptr, false, C::None, 0},
+      {&F::MnLiukuva, &F::MnDesimaaleja, "MnLiukuva", "Liukuva", 0, {}, &F::MnLiukuvaClick, true, C::Decimals, -1},
+      {&F::MnN0, &F::MnDesimaaleja, "MnN0", "0", 0, {}, &F::MnN0Click, true, C::Decimals, 0},
+      {&F::MnN1, &F::MnDesimaaleja, "MnN1", "1", 0, {}, &F::MnN1Click, true, C::Decimals, 1},
+      {&F::MnN2, &F::MnDesimaaleja, "MnN2", "2", 0, {}, &F::MnN2Click, true, C::Decimals, 2},
+      {&F::MnN3, &F::MnDesimaaleja, "MnN3", "3", 0, {}, &F::MnN3Click, true, C::Decimals, 3},
+      {&F::MnNauhalaskin, nullptr, "MnNauhalaskin", "&Nauhalaskin", 0, {}, &F::MnNauhalaskinClick, true, C::ToggleMode, 0},
+      {&F::N1, nullptr, "N1", "-", 0, {}, nullptr, false, C::None, 0},
+      {&F::MnTietoaohjelmasta, nullptr, "MnTietoaohjelmasta", "Tieto&a ohjelmasta", 0, {VK_F1}, &F::MnTietoaohjelmastaClick, false, C::None, 0},
+      // Printing and saving go last, behind a line of their own: every item
+      // above keeps its place, as users know it by heart.
+      {&F::N4, nullptr, "N4", "-", 0, {}, nullptr, false, C::None, 0},
+      {&F::MnTulosta, nullptr, "MnTulosta", "T&ulosta nauha...", scCtrl | 'P', {scCtrl | 'P'}, &F::MnTulostaClick, false, C::None, 0},
+      {&F::MnTallenna, nullptr, "MnTallenna", "Ta&llenna nauha...", scCtrl | 'S', {scCtrl | 'S'}, &F::MnTallennaClick, false, C::None, 0},
+      // Keys without a menu item.
+      {nullptr, nullptr, "FontLarger", nullptr, 0, {scCtrl | VK_ADD}, &F::FontLargerKey, false, C::None, 0},
+      {nullptr, nullptr, "FontSmaller", nullptr, 0, {scCtrl | VK_SUBTRACT}, &F::FontSmallerKey, false, C::None, 0},
+      {nullptr, nullptr, "Menu", nullptr, 0, {VK_F10}, &F::MenuKey, false, C::None, 0},
+      {nullptr, nullptr, "TapeFocus", nullptr, 0, {VK_UP, VK_DOWN, VK_PRIOR, VK_NEXT}, &F::TapeFocusKey, false, C::None, 0},
+      {nullptr, nullptr, "Exit", nullptr, 0, {scAlt | VK_F4}, &F::ExitKey, false, C::None, 0},
+  };
+  // clang-format on
+  return kCommands;
+}
+
 std::vector<std::string> TLaskinForm::MenuItemNames() {
   std::vector<std::string> names;
-  for (const MenuRow& row : kMenu) names.emplace_back(row.name);
+  for (const TCommand& c : Commands())
+    if (c.Field) names.emplace_back(c.Name);
   return names;
 }
 
@@ -151,15 +149,16 @@ void TLaskinForm::CreateLayout() {
   PopupMenu->Name = "PopupMenu";
   PopupMenu->AutoPopup = false;
 
-  for (const MenuRow& row : kMenu) {
-    TMenuItem*& field = this->*row.field;
+  for (const TCommand& c : Commands()) {
+    if (!c.Field) continue;
+    TMenuItem*& field = this->*c.Field;
     field = new TMenuItem(this);
-    field->Name = row.name;
-    field->Caption = row.caption;
-    field->ShortCut = row.shortCut;
-    field->Checkable = row.checkable;
-    if (row.onClick) field->OnClick = [this, h = row.onClick](TObject* s) { (this->*h)(s); };
-    (row.parent ? this->*row.parent : PopupMenu->Items)->Add(field);
+    field->Name = c.Name;
+    field->Caption = c.Caption;
+    field->ShortCut = c.ShortCut;
+    field->Checkable = c.Checkable;
+    if (c.OnClick) field->OnClick = [this, h = c.OnClick](TObject* s) { (this->*h)(s); };
+    (c.Parent ? this->*c.Parent : PopupMenu->Items)->Add(field);
   }
   // The decimals are one choice of five.
   for (TMenuItem* item : MnDesimaaleja->Items) item->RadioItem = true;
@@ -213,7 +212,7 @@ void TLaskinForm::FormShow(TObject* sender) {
   KeepMinimumSize();
   int32_t mode = 0;
   ReadIniInt(Caption(), "Nauhalaskin", 0, mode, IniFileName());
-  MnNauhalaskin->Checked = mode == 1;
+  Pass(TCalcEvent::Of(TCalcCommand::SetMode, mode == 1 ? 1 : 0));
   ResumeTape();
 }
 
@@ -234,7 +233,7 @@ void TLaskinForm::FormClose(TObject* sender, TCloseAction& action) {
   SaveTape();
   TellSessionTape();
   WriteIniInt(Caption(), "FontSize", Font.Size(), IniFileName());
-  WriteIniInt(Caption(), "Nauhalaskin", MnNauhalaskin->Checked ? 1 : 0, IniFileName());
+  WriteIniInt(Caption(), "Nauhalaskin", FCalculator.FTapeMode ? 1 : 0, IniFileName());
   SavePlacement();
   TZQTrayForm::FormClose(sender, action);
 }

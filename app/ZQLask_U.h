@@ -1,10 +1,14 @@
 #pragma once
-// The main window: the calculator with its tape. Its calculator methods
-// live in calc/ (engine, typed keys, tape commands, shortcut keys).
+// The main window: the calculator with its tape. The calculator is a value
+// (calc/Calculator.h) that the window owns and shows; its handlers pass
+// their events on to it.
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "calc/Calculator.h"
 #include "calc/TapeExport.h"
 #include "forms/ZQForms.h"
 
@@ -17,12 +21,29 @@ void EndTape();
 // Turns ".log" into the tape file's full path (as LoadTape does first).
 void ResolveTapeFileName();
 
-bool IsFunctionKey(char ch);
-bool IsOneOf(char ch, const std::string& set);
+class TLaskinForm;
+
+// A command of the window: the one place it is defined. A row with a menu
+// item is created in the popup menu in this order (a submenu's items after
+// it); the keys run it through FormKeyDown, each with exactly its modifiers.
+struct TCommand {
+  TMenuItem* TLaskinForm::*Field;   // its menu item; null: a key without one
+  TMenuItem* TLaskinForm::*Parent;  // the submenu it is in, or null
+  const char* Name;
+  const char* Caption;
+  int ShortCut;             // the key the menu shows beside it
+  std::array<int, 4> Keys;  // key codes with scShift, scCtrl, scAlt; 0: none
+  void (TLaskinForm::*OnClick)(TObject*);
+  bool Checkable;     // an option the user switches: its check box shows unchecked too
+  TCalcCommand Calc;  // what it asks of the calculator, or None
+  int Arg;            // the calculator's key or number for it
+};
 
 class TLaskinForm : public TZQTrayForm {
  public:
   explicit TLaskinForm(TComponent* owner);
+  // Every command, in the menu's order; the keys without an item last.
+  static std::span<const TCommand> Commands();
   // The popup menu's item names in the order the layout creates them, each
   // submenu's items after it.
   static std::vector<std::string> MenuItemNames();
@@ -58,39 +79,32 @@ class TLaskinForm : public TZQTrayForm {
   TMenuItem* MnTulosta = nullptr;
   TMenuItem* MnTallenna = nullptr;
 
-  // Engine state.
-  int32_t FDecimals = -1;
-  double FSum = 0;
-  double FProduct = 0;
-  double FLastOperand = 0;
-  char FOperator = ' ';
-  char FPrevOperator = ' ';
-  char FLastKey = ' ';
-  bool FProductActive = false;
-  bool FPointTyped = false;
-  // A function result waiting to be taken by the next key as its operand,
-  // and the tape line that shows it (-1: none).
-  bool FResultWaiting = false;
-  int FResultLine = -1;
-
   bool FCanClose = true;
 
-  // Engine (calc/Engine.cpp).
+  // The calculator the window shows.
+  const TCalculator& Calculator() const { return FCalculator; }
+  // The window takes this value and shows it: entry, total line, check
+  // marks. The tape's lines stay as they are.
+  void SetCalculator(const TCalculator& value);
+  // The event's step on the calculator, with the tape's length as it stands.
+  TStepResult Calculate(const TCalcEvent& event);
+  // Shows what a step gave, in its order, and takes its value (moved out of
+  // the result); then its fault goes on to the top-level error handler.
+  void ShowStep(TStepResult& result);
+  void Pass(const TCalcEvent& event);
+  // A command's calculator event, with what it reads of the window (the
+  // clipboard, the selected line); false when there is nothing to pass.
+  bool EventOf(const TCommand& command, TCalcEvent& event);
+  void PassCommand(const TMenuItem* item);
+
+  // The calculator's handlers (app/CalcHandlers.cpp).
   void ResetEngine();
-  void ProcessOperatorKey(char key);
-  void ApplyOperation(char key, double x);
-  void WriteTapeLine(const std::string& mark, double x);
-  std::string FormatTapeNumber(double x);
-  void SetDecimals(int32_t d);
   void ScrollTapeToEnd();
-  void DropWaitingResult();
   void MnLiukuvaClick(TObject* sender);
   void MnN0Click(TObject* sender);
   void MnN1Click(TObject* sender);
   void MnN2Click(TObject* sender);
   void MnN3Click(TObject* sender);
-
-  // Typed keys and function commands (calc/TypedKeys.cpp).
   void FormKeyPress(TObject* sender, char& key);
   void MnNeliojuuriClick(TObject* sender);
   void MnPotenssiClick(TObject* sender);
@@ -99,15 +113,18 @@ class TLaskinForm : public TZQTrayForm {
   void MnLnClick(TObject* sender);
   void MnNauhalaskinClick(TObject* sender);
 
-  // Tape and clipboard (calc/TapeCommands.cpp).
-  void LoadTape();
-  void ResumeTape();
-  void SaveTape();
   void ListBoxDblClick(TObject* sender);
   void MnKopioilistastaClick(TObject* sender);
   void MnKopioiClick(TObject* sender);
   void MnLiitaClick(TObject* sender);
   void MnTyhjNauhaClick(TObject* sender);
+  void FormKeyDown(TObject* sender, uint16_t& key, TShiftState shift);
+  void ListBoxMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+
+  // The tape file (app/TapeFile.cpp).
+  void LoadTape();
+  void ResumeTape();
+  void SaveTape();
   // True while the tape file exists but could not be read: it is kept, and
   // never overwritten by the tape shown. The session's tape is kept in a
   // file of its own beside it instead, named after the moment of the start
@@ -129,7 +146,7 @@ class TLaskinForm : public TZQTrayForm {
   // before (FormerDataFolderName): its lines are this tape's start.
   void TakeOverFormerTape();
 
-  // Printing and saving the tape (calc/TapeExport.cpp).
+  // Printing and saving the tape (app/TapeOutput.cpp).
   void MnTulostaClick(TObject* sender);
   void MnTallennaClick(TObject* sender);
   // The save command's work once a file is chosen: the whole tape, or from
@@ -138,10 +155,6 @@ class TLaskinForm : public TZQTrayForm {
   // Where and how this run last saved the tape: the save dialog offers it.
   std::string FExportFolder;
   TTapeFormat FExportFormat = TTapeFormat::Text;
-
-  // Shortcut keys (calc/ShortcutKeys.cpp).
-  void FormKeyDown(TObject* sender, uint16_t& key, TShiftState shift);
-  void ListBoxMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
 
   // The window (app/ZQLask_U.cpp).
   void FormCreate(TObject* sender) override;
@@ -163,6 +176,15 @@ class TLaskinForm : public TZQTrayForm {
   bool FSettingsRead = false;
 
  private:
+  // The keys that have no menu item.
+  void FontLargerKey(TObject* sender);
+  void FontSmallerKey(TObject* sender);
+  void MenuKey(TObject* sender);
+  void TapeFocusKey(TObject* sender);
+  void ExitKey(TObject* sender);
+  void ShowCalculator();
+
+  TCalculator FCalculator;
   void CreateLayout();
   // The user drags the window no smaller than a tape line, the total and the entry.
   void KeepMinimumSize();

@@ -1,6 +1,7 @@
 // The operation engine: registers, the two counting modes, tape lines and
 // the total line.
-#include "app/ZQLask_U.h"
+#include "calc/CalcStep.h"
+#include "calc/TapeLine.h"
 #include "lib/NumText.h"
 #include "lib/TextUtil.h"
 #include "platform/Fpu.h"
@@ -21,10 +22,16 @@ std::string FunctionMark(char k) {
   }
 }
 
-// Extended arithmetic, rounded to a double: a fault leaves the caller's
-// register as it was, since nothing is assigned.
-double ApplyFunction(char k, double x) {
-  switch (k) {
+double Add(double a, double b) { return fpu::ToDouble(fpu::Add(a, b)); }
+double Sub(double a, double b) { return fpu::ToDouble(fpu::Sub(a, b)); }
+double Mul(double a, double b) { return fpu::ToDouble(fpu::Mul(a, b)); }
+double Div(double a, double b) { return fpu::ToDouble(fpu::Div(a, b)); }
+
+}  // namespace
+
+// A fault leaves the caller's register as it was, since nothing is assigned.
+double ApplyFunction(char letter, double x) {
+  switch (letter) {
     case 'E': return fpu::ToDouble(fpu::Exp(x));
     case 'I': return fpu::ToDouble(fpu::Div(1.0L, x));
     case 'L': return fpu::ToDouble(fpu::Ln(x));
@@ -33,12 +40,14 @@ double ApplyFunction(char k, double x) {
   }
 }
 
-double Add(double a, double b) { return fpu::ToDouble(fpu::Add(a, b)); }
-double Sub(double a, double b) { return fpu::ToDouble(fpu::Sub(a, b)); }
-double Mul(double a, double b) { return fpu::ToDouble(fpu::Mul(a, b)); }
-double Div(double a, double b) { return fpu::ToDouble(fpu::Div(a, b)); }
-
-}  // namespace
+double ApplyOperator(char op, double a, double b) {
+  switch (op) {
+    case '+': return Add(a, b);
+    case '-': return Sub(a, b);
+    case '*': return Mul(a, b);
+    default: return Div(a, b);
+  }
+}
 
 bool IsOneOf(char ch, const std::string& set) {
   int32_t position = 0;
@@ -49,109 +58,93 @@ bool IsFunctionKey(char ch) {
   return ch == 'E' || ch == 'I' || ch == 'L' || ch == 'Q' || ch == 'R';
 }
 
-void TLaskinForm::ResetEngine() {
-  SetDecimals(-1);
-  FLastKey = ' ';
-  FPrevOperator = ' ';
-  FOperator = ' ';
-  FPointTyped = false;
-  FProductActive = false;
-  FLastOperand = 0;
-  FProduct = 0;
-  FSum = 0;
-  FResultWaiting = false;
-  FResultLine = -1;
-  ListBox->Items.Add("");
-  SummaEdit->SetText("");
-  Edit->SetText("");
-}
-
-void TLaskinForm::DropWaitingResult() {
-  FResultWaiting = false;
-  FResultLine = -1;
-}
-
-std::string TLaskinForm::FormatTapeNumber(double x) {
+std::string TCalculator::FormatTapeNumber(double x) const {
   const int32_t d = FDecimals < 0 ? DecimalsNeeded(x) : FDecimals;
   return PadText(FloatToText(10, d, x), ' ', -10);
 }
 
-void TLaskinForm::WriteTapeLine(const std::string& mark, double x) {
-  const std::string line = mark.substr(0, 2) + " " + FormatTapeNumber(x);
-  TStrings& tape = ListBox->Items;
-  // Only the last line changes hands: a long tape is never copied.
-  if (tape.Count() == 0) {
-    tape.Add(line);
-  } else {
-    tape.Put(tape.Count() - 1, line);
-  }
-  tape.Add("");
+void TCalculator::SetDecimals(int32_t d) { FDecimals = d; }
+
+void TCalculator::DropWaitingResult() {
+  FResultWaiting = false;
+  FResultLine = -1;
 }
 
-void TLaskinForm::ApplyOperation(char key, double x) {
-  const char op = FOperator;
+void TCalcStep::ResetEngine() {
+  v.SetDecimals(-1);
+  v.FLastKey = ' ';
+  v.FPrevOperator = ' ';
+  v.FOperator = ' ';
+  v.FPointTyped = false;
+  v.FProductActive = false;
+  v.FLastOperand = 0;
+  v.FProduct = 0;
+  v.FSum = 0;
+  v.FResultWaiting = false;
+  v.FResultLine = -1;
+  AddLine("");
+  v.Total.clear();
+  v.Entry.clear();
+}
+
+void TCalcStep::WriteTapeLine(const std::string& mark, double x) {
+  PutCurrentLine(FormatTapeLine(mark, v.FormatTapeNumber(x)));
+  AddLine("");
+}
+
+void TCalcStep::ApplyOperation(char key, double x) {
+  const char op = v.FOperator;
   const std::string opMark(1, op);
-  const bool tapeMode = MnNauhalaskin->Checked;
-  TStrings& tape = ListBox->Items;
+  const bool tapeMode = v.FTapeMode;
   int resultLine = -1;
 
   if (IsFunctionKey(key)) {
     // A function of the value shown just above the current line: its input
     // line takes that line's place. A waiting result counts as typed.
-    const bool entryEmpty = Edit->Text().empty() && !FResultWaiting;
-    const bool chained = entryEmpty && FLastKey != '=' && !tapeMode && tape.Count() > 1;
-    std::string current;
-    if (chained) {
-      current = tape[tape.Count() - 1];
-      tape.Delete(tape.Count() - 1);
-    }
-    try {
-      WriteTapeLine(FunctionMark(key), x);
-    } catch (...) {
-      // An input that cannot be shown must not cost the tape its current line.
-      if (chained) tape.Add(current);
-      throw;
-    }
+    const bool entryEmpty = v.Entry.empty() && !v.FResultWaiting;
+    if (entryEmpty && v.FLastKey != '=' && !tapeMode && v.TapeLines > 1)
+      DeleteLine(v.TapeLines - 1);
+    WriteTapeLine(FunctionMark(key), x);
     const double r = ApplyFunction(key, x);
     if (!tapeMode) {
       WriteTapeLine(opMark, r);
-      resultLine = tape.Count() - 2;
+      resultLine = v.TapeLines - 2;
     }
-    if (op == ' ') FProduct = r;
-    FProductActive = true;
+    if (op == ' ') v.FProduct = r;
+    v.FProductActive = true;
     x = r;
   } else if (tapeMode) {
     const bool productOp = IsOneOf(op, "*/");
     if (productOp) {
       if (op == '*') {
-        FProduct = Mul(FProduct, x);
+        v.FProduct = Mul(v.FProduct, x);
       } else if (x == 0) {
         ShowError(kDivByZero);
       } else {
-        FProduct = Div(FProduct, x);
+        v.FProduct = Div(v.FProduct, x);
       }
-      if (key == '+') FSum = Add(FSum, FProduct);
-      if (key == '-') FSum = Sub(FSum, FProduct);
+      if (key == '+') v.FSum = Add(v.FSum, v.FProduct);
+      if (key == '-') v.FSum = Sub(v.FSum, v.FProduct);
     } else if (key == '=') {
-      FProduct = 0;
+      v.FProduct = 0;
       WriteTapeLine("+", x);
-      FSum = Add(FSum, x);
+      v.FSum = Add(v.FSum, x);
     } else {
-      FProduct = 0;
-      if (IsOneOf(key, "*/")) FProduct = x;
-      if (key == '+') FSum = Add(FSum, x);
-      if (key == '-') FSum = Sub(FSum, x);
+      v.FProduct = 0;
+      if (IsOneOf(key, "*/")) v.FProduct = x;
+      if (key == '+') v.FSum = Add(v.FSum, x);
+      if (key == '-') v.FSum = Sub(v.FSum, x);
     }
 
     if (IsOneOf(key, "*/")) {
-      FProductActive = true;
+      v.FProductActive = true;
       WriteTapeLine(productOp ? opMark : std::string(" "), x);
-      x = FProduct;
+      x = v.FProduct;
     } else if (IsOneOf(key, "+-")) {
-      FProductActive = false;
+      v.FProductActive = false;
       if (productOp) {
         WriteTapeLine(opMark, x);
-        WriteTapeLine(std::string(1, key), FProduct);
+        WriteTapeLine(std::string(1, key), v.FProduct);
       } else {
         WriteTapeLine(std::string(1, key), x);
       }
@@ -160,165 +153,108 @@ void TLaskinForm::ApplyOperation(char key, double x) {
         // The product stays the current value.
         WriteTapeLine(opMark, x);
       } else {
-        FProductActive = false;
-        WriteTapeLine("=", FSum);
+        v.FProductActive = false;
+        WriteTapeLine("=", v.FSum);
       }
     }
   } else {
     switch (op) {
-      case ' ': FSum = x; break;
-      case '+': FSum = Add(FSum, x); break;
-      case '-': FSum = Sub(FSum, x); break;
-      case '*': FSum = Mul(FSum, x); break;
+      case ' ': v.FSum = x; break;
+      case '+': v.FSum = Add(v.FSum, x); break;
+      case '-': v.FSum = Sub(v.FSum, x); break;
+      case '*': v.FSum = Mul(v.FSum, x); break;
       case '/':
         if (x == 0) {
           ShowError(kDivByZero);
         } else {
-          FSum = Div(FSum, x);
+          v.FSum = Div(v.FSum, x);
         }
         break;
       default: break;
     }
     // Once an operator has used it, a function result is no longer current.
-    FProductActive = false;
+    v.FProductActive = false;
     if (IsOneOf(key, "+-*/")) {
       WriteTapeLine(opMark, x);
     } else if (IsOneOf(key, "=")) {
       WriteTapeLine(opMark, x);
-      WriteTapeLine("=", FSum);
+      WriteTapeLine("=", v.FSum);
     }
   }
 
-  if (IsFunctionKey(key) || FProductActive) {
-    SummaEdit->SetText("~ " + FormatTapeNumber(FProduct));
+  if (IsFunctionKey(key) || v.FProductActive) {
+    v.Total = "~ " + v.FormatTapeNumber(v.FProduct);
   } else {
-    SummaEdit->SetText("  " + FormatTapeNumber(FSum));
+    v.Total = "  " + v.FormatTapeNumber(v.FSum);
   }
-  FLastOperand = x;
-  Edit->SetText("");
-  FPointTyped = false;
-  FResultWaiting = IsFunctionKey(key);
-  FResultLine = resultLine;
+  v.FLastOperand = x;
+  v.Entry.clear();
+  v.FPointTyped = false;
+  v.FResultWaiting = IsFunctionKey(key);
+  v.FResultLine = resultLine;
 }
 
-void TLaskinForm::ProcessOperatorKey(char key) {
+void TCalcStep::ProcessOperatorKey(char key) {
   const char k = key == '\r' ? '=' : key;
-  const std::string entry = Edit->Text();
-  const double v = TextToFloat(entry);
-  const bool typed = !entry.empty();
+  const double value = TextToFloat(v.Entry);
+  const bool typed = !v.Entry.empty();
   // A waiting function result stands for a number typed into the entry.
-  const bool taking = !typed && FResultWaiting;
-  TStrings& tape = ListBox->Items;
+  const bool taking = !typed && v.FResultWaiting;
 
   if (!typed && !taking && k == '-') {
-    Edit->SetText("-");
+    v.Entry = "-";
     return;
   }
 
   if (typed || taking) {
-    double operand = v;
-    // The line this key deletes, and where it goes back.
-    int removedAt = -1;
-    std::string removed;
-    const int resultLine = FResultLine;
+    double operand = value;
     if (taking) {
-      operand = FLastOperand;
-      const int current = tape.Count() - 1;
+      operand = v.FLastOperand;
+      const int resultLine = v.FResultLine;
+      const int current = v.TapeLines - 1;
       if (resultLine >= 0 && resultLine == current - 1) {
         // The key writes over the result line itself, so a selection there
         // stays on the line that takes its place.
-        removedAt = current;
+        DeleteLine(current);
       } else if (resultLine >= 0 && resultLine < current) {
         // Its operand line takes the result line's place.
-        removedAt = resultLine;
+        DeleteLine(resultLine);
       }
-      if (removedAt >= 0) {
-        removed = tape[removedAt];
-        tape.Delete(removedAt);
-      }
-      FResultLine = -1;
+      v.FResultLine = -1;
     }
-    if (FLastKey == '=') {
-      FProduct = 0;
-      FSum = 0;
+    if (v.FLastKey == '=') {
+      v.FProduct = 0;
+      v.FSum = 0;
     }
-    const int count = tape.Count();
-    try {
-      ApplyOperation(k, operand);
-    } catch (...) {
-      // A deleted line comes back only when the key faulted before writing
-      // the line that replaces it: the same number never stands twice.
-      if (removedAt >= 0 && tape.Count() == count) {
-        tape.Insert(removedAt, removed);
-        FResultLine = resultLine;
-      }
-      throw;
-    }
-  } else if (FLastKey == '=') {
-    double w = FProduct;
-    if (!FProductActive) {
-      w = FSum;
-      FProduct = 0;
+    ApplyOperation(k, operand);
+  } else if (v.FLastKey == '=') {
+    double w = v.FProduct;
+    if (!v.FProductActive) {
+      w = v.FSum;
+      v.FProduct = 0;
     }
     if (k != '=') {
       ApplyOperation(k, w);
-    } else if (FLastOperand != 0) {
-      const char pending = FOperator;
-      FOperator = FPrevOperator;
-      try {
-        ApplyOperation('=', FLastOperand);
-      } catch (...) {
-        // A fault leaves the pending operator as it was.
-        FOperator = pending;
-        throw;
-      }
+    } else if (v.FLastOperand != 0) {
+      v.FOperator = v.FPrevOperator;
+      ApplyOperation('=', v.FLastOperand);
     }
-  } else if (FProductActive) {
-    ApplyOperation(k, FProduct);
+  } else if (v.FProductActive) {
+    ApplyOperation(k, v.FProduct);
   } else if (k == '=') {
-    WriteTapeLine("=", FSum);
+    WriteTapeLine("=", v.FSum);
   } else if (IsFunctionKey(k)) {
     // Nothing to take the function of: the key leaves no trace.
     return;
   }
 
-  FPrevOperator = FOperator;
+  v.FPrevOperator = v.FOperator;
   if (!IsFunctionKey(k)) {
-    FOperator = k;
-    if (FOperator == '=') FOperator = ' ';
+    v.FOperator = k;
+    if (v.FOperator == '=') v.FOperator = ' ';
   }
-  FLastKey = k;
-  if (!MnNauhalaskin->Checked) {
-    const std::string current(1, FOperator);
-    if (tape.Count() == 0) {
-      tape.Add(current);
-    } else {
-      tape.Put(tape.Count() - 1, current);
-    }
-  }
+  v.FLastKey = k;
+  if (!v.FTapeMode) PutCurrentLine(std::string(1, v.FOperator));
 }
-
-void TLaskinForm::SetDecimals(int32_t d) {
-  FDecimals = d;
-  MnLiukuva->Checked = d == -1;
-  MnN0->Checked = d == 0;
-  MnN1->Checked = d == 1;
-  MnN2->Checked = d == 2;
-  MnN3->Checked = d == 3;
-}
-
-void TLaskinForm::ScrollTapeToEnd() {
-  const int itemHeight = ListBox->ItemHeight();
-  if (itemHeight <= 0) return;
-  const int top = ListBox->Items.Count() - ListBox->Height() / itemHeight;
-  if (top < 0) return;
-  ListBox->SetTopIndex(top);
-}
-
-void TLaskinForm::MnLiukuvaClick(TObject*) { SetDecimals(-1); }
-void TLaskinForm::MnN0Click(TObject*) { SetDecimals(0); }
-void TLaskinForm::MnN1Click(TObject*) { SetDecimals(1); }
-void TLaskinForm::MnN2Click(TObject*) { SetDecimals(2); }
-void TLaskinForm::MnN3Click(TObject*) { SetDecimals(3); }
 
 }  // namespace zq

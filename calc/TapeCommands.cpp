@@ -1,20 +1,11 @@
-// The tape file, and the commands that move numbers between the tape, the
-// entry line, the total line and the clipboard.
-#include <cstdio>
-#include <ctime>
-
-#include "app/ZQLask_U.h"
+// The commands that move numbers between the tape, the entry line, the total
+// line and the clipboard, and the one that clears the tape.
+#include "calc/CalcStep.h"
+#include "calc/TapeLine.h"
 #include "lib/NumText.h"
-#include "lib/ProgramFiles.h"
 #include "lib/TextUtil.h"
-#include "platform/Errors.h"
 
 namespace zq {
-
-std::string TapeFileName;
-
-void StartTape() { TapeFileName = ".log"; }
-void EndTape() { TapeFileName.clear(); }
 
 namespace {
 
@@ -24,201 +15,35 @@ std::string NumberText(double v) { return FloatToText(1, DecimalsNeeded(v), v); 
 
 }  // namespace
 
-void ResolveTapeFileName() {
-  // ".log" goes into the folder of the program's files (the name rule for a
-  // leading dot). The general rules would first take a ".log" file or folder
-  // in the working folder, and overwrite it.
-  if (!TapeFileName.empty() && TapeFileName.front() == '.') {
-    const std::string folder = DataFolderName().empty() ? ProgramFolder() : DataFolderName();
-    TapeFileName = folder + BareFileName(files::ExecutablePath()) + TapeFileName;
-  }
+void TCalcStep::CopyFromTape(const std::string& line) {
+  const std::string number = ParseTapeLine(line).Number;
+  v.DropWaitingResult();
+  v.Entry = number;
+  v.FPointTyped = HoldsPoint(number);
 }
 
-void TLaskinForm::LoadTape() {
-  ResolveTapeFileName();
-  FTapeUnreadable = false;
-  FTapeHeldNul = false;
-  FSessionTapeName.clear();
-  FSessionTapeTold = false;
-  // Whatever stands under the tape's name is tried: a folder there is a tape
-  // that cannot be read, not a missing one that the first save would make.
-  if (files::SureKindOf(TapeFileName) == files::EntryKind::Missing) {
-    TakeOverFormerTape();
-    return;
-  }
-  try {
-    FTapeHeldNul = ListBox->Items.LoadFromFile(TapeFileName);
-    if (FTapeHeldNul) GetLocalTime(FSessionStart);
-  } catch (...) {
-    // Its lines are still in it: never save the shown tape over them.
-    FTapeUnreadable = true;
-    GetLocalTime(FSessionStart);
-    throw;
-  }
+void TCalcStep::CopyTotal() {
+  const double x = TextToFloat(CopyFrom(v.Total, 3));
+  r_.ClipboardText = NumberText(x);
+  r_.CopyToClipboard = true;
 }
 
-void TLaskinForm::TakeOverFormerTape() {
-  if (FormerDataFolderName().empty()) return;
-  const std::string former =
-      FormerDataFolderName() + BareFileName(files::ExecutablePath()) + ".log";
-  try {
-    ListBox->Items.LoadFromFile(former);
-  } catch (const std::exception&) {
-    return;  // out of reach after all: the tape starts empty
-  }
-  ShowMessageText(Application->Title,
-                  "Nauhatiedostoon " + former +
-                      " ei voi tallentaa, joten nauha jatkuu tiedostossa " + TapeFileName +
-                      ", johon se tallennetaan t\xE4st\xE4 l\xE4htien.",
-                  MB_OK + MB_ICONASTERISK);
+void TCalcStep::Paste(const std::string& text) {
+  const double x = PastedNumber(text);
+  const std::string number = NumberText(x);
+  v.DropWaitingResult();
+  v.Entry = number;
+  v.FPointTyped = HoldsPoint(number);
 }
 
-void TLaskinForm::ResumeTape() {
-  ScrollTapeToEnd();
-  ListBox->Items.Add("");
-}
-
-void TLaskinForm::SaveTape() {
-  // A file that could not be read at start is left as it is; the next start
-  // tries it again. What this session adds is kept beside it.
-  if (FTapeUnreadable) {
-    SaveSessionTape();
-    return;
-  }
-  if (FTapeHeldNul) KeepTapeAsItWas();
-  ListBox->Items.SaveToFile(TapeFileName);
-}
-
-namespace {
-
-// <program>-YYYYMMDD-HHMMSS.log beside the tape, for this moment.
-std::string SessionTapeName(const TSystemTime& t) {
-  char stamp[40];
-  std::snprintf(stamp, sizeof stamp, "-%04u%02u%02u-%02u%02u%02u.log", unsigned{t.wYear},
-                unsigned{t.wMonth}, unsigned{t.wDay}, unsigned{t.wHour}, unsigned{t.wMinute},
-                unsigned{t.wSecond});
-  return FolderOfPath(TapeFileName) + BareFileName(files::ExecutablePath()) + stamp;
-}
-
-TSystemTime OneSecondLater(const TSystemTime& t) {
-  tm when{};
-  when.tm_year = t.wYear - 1900;
-  when.tm_mon = t.wMonth - 1;
-  when.tm_mday = t.wDay;
-  when.tm_hour = t.wHour;
-  when.tm_min = t.wMinute;
-  when.tm_sec = t.wSecond + 1;
-  when.tm_isdst = -1;
-  std::mktime(&when);  // carries the second into the minute, hour, day...
-  TSystemTime later = t;
-  later.wYear = static_cast<uint16_t>(when.tm_year + 1900);
-  later.wMonth = static_cast<uint16_t>(when.tm_mon + 1);
-  later.wDay = static_cast<uint16_t>(when.tm_mday);
-  later.wHour = static_cast<uint16_t>(when.tm_hour);
-  later.wMinute = static_cast<uint16_t>(when.tm_min);
-  later.wSecond = static_cast<uint16_t>(when.tm_sec);
-  return later;
-}
-
-// The session's name, or the next free second's when another session took it.
-std::string FreeSessionTapeName(TSystemTime at) {
-  std::string name = SessionTapeName(at);
-  for (int tries = 0; tries < 3600 && files::KindOf(name) != files::EntryKind::Missing; ++tries) {
-    at = OneSecondLater(at);
-    name = SessionTapeName(at);
-  }
-  return name;
-}
-
-bool HoldsAnyText(const TStrings& lines) {
-  for (int i = 0; i < lines.Count(); ++i)
-    if (!lines.View(i).empty()) return true;
-  return false;
-}
-
-}  // namespace
-
-void TLaskinForm::SaveSessionTape() {
-  std::string name = FSessionTapeName;
-  if (name.empty()) {
-    // A session that put nothing on the tape has nothing to keep.
-    if (!HoldsAnyText(ListBox->Items)) return;
-    name = FreeSessionTapeName(FSessionStart);
-  }
-  ListBox->Items.SaveToFile(name);
-  FSessionTapeName = name;
-}
-
-void TLaskinForm::KeepTapeAsItWas() {
-  std::string bytes;
-  const std::string copy = FreeSessionTapeName(FSessionStart);
-  if (files::KindOf(TapeFileName) != files::EntryKind::Missing &&
-      (!files::ReadWholeFile(TapeFileName, bytes) || !files::WriteWholeFileAtomic(copy, bytes)))
-    throw EFCreateError(copy);
-  FTapeHeldNul = false;
-  if (FEndingSession) {
-    std::fprintf(stderr,
-                 "zq-vudavu: %s held NUL bytes, read as blanks; the file as it was is in %s\n",
-                 TapeFileName.c_str(), copy.c_str());
-    return;
-  }
-  ShowMessageText(Application->Title,
-                  "Nauhatiedostossa " + TapeFileName +
-                      " oli nollamerkkej\xE4, jotka luettiin v\xE4lily\xF6nneiksi. Tiedosto "
-                      "sellaisena kuin se oli on tallennettu tiedostoon " +
-                      copy + ".",
-                  MB_OK + MB_ICONEXCLAMATION);
-}
-
-void TLaskinForm::TellSessionTape() {
-  if (FSessionTapeName.empty() || FSessionTapeTold) return;
-  FSessionTapeTold = true;
-  // At the session's end nobody is there to answer a box.
-  if (FEndingSession) {
-    std::fprintf(stderr, "zq-vudavu: %s could not be read; this session's tape is in %s\n",
-                 TapeFileName.c_str(), FSessionTapeName.c_str());
-    return;
-  }
-  ShowMessageText(Application->Title,
-                  "Nauhatiedostoa " + TapeFileName +
-                      " ei voitu lukea, joten se j\xE4i ennalleen. T\xE4m\xE4n istunnon nauha on "
-                      "tallennettu tiedostoon " +
-                      FSessionTapeName + ".",
-                  MB_OK + MB_ICONEXCLAMATION);
-}
-
-void TLaskinForm::ListBoxDblClick(TObject*) {
-  const int index = ListBox->ItemIndex();
-  if (index < 0) return;
-  const std::string number = WordOf(CopyFrom(ListBox->Items.Strings(index), 3), 1);
-  DropWaitingResult();
-  Edit->SetText(number);
-  FPointTyped = HoldsPoint(number);
-}
-
-void TLaskinForm::MnKopioilistastaClick(TObject* sender) { ListBoxDblClick(sender); }
-
-void TLaskinForm::MnKopioiClick(TObject*) {
-  const double v = TextToFloat(CopyFrom(SummaEdit->Text(), 3));
-  SetClipboardText(NumberText(v));
-}
-
-void TLaskinForm::MnLiitaClick(TObject*) {
-  const double v = PastedNumber(ClipboardText());
-  const std::string number = NumberText(v);
-  DropWaitingResult();
-  Edit->SetText(number);
-  FPointTyped = HoldsPoint(number);
-}
-
-void TLaskinForm::MnTyhjNauhaClick(TObject*) {
-  DropWaitingResult();
-  ListBox->Items.Clear();
-  ListBox->Items.Add("");
-  Edit->SetText("");
-  FPointTyped = false;
-  FSum = 0;
-  SummaEdit->SetText("");
+void TCalcStep::ClearTape() {
+  v.DropWaitingResult();
+  ClearLines();
+  AddLine("");
+  v.Entry.clear();
+  v.FPointTyped = false;
+  v.FSum = 0;
+  v.Total.clear();
 }
 
 }  // namespace zq

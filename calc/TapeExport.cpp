@@ -1,15 +1,12 @@
-// Printing the tape and saving it as text or CSV.
+// The tape as text and as CSV, and the names and texts of a printed or
+// saved tape.
 #include "calc/TapeExport.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "app/ZQLask_U.h"
-#include "lib/TextUtil.h"
+#include "calc/TapeLine.h"
 #include "platform/Cp1252.h"
-#include "platform/Dialogs.h"
-#include "platform/Errors.h"
-#include "platform/Files.h"
 
 namespace zq {
 
@@ -26,21 +23,6 @@ void AppendUtf8(std::string& out, std::string_view line) {
 
 bool IsBlank(std::string_view line) {
   return line.find_first_not_of(' ') == std::string_view::npos;
-}
-
-// What the tape writes: a sign, digits, a decimal point and digits.
-bool IsNumberText(const std::string& s) {
-  size_t i = s.size() > 1 && s[0] == '-' ? 1 : 0;
-  bool digits = false, point = false;
-  for (; i < s.size(); ++i) {
-    if (s[i] >= '0' && s[i] <= '9')
-      digits = true;
-    else if (s[i] == '.' && !point)
-      point = true;
-    else
-      return false;
-  }
-  return digits;
 }
 
 void AppendCsvField(std::string& out, const std::string& field, char separator) {
@@ -67,21 +49,6 @@ bool EndsWithNoCase(const std::string& s, const char* suffix) {
   return true;
 }
 
-std::string Folder(const std::string& path) {
-  const size_t slash = path.find_last_of(files::PathDelim);
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string InFolder(const std::string& folder, const std::string& name) {
-  if (folder.empty() || folder.back() == files::PathDelim) return folder + name;
-  return folder + files::PathDelim + name;
-}
-
-// A line is selected, and from it on something would leave.
-bool SelectionLeavesLines(const TStrings& tape, int selected) {
-  return selected >= 0 && selected < tape.Count() && TapeOutputLines(tape, selected).Count > 0;
-}
-
 }  // namespace
 
 TTapeSpan TapeOutputLines(const TStrings& tape, int selected) {
@@ -102,28 +69,18 @@ std::string TapeAsText(const TStrings& tape, TTapeSpan span) {
   return out;
 }
 
-bool SplitTapeLine(const std::string& line, std::string& mark, std::string& number) {
-  // The number as the copy from the tape takes it: the first word after the
-  // mark's two columns.
-  number = WordOf(CopyFrom(line, 3), 1);
-  if (!IsNumberText(number)) return false;
-  mark = CopyText(line, 1, 2);
-  while (!mark.empty() && mark.back() == ' ') mark.pop_back();
-  return true;
-}
-
 std::string TapeAsCsv(const TStrings& tape, TTapeSpan span, TTapeFormat format) {
   const bool semicolon = format == TTapeFormat::CsvSemicolon;
   const char separator = semicolon ? ';' : ',';
   std::string out = semicolon ? "merkki;luku\r\n" : "merkki,luku\r\n";
   out.reserve(static_cast<size_t>(span.Count) * 12 + out.size());
-  std::string mark, number;
   for (int i = span.First; i < span.First + span.Count; ++i) {
-    if (!SplitTapeLine(std::string(tape.View(i)), mark, number)) continue;
-    if (semicolon) std::replace(number.begin(), number.end(), '.', ',');
-    AppendCsvField(out, cp1252::ToUtf8(mark), separator);
+    TTapeLine line = ParseTapeLine(tape.View(i));
+    if (!line.HoldsNumber()) continue;
+    if (semicolon) std::replace(line.Number.begin(), line.Number.end(), '.', ',');
+    AppendCsvField(out, cp1252::ToUtf8(line.Mark), separator);
     out += separator;
-    AppendCsvField(out, number, separator);
+    AppendCsvField(out, line.Number, separator);
     out += "\r\n";
   }
   return out;
@@ -167,66 +124,6 @@ std::string PrintStamp(const TSystemTime& t) {
 
 std::string PageLabel(int page, int pages) {
   return "sivu " + std::to_string(page) + "/" + std::to_string(pages);
-}
-
-// ---- the commands
-
-void TLaskinForm::MnTulostaClick(TObject*) {
-  TSystemTime now;
-  GetLocalTime(now);
-  const TStrings& tape = ListBox->Items;
-  const TTapeSpan span = TapeOutputLines(tape, -1);
-  TPrintDialog d;
-  d.Title = "Tulosta nauha";
-  for (int i = span.First; i < span.First + span.Count; ++i) d.Lines.Add(tape.Strings(i));
-  if (SelectionLeavesLines(tape, ListBox->ItemIndex())) d.SelectionStart = ListBox->ItemIndex();
-  d.Font = ListBox->Font;
-  d.HeaderLeft = Caption();
-  d.HeaderMiddle = PrintStamp(now);
-  d.PageLabel = PageLabel;
-  d.ProgressText = "Tulostetaan nauhaa...";
-  d.FileName = InFolder(DocumentsFolder(), TapeFileStem(now) + ".pdf");
-  // What killed prints of earlier days left under their names: a print
-  // sweeps only its own name's.
-  files::RemoveStaleNewFiles(Folder(d.FileName),
-                             [](std::string_view name) { return IsTapeFileName(name, "pdf"); });
-  d.Execute();
-}
-
-void TLaskinForm::MnTallennaClick(TObject*) {
-  TSystemTime now;
-  GetLocalTime(now);
-  TSaveDialog d;
-  d.Title = "Tallenna nauha";
-  // In the order of TTapeFormat.
-  d.Types = {
-      {"Teksti", "txt"}, {"CSV (pilkku, piste)", "csv"}, {"CSV (puolipiste, pilkku)", "csv"}};
-  d.OptionCaption = "Vain valitusta rivist\xE4 alkaen";
-  d.OptionEnabled = SelectionLeavesLines(ListBox->Items, ListBox->ItemIndex());
-  // The folder and the type of the last save of this run, else the documents.
-  d.TypeIndex = static_cast<int>(FExportFormat);
-  const bool csv = FExportFormat != TTapeFormat::Text;
-  const std::string folder = FExportFolder.empty() ? DocumentsFolder() : FExportFolder;
-  d.FileName = InFolder(folder, TapeFileStem(now) + (csv ? ".csv" : ".txt"));
-  if (!d.Execute()) return;
-  const bool known = d.TypeIndex >= 0 && d.TypeIndex < static_cast<int>(d.Types.size());
-  const TTapeFormat format =
-      TapeFormatOf(d.FileName, known ? static_cast<TTapeFormat>(d.TypeIndex) : TTapeFormat::Text);
-  ExportTape(d.FileName, format, d.OptionEnabled && d.OptionChecked);
-  FExportFolder = Folder(d.FileName);
-  FExportFormat = format;
-}
-
-void TLaskinForm::ExportTape(const std::string& path, TTapeFormat format, bool fromSelection) {
-  if (const std::string theirs = files::OthersFileBehindLink(path); !theirs.empty()) {
-    ShowError("Tiedosto " + path + " on linkki toisen k\xE4ytt\xE4j\xE4n tiedostoon " + theirs +
-              ". P\xE4\xE4k\xE4ytt\xE4j\xE4n\xE4 sit\xE4 ei korvata; valitse toinen nimi.");
-    return;
-  }
-  const TTapeSpan span = TapeOutputLines(ListBox->Items, fromSelection ? ListBox->ItemIndex() : -1);
-  const std::string data = format == TTapeFormat::Text ? TapeAsText(ListBox->Items, span)
-                                                       : TapeAsCsv(ListBox->Items, span, format);
-  if (!files::WriteWholeFileAtomic(path, data)) throw EFCreateError(path);
 }
 
 }  // namespace zq

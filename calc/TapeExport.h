@@ -28,9 +28,6 @@ std::string TapeAsText(const TStrings& tape, TTapeSpan span);
 // every line that shows a number, without the padding; CR LF after each row.
 // CsvSemicolon: ";" between the fields and "," in the numbers.
 std::string TapeAsCsv(const TStrings& tape, TTapeSpan span, TTapeFormat format = TTapeFormat::Csv);
-// The mark and the number of one tape line, as the CSV row shows them; false
-// for a line without a number.
-bool SplitTapeLine(const std::string& line, std::string& mark, std::string& number);
 
 // ".csv" or ".txt" at the end of the name, in any case; otherwise fallback.
 // A ".csv" name keeps a CSV fallback's separators.

@@ -3,7 +3,6 @@
 #include <time.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -305,9 +304,7 @@ void TApplication::ShowInformation(const std::string& text) {
 }
 
 void TApplication::HandleException(const std::exception& e) {
-  std::string msg = e.what();
-  if (!msg.empty() && std::isalnum(static_cast<unsigned char>(msg.back()))) msg += '.';
-  MessageBox(msg, Title, MB_OK | MB_ICONHAND);
+  MessageBox(ErrorBoxText(e.what()), Title, MB_OK | MB_ICONHAND);
 }
 
 void TApplication::HandleUnknownException() {

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -270,32 +271,61 @@ int RunReplay(const std::string& script, const ReplayOptions& options, std::ostr
   return 0;
 }
 
-const char* const kUsage =
-    "usage: zq-vudavu-replay [--dir DIR] [--screen WxH] [SCRIPT]\n"
-    "\n"
-    "Plays SCRIPT (or standard input) into the calculator without a display and\n"
-    "prints the message boxes and the state. DIR stands in for the program's\n"
-    "folder (its tape and settings files); without it, a temporary folder.\n"
-    "\n"
-    "Outside braces every character is one key; blanks and line ends are\n"
-    "passed over. Inside braces:\n"
-    "  {Enter} {Esc} {Back} {Space} {Ins} {Del} {Up} {Down} {PgUp} {PgDn}\n"
-    "  {F1} {F4} {F10} {Num+} {Num-}, a letter or a digit, with modifiers:\n"
-    "  {Ctrl+C} {Shift+Ins} {Alt+F4} {Ctrl+P} {Ctrl+S}\n"
-    "  {click:NAME}        the popup menu item of that name (MnTallenna...)\n"
-    "  {select:N}          select tape line N (0 is the first)\n"
-    "  {dblclick}          double-click the tape\n"
-    "  {rclick:X,Y}        right button on the tape at X,Y\n"
-    "  {clip:TEXT}         the clipboard's text becomes TEXT (}} for })\n"
-    "  {export:PATH}       the tape's save command to PATH; .txt is text,\n"
-    "                      .csv is CSV (}} for })\n"
-    "  {answer:ok} {answer:cancel}  the next message box or dialog\n"
-    "  {minimize} {maximize} {restore} {resize:W,H} {move:X,Y}\n"
-    "  {tray:left} {tray:right} {tray:NNN}\n"
-    "  {deactivate} {activate} {close} {restart}\n"
-    "  {clock:HH:MM:SS.CC} {dump}\n"
-    "\n"
-    "Exit status 0 after the script ran, 2 for a malformed script or option.\n";
+namespace {
+
+// The command table's keys, as the script writes them.
+std::string CommandKeys() {
+  std::string out;
+  for (const TCommand& c : TLaskinForm::Commands()) {
+    std::string keys;
+    for (int k : c.Keys)
+      if (k != 0) keys += KeyToken(k) + ' ';
+    if (keys.empty()) continue;
+    keys.resize(std::max<size_t>(keys.size(), 22), ' ');
+    out += "  " + keys + c.Name;
+    if (c.Caption) {
+      std::string caption;
+      for (char ch : std::string(c.Caption))
+        if (ch != '&') caption += ch;
+      out += " \"" + cp1252::ToUtf8(caption) + "\"";
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string Usage() {
+  return "usage: zq-vudavu-replay [--dir DIR] [--screen WxH] [SCRIPT]\n"
+         "\n"
+         "Plays SCRIPT (or standard input) into the calculator without a display and\n"
+         "prints the message boxes and the state. DIR stands in for the program's\n"
+         "folder (its tape and settings files); without it, a temporary folder.\n"
+         "\n"
+         "Outside braces every character is one key; blanks and line ends are\n"
+         "passed over. Inside braces:\n"
+         "  {Enter} {Esc} {Back} {Space} {Ins} {Del} {Up} {Down} {PgUp} {PgDn}\n"
+         "  {F1} {F4} {F10} {Num+} {Num-}, a letter or a digit, with modifiers\n"
+         "  before it (Ctrl+, Shift+, Alt+): the window's keys are listed below\n"
+         "  {click:NAME}        the popup menu item of that name (MnTallenna...)\n"
+         "  {select:N}          select tape line N (0 is the first)\n"
+         "  {dblclick}          double-click the tape\n"
+         "  {rclick:X,Y}        right button on the tape at X,Y\n"
+         "  {clip:TEXT}         the clipboard's text becomes TEXT (}} for })\n"
+         "  {export:PATH}       the tape's save command to PATH; .txt is text,\n"
+         "                      .csv is CSV (}} for })\n"
+         "  {answer:ok} {answer:cancel}  the next message box or dialog\n"
+         "  {minimize} {maximize} {restore} {resize:W,H} {move:X,Y}\n"
+         "  {tray:left} {tray:right} {tray:NNN}\n"
+         "  {deactivate} {activate} {close} {restart}\n"
+         "  {clock:HH:MM:SS.CC} {dump}\n"
+         "\n"
+         "The window's keys and what they give:\n" +
+         CommandKeys() +
+         "\n"
+         "Exit status 0 after the script ran, 2 for a malformed script or option.\n";
+}
 
 namespace {
 
@@ -329,7 +359,7 @@ int ReplayMain(int argc, const char* const* argv, std::istream& in, std::ostream
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (!optionsEnd && (a == "--help" || a == "-h")) {
-      out << kUsage;
+      out << Usage();
       return 0;
     } else if (!optionsEnd && a == "--") {
       optionsEnd = true;

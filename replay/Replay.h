@@ -72,6 +72,11 @@ bool ParseScript(std::string_view utf8, std::vector<Token>& tokens, ParseError& 
 // The one line that names a malformed token (no line end).
 std::string FormatParseError(const ParseError& error);
 
+// A key code with scShift, scCtrl and scAlt as a script writes it: "{Ctrl+Ins}".
+std::string KeyToken(int shortCut);
+// The command line's help, its key list made from the window's commands.
+std::string Usage();
+
 // The menu item names a {click:NAME} may use.
 const std::vector<std::string>& MenuItemNames();
 

@@ -226,6 +226,21 @@ std::string ParseInside(std::string_view s, Token& t) {
 
 }  // namespace
 
+std::string KeyToken(int shortCut) {
+  std::string out = "{";
+  if (shortCut & scCtrl) out += "Ctrl+";
+  if (shortCut & scShift) out += "Shift+";
+  if (shortCut & scAlt) out += "Alt+";
+  const int key = shortCut & 0xFF;
+  const auto* k = std::find_if(kNamedKeys.begin(), kNamedKeys.end(),
+                               [&](const NamedKey& n) { return n.vk == key; });
+  if (k != kNamedKeys.end())
+    out += k->name;
+  else
+    out += static_cast<char>(key);
+  return out + "}";
+}
+
 const std::vector<std::string>& MenuItemNames() {
   static const std::vector<std::string> names = TLaskinForm::MenuItemNames();
   return names;

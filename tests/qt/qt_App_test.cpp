@@ -237,7 +237,7 @@ TEST_F(QtApp, ThePopupMenuShowsEveryItemInOrder) {
 
   // The right button on the tape opens it at the mouse, the mode checked now;
   // the window higher up, so that the whole menu fits under the mouse.
-  F->MnNauhalaskin->Checked = true;
+  F->MnNauhalaskinClick(nullptr);
   F->SetTop(300);
   Settle();
   WhenMenu(&polls, [&](QMenu& m) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,20 @@ class AppFixture : public ProgramFixture<HeadlessBackend> {
     return out;
   }
   std::string Total() const { return F->SummaEdit->Text(); }
+  // The calculator's state, as one value.
+  const TCalculator& Calc() const { return F->Calculator(); }
+  // Changes the calculator as no key would, and has the window show it.
+  void Change(const std::function<void(TCalculator&)>& change) {
+    TCalculator c = F->Calculator();
+    change(c);
+    F->SetCalculator(c);
+  }
+  void SetEntry(const std::string& text) {
+    Change([&](TCalculator& c) { c.Entry = text; });
+  }
+  void SetTotal(const std::string& text) {
+    Change([&](TCalculator& c) { c.Total = text; });
+  }
   std::string Entry() const { return F->Edit->Text(); }
 };
 

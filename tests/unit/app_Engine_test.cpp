@@ -1,9 +1,12 @@
 // The operation engine driven by typed keys: tapes, total lines, faults.
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "AppFixture.h"
+#include "calc/TapeLine.h"
+#include "replay/ValueRun.h"
 
 namespace zq::test {
 namespace {
@@ -51,16 +54,34 @@ struct TapeCase {
 
 void PrintTo(const TapeCase& c, std::ostream* os) { *os << c.name; }
 
-class EngineTapes : public EngineTest, public ::testing::WithParamInterface<TapeCase> {};
+// The script played into a calculator value alone, without a program.
+struct ValueCase {
+  explicit ValueCase(const std::string& script) {
+    std::string error;
+    EXPECT_TRUE(run.PlayScript(script, error)) << error;
+  }
+  std::vector<std::string> BoxTexts() const {
+    std::vector<std::string> out;
+    for (const auto& b : run.Boxes()) out.push_back(b.text);
+    return out;
+  }
+  // Our own check is the engine's box; a fault goes to the top-level handler.
+  void ExpectBoxKinds() const {
+    for (const auto& b : run.Boxes()) EXPECT_EQ(b.fault, b.text != kJako) << b.text;
+  }
+  replay::ValueRun run;
+};
+
+class EngineTapes : public ::testing::TestWithParam<TapeCase> {};
 
 TEST_P(EngineTapes, WritesTheTapeAndTotal) {
   const TapeCase& c = GetParam();
   SCOPED_TRACE(c.script);
-  Play(c.script);
-  EXPECT_EQ(BetweenBars(Written()), c.tape);
-  EXPECT_EQ(Total(), c.total);
-  EXPECT_EQ(BoxTexts(), c.boxes);
-  ExpectBoxKinds();
+  const ValueCase v(c.script);
+  EXPECT_EQ(BetweenBars(v.run.Written()), c.tape);
+  EXPECT_EQ(v.run.Value().Total, c.total);
+  EXPECT_EQ(v.BoxTexts(), c.boxes);
+  v.ExpectBoxKinds();
 }
 
 const TapeCase kWorked[] = {
@@ -144,6 +165,23 @@ const TapeCase kResults[] = {
 INSTANTIATE_TEST_SUITE_P(Results, EngineTapes, ::testing::ValuesIn(kResults),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// The window shows what the value gives: every row through the program.
+TEST_F(EngineTest, TheWindowShowsEveryTape) {
+  for (const std::span<const TapeCase> table :
+       {std::span<const TapeCase>(kWorked), std::span<const TapeCase>(kEdges),
+        std::span<const TapeCase>(kResults)}) {
+    for (const TapeCase& c : table) {
+      SCOPED_TRACE(c.name);
+      StartAfresh();
+      Play(c.script);
+      EXPECT_EQ(BetweenBars(Written()), c.tape);
+      EXPECT_EQ(Total(), c.total);
+      EXPECT_EQ(BoxTexts(), c.boxes);
+      ExpectBoxKinds();
+    }
+  }
+}
+
 TEST_F(EngineTest, TotalLineAfterEachStep) {
   struct Step {
     const char* script;
@@ -166,35 +204,35 @@ TEST_F(EngineTest, TotalLineAfterEachStep) {
       SCOPED_TRACE(script);
       Play(s.script);
       EXPECT_EQ(Total(), s.total);
-      EXPECT_EQ(F->FSum, s.sum);
+      EXPECT_EQ(Calc().FSum, s.sum);
     }
   }
 }
 
 TEST_F(EngineTest, FunctionSetsProductOnlyWithoutPendingOperator) {
   Play("9R");
-  EXPECT_EQ(F->FProduct, 3);
-  EXPECT_TRUE(F->FProductActive);
-  EXPECT_TRUE(F->FResultWaiting);
-  EXPECT_EQ(F->FLastOperand, 3);
-  EXPECT_EQ(F->FResultLine, F->ListBox->Items.Count() - 2);
-  EXPECT_EQ(F->FLastKey, 'R');
-  EXPECT_EQ(F->FOperator, ' ');
+  EXPECT_EQ(Calc().FProduct, 3);
+  EXPECT_TRUE(Calc().FProductActive);
+  EXPECT_TRUE(Calc().FResultWaiting);
+  EXPECT_EQ(Calc().FLastOperand, 3);
+  EXPECT_EQ(Calc().FResultLine, F->ListBox->Items.Count() - 2);
+  EXPECT_EQ(Calc().FLastKey, 'R');
+  EXPECT_EQ(Calc().FOperator, ' ');
 
   Restart();
   Play("{click:MnNauhalaskin}2*9R");
-  EXPECT_EQ(F->FProduct, 2);  // the first factor stays
-  EXPECT_TRUE(F->FProductActive);
-  EXPECT_TRUE(F->FResultWaiting);
-  EXPECT_EQ(F->FLastOperand, 3);
-  EXPECT_EQ(F->FResultLine, -1);
-  EXPECT_EQ(F->FOperator, '*');
+  EXPECT_EQ(Calc().FProduct, 2);  // the first factor stays
+  EXPECT_TRUE(Calc().FProductActive);
+  EXPECT_TRUE(Calc().FResultWaiting);
+  EXPECT_EQ(Calc().FLastOperand, 3);
+  EXPECT_EQ(Calc().FResultLine, -1);
+  EXPECT_EQ(Calc().FOperator, '*');
 }
 
 TEST_F(EngineTest, ResultLineGoneIsNotDeletedAgain) {
   Play("9R");
   // Something else took the line away; the next key deletes nothing.
-  F->ListBox->Items.Delete(F->FResultLine);
+  F->ListBox->Items.Delete(Calc().FResultLine);
   const int count = F->ListBox->Items.Count();
   Play("+");
   EXPECT_EQ(F->ListBox->Items.Count(), count + 1);
@@ -203,9 +241,9 @@ TEST_F(EngineTest, ResultLineGoneIsNotDeletedAgain) {
 
 TEST_F(EngineTest, DropWaitingResultForgetsIt) {
   Play("9R");
-  F->DropWaitingResult();
-  EXPECT_FALSE(F->FResultWaiting);
-  EXPECT_EQ(F->FResultLine, -1);
+  Change([](TCalculator& c) { c.DropWaitingResult(); });
+  EXPECT_FALSE(Calc().FResultWaiting);
+  EXPECT_EQ(Calc().FResultLine, -1);
   Play("=");  // the product register is still current
   EXPECT_EQ(Written(), (std::vector<std::string>{"V\xAF          9", "           3", "           3",
                                                  "=          3", " "}));
@@ -225,7 +263,7 @@ TEST_F(EngineTest, ClearingTheTapeDropsAWaitingResult) {
 
 TEST_F(EngineTest, ChainedFunctionOnOneLineTapeKeepsACurrentLine) {
   Play("9R");
-  F->DropWaitingResult();
+  Change([](TCalculator& c) { c.DropWaitingResult(); });
   F->ListBox->Items.Assign({""});
   Play("R");
   EXPECT_EQ(Tape(), (std::vector<std::string>{"V\xAF          3", "           1.73205081", " "}));
@@ -246,22 +284,23 @@ struct FaultCase {
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
-class EngineFaults : public EngineTest, public ::testing::WithParamInterface<FaultCase> {};
+class EngineFaults : public ::testing::TestWithParam<FaultCase> {};
 
 // A fault ends the key where it occurs: lines written stay, registers keep
 // what was stored, the entry and the pending operator stay.
 TEST_P(EngineFaults, EndTheKeyWhereTheyOccur) {
   const FaultCase& c = GetParam();
   SCOPED_TRACE(c.script);
-  Play(c.script);
-  EXPECT_EQ(BoxTexts(), c.boxes);
-  ExpectBoxKinds();
-  EXPECT_EQ(BetweenBars(Written()), c.tape);
-  EXPECT_EQ(Entry(), c.entry);
-  EXPECT_EQ(F->FSum, c.sum);
-  EXPECT_EQ(F->FOperator, c.op);
-  EXPECT_EQ(F->FLastKey, c.lastKey);
-  EXPECT_FALSE(F->FResultWaiting);
+  const ValueCase v(c.script);
+  EXPECT_EQ(v.BoxTexts(), c.boxes);
+  v.ExpectBoxKinds();
+  const TCalculator& calc = v.run.Value();
+  EXPECT_EQ(BetweenBars(v.run.Written()), c.tape);
+  EXPECT_EQ(calc.Entry, c.entry);
+  EXPECT_EQ(calc.FSum, c.sum);
+  EXPECT_EQ(calc.FOperator, c.op);
+  EXPECT_EQ(calc.FLastKey, c.lastKey);
+  EXPECT_FALSE(calc.FResultWaiting);
 }
 
 const std::string kE200 = "1" + std::string(200, '0');
@@ -288,6 +327,48 @@ const FaultCase kFaults[] = {
 INSTANTIATE_TEST_SUITE_P(Faults, EngineFaults, ::testing::ValuesIn(kFaults),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// A key that faults before it finishes a line leaves the value as it was:
+// the line it took away comes back, the result still waits on it.
+TEST(CalculatorValue, AFaultThatFinishesNothingLeavesTheValue) {
+  struct Case {
+    const char* before;
+    const char* key;
+  } const cases[] = {
+      {"20000/-700E", "+"},  // takes the waiting result, overflows
+      {"{click:MnNauhalaskin}99999**{click:MnNauhalaskin}", "R"},  // a chained root it cannot show
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    ValueCase v(c.before);
+    TCalculator before = v.run.Value();
+    const std::vector<std::string> tape = v.run.Tape();
+    const size_t boxes = v.run.Boxes().size();
+    std::string error;
+    ASSERT_TRUE(v.run.PlayScript(c.key, error)) << error;
+    ASSERT_EQ(v.run.Boxes().size(), boxes + 1);
+    EXPECT_TRUE(v.run.Boxes().back().fault);
+    EXPECT_EQ(v.run.Tape(), tape);
+    before.TapeLines = static_cast<int>(tape.size());
+    EXPECT_EQ(v.run.Value(), before);
+  }
+}
+
+TEST_F(EngineTest, TheWindowShowsEveryFault) {
+  for (const FaultCase& c : kFaults) {
+    SCOPED_TRACE(c.name);
+    StartAfresh();
+    Play(c.script);
+    EXPECT_EQ(BoxTexts(), c.boxes);
+    ExpectBoxKinds();
+    EXPECT_EQ(BetweenBars(Written()), c.tape);
+    EXPECT_EQ(Entry(), c.entry);
+    EXPECT_EQ(Calc().FSum, c.sum);
+    EXPECT_EQ(Calc().FOperator, c.op);
+    EXPECT_EQ(Calc().FLastKey, c.lastKey);
+    EXPECT_FALSE(Calc().FResultWaiting);
+  }
+}
+
 TEST_F(EngineTest, ProductOverflowKeepsTheLastSum) {
   Play("2000000000*2000000000");
   int presses = 0;
@@ -295,48 +376,48 @@ TEST_F(EngineTest, ProductOverflowKeepsTheLastSum) {
   int linesBefore = 0;
   while (backend.boxes.empty() || backend.boxes.back().text != "Floating point overflow.") {
     ASSERT_LT(++presses, 100);
-    before = F->FSum;
+    before = Calc().FSum;
     linesBefore = F->ListBox->Items.Count();
     Play("*");
   }
   ExpectBoxKinds();
-  EXPECT_TRUE(std::isfinite(F->FSum));
-  EXPECT_GT(F->FSum, 1e300);
-  EXPECT_EQ(F->FSum, before);
+  EXPECT_TRUE(std::isfinite(Calc().FSum));
+  EXPECT_GT(Calc().FSum, 1e300);
+  EXPECT_EQ(Calc().FSum, before);
   EXPECT_EQ(F->ListBox->Items.Count(), linesBefore);  // no line for the failed key
   EXPECT_EQ(Entry(), "2000000000");
-  EXPECT_EQ(F->FOperator, '*');
+  EXPECT_EQ(Calc().FOperator, '*');
 }
 
 TEST_F(EngineTest, FaultThenEscapeClearsRegisters) {
   Play("2147483647+1=");
   ASSERT_EQ(backend.boxes.size(), 1u);
   Play("{Esc}");
-  EXPECT_EQ(F->FSum, 0);
+  EXPECT_EQ(Calc().FSum, 0);
   EXPECT_EQ(Entry(), "");
   EXPECT_EQ(Total(), "");
   Play("1=");  // the pending "+" survived
-  EXPECT_EQ(F->FSum, 1);
+  EXPECT_EQ(Calc().FSum, 1);
   EXPECT_EQ(Total(), "           1");
 }
 
 TEST_F(EngineTest, EscapeClearsRegistersAndKeepsTheRest) {
   Play("5+3=9R");
   const std::vector<std::string> tape = Tape();
-  const char op = F->FOperator, prev = F->FPrevOperator, last = F->FLastKey;
-  const double operand = F->FLastOperand;
+  const char op = Calc().FOperator, prev = Calc().FPrevOperator, last = Calc().FLastKey;
+  const double operand = Calc().FLastOperand;
   Play("7.{Esc}");
   EXPECT_EQ(Entry(), "");
   EXPECT_EQ(Total(), "");
-  EXPECT_FALSE(F->FPointTyped);
-  EXPECT_FALSE(F->FProductActive);
-  EXPECT_FALSE(F->FResultWaiting);
-  EXPECT_EQ(F->FProduct, 0);
-  EXPECT_EQ(F->FSum, 0);
-  EXPECT_EQ(F->FOperator, op);
-  EXPECT_EQ(F->FPrevOperator, prev);
-  EXPECT_EQ(F->FLastKey, last);
-  EXPECT_EQ(F->FLastOperand, operand);
+  EXPECT_FALSE(Calc().FPointTyped);
+  EXPECT_FALSE(Calc().FProductActive);
+  EXPECT_FALSE(Calc().FResultWaiting);
+  EXPECT_EQ(Calc().FProduct, 0);
+  EXPECT_EQ(Calc().FSum, 0);
+  EXPECT_EQ(Calc().FOperator, op);
+  EXPECT_EQ(Calc().FPrevOperator, prev);
+  EXPECT_EQ(Calc().FLastKey, last);
+  EXPECT_EQ(Calc().FLastOperand, operand);
   EXPECT_EQ(Tape(), tape);
 }
 
@@ -344,19 +425,19 @@ TEST_F(EngineTest, ResetEngineGivesTheInitialState) {
   Play("{click:MnN2}5+3*9R");
   const int count = F->ListBox->Items.Count();
   F->ResetEngine();
-  EXPECT_EQ(F->FDecimals, -1);
+  EXPECT_EQ(Calc().FDecimals, -1);
   EXPECT_TRUE(F->MnLiukuva->Checked);
   EXPECT_FALSE(F->MnN2->Checked);
-  EXPECT_EQ(F->FSum, 0);
-  EXPECT_EQ(F->FProduct, 0);
-  EXPECT_EQ(F->FLastOperand, 0);
-  EXPECT_EQ(F->FOperator, ' ');
-  EXPECT_EQ(F->FPrevOperator, ' ');
-  EXPECT_EQ(F->FLastKey, ' ');
-  EXPECT_FALSE(F->FProductActive);
-  EXPECT_FALSE(F->FPointTyped);
-  EXPECT_FALSE(F->FResultWaiting);
-  EXPECT_EQ(F->FResultLine, -1);
+  EXPECT_EQ(Calc().FSum, 0);
+  EXPECT_EQ(Calc().FProduct, 0);
+  EXPECT_EQ(Calc().FLastOperand, 0);
+  EXPECT_EQ(Calc().FOperator, ' ');
+  EXPECT_EQ(Calc().FPrevOperator, ' ');
+  EXPECT_EQ(Calc().FLastKey, ' ');
+  EXPECT_FALSE(Calc().FProductActive);
+  EXPECT_FALSE(Calc().FPointTyped);
+  EXPECT_FALSE(Calc().FResultWaiting);
+  EXPECT_EQ(Calc().FResultLine, -1);
   EXPECT_EQ(F->ListBox->Items.Count(), count + 1);
   EXPECT_EQ(Tape().back(), "");
   EXPECT_EQ(Total(), "");
@@ -378,7 +459,7 @@ TEST_F(EngineTest, DecimalsItemsCheckOneMark) {
   EXPECT_TRUE(F->MnLiukuva->Checked);
   for (const Row& r : rows) {
     (F->*r.item)->Click();
-    EXPECT_EQ(F->FDecimals, r.decimals);
+    EXPECT_EQ(Calc().FDecimals, r.decimals);
     for (auto m : all) EXPECT_EQ((F->*m)->Checked, m == r.item) << (F->*m)->Name;
   }
 }
@@ -400,16 +481,17 @@ TEST_F(EngineTest, FormatTapeNumber) {
       {0, -0.5, "        -1"},
       {-1, -2147483648.0, "-2147483648"},
   };
+  TCalculator c;
   for (const Row& r : rows) {
-    F->SetDecimals(r.decimals);
-    EXPECT_EQ(F->FormatTapeNumber(r.x), r.text) << r.x;
+    c.SetDecimals(r.decimals);
+    EXPECT_EQ(c.FormatTapeNumber(r.x), r.text) << r.x;
   }
 }
 
 TEST_F(EngineTest, WriteTapeLineCutsTheMark) {
-  F->WriteTapeLine("abc", 1);
-  F->WriteTapeLine("", 2);
-  EXPECT_EQ(Written(), (std::vector<std::string>{"ab          1", "          2", ""}));
+  const TCalculator c;
+  EXPECT_EQ(FormatTapeLine("abc", c.FormatTapeNumber(1)), "ab          1");
+  EXPECT_EQ(FormatTapeLine("", c.FormatTapeNumber(2)), "          2");
 }
 
 TEST_F(EngineTest, IsFunctionKeyAndIsOneOf) {
@@ -448,7 +530,7 @@ namespace {
 // and the pending operator as they were.
 TEST_F(EngineTest, FaultsLoseNoFinishedLine) {
   Play("2000000000+==");
-  EXPECT_EQ(F->FOperator, ' ');
+  EXPECT_EQ(Calc().FOperator, ' ');
   Play("5=");
   const auto tape = Tape();
   ASSERT_GE(tape.size(), 3u);

@@ -99,6 +99,12 @@ TEST(KeyInvariantsDecoder, NumbersOfAnyLength) {
 }
 
 // Damage done to the running program after one token must be reported.
+void Poke(TLaskinForm& f, const std::function<void(TCalculator&)>& change) {
+  TCalculator c = f.Calculator();
+  change(c);
+  f.SetCalculator(c);
+}
+
 void PutLine(TLaskinForm& f, int fromEnd, const std::string& line) {
   f.ListBox->Items.Put(f.ListBox->Items.Count() - fromEnd, line);
 }
@@ -117,14 +123,15 @@ TEST(KeyInvariantsChecker, NoticesDamage) {
        "inf or nan"},
       {"bad entry", "5+3", 2, [](TLaskinForm& f, auto&) { f.Edit->SetText("3.1.4"); },
        "entry is not a number"},
-      {"NaN register", "5+", 1, [](TLaskinForm& f, auto&) { f.FSum = std::nan(""); },
+      {"NaN register", "5+", 1,
+       [](TLaskinForm& f, auto&) { Poke(f, [](TCalculator& c) { c.FSum = std::nan(""); }); },
        "infinity or NaN"},
       {"no current line", "5+3", 1, [](TLaskinForm& f, auto&) { PutLine(f, 1, "x"); },
        "current line"},
       {"stale operator", "5+", 1, [](TLaskinForm& f, auto&) { PutLine(f, 1, "-"); },
        "pending operator"},
-      {"escape keeps a sum", "5+3{Esc}", 3, [](TLaskinForm& f, auto&) { f.FSum = 5; },
-       "Escape left"},
+      {"escape keeps a sum", "5+3{Esc}", 3,
+       [](TLaskinForm& f, auto&) { Poke(f, [](TCalculator& c) { c.FSum = 5; }); }, "Escape left"},
       {"wrong number", "5+", 1, [](TLaskinForm& f, auto&) { PutLine(f, 2, "           6"); },
        "number no register holds"},
       {"wrong sum", "5+3=", 3, [](TLaskinForm& f, auto&) { PutLine(f, 2, "=          9"); },
@@ -132,16 +139,20 @@ TEST(KeyInvariantsChecker, NoticesDamage) {
       {"lost line", "5+3+", 3, [](TLaskinForm& f, auto&) { f.ListBox->Items.Delete(1); },
        "line was lost"},
       {"total mark", "5+", 1,
-       [](TLaskinForm& f, auto&) { f.SummaEdit->SetText("~ " + f.FormatTapeNumber(f.FProduct)); },
+       [](TLaskinForm& f, auto&) {
+         f.SummaEdit->SetText("~ " + f.Calculator().FormatTapeNumber(f.Calculator().FProduct));
+       },
        "mark"},
       {"total of nothing", "5+", 1,
        [](TLaskinForm& f, auto&) { f.SummaEdit->SetText("          7"); },
        "total line shows no register"},
       {"fault changes entry", "0I", 1, [](TLaskinForm& f, auto&) { f.Edit->SetText(""); },
        "fault changed the entry"},
-      {"fault changes operator", "5+0I", 3, [](TLaskinForm& f, auto&) { f.FOperator = '*'; },
+      {"fault changes operator", "5+0I", 3,
+       [](TLaskinForm& f, auto&) { Poke(f, [](TCalculator& c) { c.FOperator = '*'; }); },
        "fault changed FOperator"},
-      {"fault leaves a sum", "5+0I", 3, [](TLaskinForm& f, auto&) { f.FSum = 12345; },
+      {"fault leaves a sum", "5+0I", 3,
+       [](TLaskinForm& f, auto&) { Poke(f, [](TCalculator& c) { c.FSum = 12345; }); },
        "sum the key never stored"},
       {"fault loses a line", "5+0I", 3,
        [](TLaskinForm& f, auto&) { f.ListBox->Items.Delete(f.ListBox->Items.Count() - 3); },
@@ -150,7 +161,8 @@ TEST(KeyInvariantsChecker, NoticesDamage) {
       // putting the result line back shows the number twice.
       {"fault keeps a replaced line", "9EE", 2,
        [](TLaskinForm& f, auto&) {
-         f.ListBox->Items.Insert(2, "  " + f.FormatTapeNumber(f.FLastOperand));
+         f.ListBox->Items.Insert(
+             2, "  " + f.Calculator().FormatTapeNumber(f.Calculator().FLastOperand));
        },
        "a fault left a line it replaced"},
       {"fault changes the tape", "3000000000+", 10,

@@ -748,6 +748,22 @@ TEST_F(ReplayExecutableTest, HelpListsTheTokens) {
   EXPECT_EQ(p.rc, 0);
   for (const char* token : {"{export:PATH}", "{clip:TEXT}", "{click:NAME}", "{answer:cancel}"})
     EXPECT_NE(p.out.find(token), std::string::npos) << token;
+  // Every key of the window, as a script writes it, and the script reads it back.
+  for (const TCommand& c : TLaskinForm::Commands()) {
+    for (int k : c.Keys) {
+      if (k == 0) continue;
+      const std::string token = replay::KeyToken(k);
+      EXPECT_NE(p.out.find(token + ' '), std::string::npos) << token;
+      std::vector<replay::Token> tokens;
+      replay::ParseError error;
+      ASSERT_TRUE(replay::ParseScript(token, tokens, error)) << token;
+      ASSERT_EQ(tokens.size(), 1u);
+      const int shift = ((tokens[0].shift & ssShift) ? scShift : 0) |
+                        ((tokens[0].shift & ssCtrl) ? scCtrl : 0) |
+                        ((tokens[0].shift & ssAlt) ? scAlt : 0);
+      EXPECT_EQ(tokens[0].key | shift, k) << token;
+    }
+  }
 }
 
 TEST_F(ReplayExecutableTest, KeepsItsFilesInTheGivenFolder) {

@@ -1,5 +1,8 @@
 // Keys with modifiers, and the popup menu.
+#include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 
 #include "AppFixture.h"
 
@@ -50,8 +53,8 @@ class ShortcutsTest : public AppFixture {
   // A state in which every command shows: a total, a clipboard, a selected
   // tape line, font size 12, the focus on the entry line.
   void Prepare() {
-    F->SummaEdit->SetText("      7");
-    F->Edit->SetText("");
+    SetTotal("      7");
+    SetEntry("");
     backend.clipboard = "4";
     F->UserResize(175, 231);
     F->SetFontSize(12);
@@ -223,6 +226,68 @@ TEST_F(ShortcutsTest, ArrowKeysMoveToTheTapeAndTypingComesBack) {
   Type("5");
   EXPECT_EQ(F->ActiveControl(), F->Edit);
   EXPECT_EQ(Entry(), "5");
+}
+
+// A key the key-down handler takes, as the README's key table writes it.
+bool ReadmeKey(std::string text, int& code) {
+  code = 0;
+  for (const auto& [prefix, bit] :
+       {std::pair{"Ctrl+", scCtrl}, {"Shift+", scShift}, {"Alt+", scAlt}}) {
+    if (text.rfind(prefix, 0) != 0) continue;
+    code |= bit;
+    text.erase(0, std::string(prefix).size());
+  }
+  static const std::map<std::string, int> kNames = {{"Ins", VK_INSERT},
+                                                    {"Del", VK_DELETE},
+                                                    {"F1", VK_F1},
+                                                    {"F4", VK_F4},
+                                                    {"F10", VK_F10},
+                                                    {"Up", VK_UP},
+                                                    {"Down", VK_DOWN},
+                                                    {"PgUp", VK_PRIOR},
+                                                    {"PgDn", VK_NEXT},
+                                                    {"keypad `+`", VK_ADD},
+                                                    {"keypad `-`", VK_SUBTRACT}};
+  if (const auto it = kNames.find(text); it != kNames.end()) {
+    code |= it->second;
+    return true;
+  }
+  // A letter is a typed key unless a modifier comes with it.
+  if (text.size() == 1 && text[0] >= 'A' && text[0] <= 'Z' && code != 0) {
+    code |= text[0];
+    return true;
+  }
+  return false;
+}
+
+// The README's key table and the command table name the same keys, and no
+// key gives two commands.
+TEST(CommandTable, TheReadmeNamesItsKeys) {
+  std::ifstream in(ZQ_SOURCE_DIR "/README.md");
+  ASSERT_TRUE(in) << "README.md not found";
+  std::set<int> readme;
+  std::string line;
+  bool inSection = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("## ", 0) == 0) inSection = line == "## Using it";
+    if (!inSection || line.rfind("| ", 0) != 0) continue;
+    const std::string cell = line.substr(2, line.find(" |", 2) - 2);
+    std::stringstream entries(cell);
+    for (std::string entry; std::getline(entries, entry, ',');) {
+      while (!entry.empty() && entry.front() == ' ') entry.erase(0, 1);
+      int code = 0;
+      if (ReadmeKey(entry, code)) readme.insert(code);
+    }
+  }
+  std::set<int> table;
+  for (const TCommand& c : TLaskinForm::Commands()) {
+    for (int k : c.Keys) {
+      if (k == 0) continue;
+      EXPECT_TRUE(table.insert(k).second) << ShortCutToText(k) << " gives two commands";
+    }
+  }
+  EXPECT_FALSE(table.empty());
+  EXPECT_EQ(readme, table);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "AppFixture.h"
 #include "calc/TapeExport.h"
+#include "calc/TapeLine.h"
 #include "platform/Errors.h"
 
 namespace zq::test {
@@ -117,11 +118,11 @@ TEST(TapeExport, CsvSplitsEachLineAsTheCopyFromTheTapeDoes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    std::string mark, value;
-    ASSERT_EQ(SplitTapeLine(c.line, mark, value), c.number);
+    const TTapeLine line = ParseTapeLine(c.line);
+    ASSERT_EQ(line.HoldsNumber(), c.number);
     if (!c.number) continue;
-    EXPECT_EQ(mark, c.mark);
-    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(line.Mark, c.mark);
+    EXPECT_EQ(line.Number, c.value);
   }
 }
 

@@ -338,11 +338,11 @@ TEST_F(TapeTest, CopyFromTape) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(way.name) + ": " + c.line);
       SetTape({"x", c.line, ""}, 1);
-      F->Edit->SetText("99");
-      F->FPointTyped = !c.point;
+      SetEntry("99");
+      Change([&](TCalculator& calc) { calc.FPointTyped = !c.point; });
       way.run();
       EXPECT_EQ(Entry(), c.entry);
-      EXPECT_EQ(F->FPointTyped, c.point);
+      EXPECT_EQ(Calc().FPointTyped, c.point);
       EXPECT_EQ(Tape(), (Lines{"x", c.line, ""}));
     }
   }
@@ -353,8 +353,8 @@ TEST_F(TapeTest, CopyFromTapeWithoutASelectionDoesNothing) {
   for (const Way& way : CopyFromTapeWays()) {
     SCOPED_TRACE(way.name);
     SetTape({"+      5", ""}, -1);
-    F->Edit->SetText("12");
-    F->FPointTyped = false;
+    SetEntry("12");
+    Change([&](TCalculator& calc) { calc.FPointTyped = false; });
     way.run();
     EXPECT_EQ(Entry(), "12");
     EXPECT_TRUE(backend.boxes.empty());
@@ -415,8 +415,8 @@ TEST_F(TapeTest, CopyTotal) {
   for (const Way& way : CopyTotalWays()) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(way.name) + ": " + c.total);
-      F->SummaEdit->SetText(c.total);
-      F->Edit->SetText("4");
+      SetTotal(c.total);
+      SetEntry("4");
       backend.clipboard = "old";
       way.run();
       EXPECT_EQ(backend.clipboard, c.clipboard);
@@ -469,11 +469,11 @@ TEST_F(TapeTest, Paste) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(way.name) + ": " + c.clipboard);
       backend.clipboard = c.clipboard;
-      F->Edit->SetText("99");  // replaced, not extended
-      F->FPointTyped = !c.point;
+      SetEntry("99");  // replaced, not extended
+      Change([&](TCalculator& calc) { calc.FPointTyped = !c.point; });
       way.run();
       EXPECT_EQ(Entry(), c.entry);
-      EXPECT_EQ(F->FPointTyped, c.point);
+      EXPECT_EQ(Calc().FPointTyped, c.point);
       EXPECT_EQ(backend.clipboard, c.clipboard);
     }
   }
@@ -498,8 +498,8 @@ TEST_F(TapeTest, TheClipboardCannotBeOpened) {
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
     backend.boxes.clear();
-    F->Edit->SetText("4");
-    F->SummaEdit->SetText("      9");
+    SetEntry("4");
+    SetTotal("      9");
     way.run();
     ASSERT_EQ(backend.boxes.size(), 1u);
     EXPECT_EQ(backend.boxes[0].text, "Cannot open clipboard.");
@@ -514,7 +514,7 @@ TEST_F(TapeTest, ANumberTooLargeToFormat) {
     SCOPED_TRACE(text);
     backend.boxes.clear();
     backend.clipboard = text;
-    F->Edit->SetText("4");
+    SetEntry("4");
     Key('V', ssCtrl);
     ASSERT_EQ(backend.boxes.size(), 1u);
     EXPECT_EQ(backend.boxes[0].text, "Range check error.");
@@ -522,7 +522,7 @@ TEST_F(TapeTest, ANumberTooLargeToFormat) {
   }
 
   backend.boxes.clear();
-  F->SummaEdit->SetText("  -99999999999");
+  SetTotal("  -99999999999");
   backend.clipboard = "old";
   Key('C', ssCtrl);
   ASSERT_EQ(backend.boxes.size(), 1u);
@@ -536,14 +536,14 @@ TEST_F(TapeTest, ClearTape) {
   for (const Way& way : ClearWays()) {
     SCOPED_TRACE(way.name);
     Type("5+2");
-    F->FPointTyped = true;
+    Change([&](TCalculator& calc) { calc.FPointTyped = true; });
     way.run();
     EXPECT_EQ(Tape(), Lines{""});
     EXPECT_EQ(Entry(), "");
     EXPECT_EQ(Total(), "");
-    EXPECT_EQ(F->FSum, 0);
-    EXPECT_FALSE(F->FPointTyped);
-    EXPECT_EQ(F->FOperator, '+');
+    EXPECT_EQ(Calc().FSum, 0);
+    EXPECT_FALSE(Calc().FPointTyped);
+    EXPECT_EQ(Calc().FOperator, '+');
     Type("\x1b");  // Escape: the next round starts from nothing
   }
   EXPECT_TRUE(backend.boxes.empty());

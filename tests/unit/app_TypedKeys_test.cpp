@@ -32,7 +32,7 @@ TEST_F(TypedKeysTest, BuildTheEntry) {
     Type("\x1b");
     Type(r.keys);
     EXPECT_EQ(Entry(), r.entry);
-    EXPECT_EQ(F->FPointTyped, r.pointTyped);
+    EXPECT_EQ(Calc().FPointTyped, r.pointTyped);
   }
   EXPECT_TRUE(backend.boxes.empty());
 }
@@ -60,8 +60,8 @@ TEST_F(TypedKeysTest, IgnoredCharactersChangeNothing) {
     F->FormKeyPress(nullptr, k);
     EXPECT_EQ(Entry(), "3");
     EXPECT_EQ(Tape(), tape);
-    EXPECT_EQ(F->FSum, 5);
-    EXPECT_EQ(F->FOperator, '+');
+    EXPECT_EQ(Calc().FSum, 5);
+    EXPECT_EQ(Calc().FOperator, '+');
     EXPECT_TRUE(F->ListBox->Focused());
   }
 }
@@ -163,13 +163,13 @@ TEST_F(TypedKeysTest, ModeItemTogglesOnlyTheCheck) {
     EXPECT_EQ(F->MnNauhalaskin->Checked, expected);
     EXPECT_EQ(Tape(), tape);
     EXPECT_EQ(Entry(), "3");
-    EXPECT_EQ(F->FSum, 5);
-    EXPECT_EQ(F->FOperator, '+');
-    EXPECT_EQ(F->FLastKey, '+');
+    EXPECT_EQ(Calc().FSum, 5);
+    EXPECT_EQ(Calc().FOperator, '+');
+    EXPECT_EQ(Calc().FLastKey, '+');
   }
   // The next key follows the tape mode: "+" adds at once.
   Type("+");
-  EXPECT_EQ(F->FSum, 8);
+  EXPECT_EQ(Calc().FSum, 8);
   EXPECT_EQ(Tape().back(), "");
 }
 
@@ -177,7 +177,7 @@ TEST_F(TypedKeysTest, EscapeWithPendingOperator) {
   Type(
       "5+\x1b"
       "3=");
-  EXPECT_EQ(F->FSum, 3);
+  EXPECT_EQ(Calc().FSum, 3);
   EXPECT_EQ(Total(), "           3");
 }
 
@@ -186,10 +186,10 @@ TEST_F(TypedKeysTest, DigitsAndMarksDropAWaitingResult) {
     SCOPED_TRACE(key);
     Restart();
     Type("9r");
-    ASSERT_TRUE(F->FResultWaiting);
+    ASSERT_TRUE(Calc().FResultWaiting);
     Type(key);
-    EXPECT_FALSE(F->FResultWaiting);
-    EXPECT_EQ(F->FResultLine, -1);
+    EXPECT_FALSE(Calc().FResultWaiting);
+    EXPECT_EQ(Calc().FResultLine, -1);
   }
   // Backspace and ignored keys leave it waiting.
   for (const char* key : {"\b", ":"}) {
@@ -197,7 +197,7 @@ TEST_F(TypedKeysTest, DigitsAndMarksDropAWaitingResult) {
     Restart();
     Type("9r");
     Type(key);
-    EXPECT_TRUE(F->FResultWaiting);
+    EXPECT_TRUE(Calc().FResultWaiting);
   }
 }
 

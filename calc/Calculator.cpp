@@ -1,0 +1,114 @@
+// The step, the tape's edits, and the one rule for an event that faults.
+#include "calc/Calculator.h"
+
+#include <utility>
+
+#include "calc/CalcStep.h"
+
+namespace zq {
+
+TShown& TShownList::Append() {
+  return size_++ < kInPlace ? inPlace_[size_ - 1] : more_.emplace_back();
+}
+
+void TShownList::erase(size_t index) {
+  for (size_t i = index; i + 1 < size_; ++i) (*this)[i] = std::move((*this)[i + 1]);
+  --size_;
+  if (size_ >= kInPlace) more_.pop_back();
+}
+
+TStepResult Step(const TCalculator& value, const TCalcEvent& event) {
+  TStepResult result(value);
+  try {
+    TCalcStep(result).Run(event);
+  } catch (...) {
+    result.Fault = std::current_exception();
+    KeepOnFault(value, result);
+  }
+  return result;
+}
+
+void KeepOnFault(const TCalculator& before, TStepResult& result) {
+  TCalculator& v = result.Value;
+  // A line taken away to make room for one that never came comes back.
+  bool written = false;
+  for (size_t i = result.Shown.size(); i-- > 0;) {
+    const TShown::TKind kind = result.Shown[i].Kind;
+    if (kind == TShown::TKind::PutLine || kind == TShown::TKind::AddLine) {
+      written = true;
+    } else if (kind == TShown::TKind::DeleteLine && !written) {
+      result.Shown.erase(i);
+      ++v.TapeLines;
+      v.FResultLine = before.FResultLine;
+    }
+  }
+  v.Entry = before.Entry;
+  v.Total = before.Total;
+  v.FPointTyped = before.FPointTyped;
+  v.FOperator = before.FOperator;
+  v.FPrevOperator = before.FPrevOperator;
+  v.FLastKey = before.FLastKey;
+  v.FLastOperand = before.FLastOperand;
+  v.FResultWaiting = before.FResultWaiting;
+  v.FDecimals = before.FDecimals;
+  v.FTapeMode = before.FTapeMode;
+  result.Handled = false;
+  result.CopyToClipboard = false;
+  result.ClipboardText.clear();
+}
+
+void TCalcStep::Run(const TCalcEvent& e) {
+  switch (e.Command) {
+    case TCalcCommand::None: break;
+    case TCalcCommand::Key: KeyPress(e.Key); break;
+    case TCalcCommand::Operator: ProcessOperatorKey(e.Key); break;
+    case TCalcCommand::Decimals: v.SetDecimals(e.Number); break;
+    case TCalcCommand::ToggleMode: v.FTapeMode = !v.FTapeMode; break;
+    case TCalcCommand::SetMode: v.FTapeMode = e.Number == 1; break;
+    case TCalcCommand::CopyFromTape: CopyFromTape(e.Text); break;
+    case TCalcCommand::CopyTotal: CopyTotal(); break;
+    case TCalcCommand::Paste: Paste(e.Text); break;
+    case TCalcCommand::ClearTape: ClearTape(); break;
+    case TCalcCommand::Reset: ResetEngine(); break;
+  }
+}
+
+void TCalcStep::Record(TShown::TKind kind, int line, std::string&& text) {
+  TShown& shown = r_.Shown.Append();
+  shown.Kind = kind;
+  shown.Line = line;
+  shown.Text = std::move(text);
+}
+
+void TCalcStep::PutLine(int line, std::string&& text) {
+  Record(TShown::TKind::PutLine, line, std::move(text));
+}
+
+void TCalcStep::AddLine(std::string&& text) {
+  Record(TShown::TKind::AddLine, v.TapeLines, std::move(text));
+  ++v.TapeLines;
+}
+
+void TCalcStep::DeleteLine(int line) {
+  Record(TShown::TKind::DeleteLine, line, std::string());
+  --v.TapeLines;
+}
+
+void TCalcStep::PutCurrentLine(std::string&& text) {
+  // Only the last line changes hands: a long tape is never copied.
+  if (v.TapeLines == 0)
+    AddLine(std::move(text));
+  else
+    PutLine(v.TapeLines - 1, std::move(text));
+}
+
+void TCalcStep::ShowError(const std::string& text) {
+  Record(TShown::TKind::ErrorBox, 0, std::string(text));
+}
+
+void TCalcStep::ClearLines() {
+  Record(TShown::TKind::ClearTape, 0, std::string());
+  v.TapeLines = 0;
+}
+
+}  // namespace zq

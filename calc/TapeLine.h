@@ -1,0 +1,20 @@
+#pragma once
+// One line of the tape: a mark of one or two characters, a blank, and the
+// number right-aligned behind it. Written here and read back here only.
+#include <string>
+#include <string_view>
+
+namespace zq {
+
+struct TTapeLine {
+  std::string Mark;    // without the blanks that pad it to two columns
+  std::string Number;  // the first word after the mark's two columns, as written
+  // Number is a number as the tape writes it: a sign, digits, a point, digits.
+  bool HoldsNumber() const;
+};
+
+// The mark, cut to its first two characters, a blank and the number text.
+std::string FormatTapeLine(std::string_view mark, std::string_view number);
+TTapeLine ParseTapeLine(std::string_view line);
+
+}  // namespace zq
