@@ -2,10 +2,18 @@
 // The step at work: the engine's operations on the value of one event,
 // recording in order what the window must show. Only calc/ uses it.
 #include <string>
+#include <string_view>
 
 #include "calc/Calculator.h"
 
 namespace zq {
+
+// IsOneOf for the engine's own sets, which builds no string on a key's path.
+inline bool OneOf(char ch, std::string_view set) {
+  for (const char c : set)
+    if (c == ch) return true;
+  return false;
+}
 
 class TCalcStep {
  public:
@@ -16,7 +24,7 @@ class TCalcStep {
   void ResetEngine();
   void ProcessOperatorKey(char key);
   void ApplyOperation(char key, double x);
-  void WriteTapeLine(const std::string& mark, double x);
+  void WriteTapeLine(std::string_view mark, double x);
 
   // Typed keys (TypedKeys.cpp).
   void KeyPress(char key);

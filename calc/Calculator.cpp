@@ -1,6 +1,7 @@
 // The step, the tape's edits, and the one rule for an event that faults.
 #include "calc/Calculator.h"
 
+#include <new>
 #include <utility>
 
 #include "calc/CalcStep.h"
@@ -8,13 +9,47 @@
 namespace zq {
 
 TShown& TShownList::Append() {
-  return size_++ < kInPlace ? inPlace_[size_ - 1] : more_.emplace_back();
+  if (size_ >= kInPlace) {
+    TShown& shown = more_.emplace_back();
+    ++size_;
+    return shown;
+  }
+  TShown* shown = new (&inPlace_[size_].shown) TShown();
+  ++size_;
+  return *shown;
 }
 
 void TShownList::erase(size_t index) {
   for (size_t i = index; i + 1 < size_; ++i) (*this)[i] = std::move((*this)[i + 1]);
   --size_;
-  if (size_ >= kInPlace) more_.pop_back();
+  if (size_ >= kInPlace)
+    more_.pop_back();
+  else
+    inPlace_[size_].shown.~TShown();
+}
+
+void TShownList::Clear() noexcept {
+  for (size_t i = 0; i < size_ && i < kInPlace; ++i) inPlace_[i].shown.~TShown();
+  if (size_ > kInPlace) more_.clear();
+  size_ = 0;
+}
+
+TShownList& TShownList::operator=(const TShownList& other) {
+  if (this == &other) return *this;
+  Clear();
+  for (const TShown& s : other) Append() = s;
+  return *this;
+}
+
+TShownList& TShownList::operator=(TShownList&& other) noexcept {
+  if (this == &other) return *this;
+  Clear();
+  for (size_t i = 0; i < other.size_ && i < kInPlace; ++i)
+    new (&inPlace_[i].shown) TShown(std::move(other.inPlace_[i].shown));
+  more_ = std::move(other.more_);
+  size_ = other.size_;
+  other.Clear();
+  return *this;
 }
 
 TStepResult Step(const TCalculator& value, const TCalcEvent& event) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zq {
@@ -92,14 +93,21 @@ struct TShown {
 // kept in place, so a key costs no allocation; more go to the heap.
 class TShownList {
  public:
+  TShownList() = default;
+  TShownList(const TShownList& other) { *this = other; }
+  TShownList(TShownList&& other) noexcept { *this = std::move(other); }
+  TShownList& operator=(const TShownList& other);
+  TShownList& operator=(TShownList&& other) noexcept;
+  ~TShownList() { Clear(); }
+
   // The next entry, to be filled in.
   TShown& Append();
   void erase(size_t index);
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  TShown& operator[](size_t i) { return i < kInPlace ? inPlace_[i] : more_[i - kInPlace]; }
+  TShown& operator[](size_t i) { return i < kInPlace ? inPlace_[i].shown : more_[i - kInPlace]; }
   const TShown& operator[](size_t i) const {
-    return i < kInPlace ? inPlace_[i] : more_[i - kInPlace];
+    return i < kInPlace ? inPlace_[i].shown : more_[i - kInPlace];
   }
 
   class const_iterator {
@@ -121,7 +129,15 @@ class TShownList {
 
  private:
   static constexpr size_t kInPlace = 6;
-  std::array<TShown, kInPlace> inPlace_;
+  // Room for the first entries, made only as they are appended: a step
+  // pays for what it shows.
+  union Slot {
+    Slot() {}
+    ~Slot() {}
+    TShown shown;
+  };
+  void Clear() noexcept;
+  std::array<Slot, kInPlace> inPlace_;
   std::vector<TShown> more_;
   size_t size_ = 0;
 };

@@ -12,7 +12,7 @@ namespace {
 
 const char* const kDivByZero = "Jako nollalla";
 
-std::string FunctionMark(char k) {
+const char* FunctionMark(char k) {
   switch (k) {
     case 'E': return "e";
     case 'I': return "1/";
@@ -49,10 +49,7 @@ double ApplyOperator(char op, double a, double b) {
   }
 }
 
-bool IsOneOf(char ch, const std::string& set) {
-  int32_t position = 0;
-  return FindOccurrence(position, std::string(1, ch), set, 1, 1, true);
-}
+bool IsOneOf(char ch, const std::string& set) { return OneOf(ch, set); }
 
 bool IsFunctionKey(char ch) {
   return ch == 'E' || ch == 'I' || ch == 'L' || ch == 'Q' || ch == 'R';
@@ -60,7 +57,12 @@ bool IsFunctionKey(char ch) {
 
 std::string TCalculator::FormatTapeNumber(double x) const {
   const int32_t d = FDecimals < 0 ? DecimalsNeeded(x) : FDecimals;
-  return PadText(FloatToText(10, d, x), ' ', -10);
+  // Padded to ten on the left, built in place rather than through copies.
+  const std::string number = FloatToText(10, d, x);
+  std::string out;
+  if (number.size() < 10) out.assign(10 - number.size(), ' ');
+  out += number;
+  return out;
 }
 
 void TCalculator::SetDecimals(int32_t d) { FDecimals = d; }
@@ -87,7 +89,7 @@ void TCalcStep::ResetEngine() {
   v.Entry.clear();
 }
 
-void TCalcStep::WriteTapeLine(const std::string& mark, double x) {
+void TCalcStep::WriteTapeLine(std::string_view mark, double x) {
   PutCurrentLine(FormatTapeLine(mark, v.FormatTapeNumber(x)));
   AddLine("");
 }
@@ -114,7 +116,7 @@ void TCalcStep::ApplyOperation(char key, double x) {
     v.FProductActive = true;
     x = r;
   } else if (tapeMode) {
-    const bool productOp = IsOneOf(op, "*/");
+    const bool productOp = OneOf(op, "*/");
     if (productOp) {
       if (op == '*') {
         v.FProduct = Mul(v.FProduct, x);
@@ -131,24 +133,24 @@ void TCalcStep::ApplyOperation(char key, double x) {
       v.FSum = Add(v.FSum, x);
     } else {
       v.FProduct = 0;
-      if (IsOneOf(key, "*/")) v.FProduct = x;
+      if (OneOf(key, "*/")) v.FProduct = x;
       if (key == '+') v.FSum = Add(v.FSum, x);
       if (key == '-') v.FSum = Sub(v.FSum, x);
     }
 
-    if (IsOneOf(key, "*/")) {
+    if (OneOf(key, "*/")) {
       v.FProductActive = true;
-      WriteTapeLine(productOp ? opMark : std::string(" "), x);
+      WriteTapeLine(productOp ? std::string_view(opMark) : std::string_view(" "), x);
       x = v.FProduct;
-    } else if (IsOneOf(key, "+-")) {
+    } else if (OneOf(key, "+-")) {
       v.FProductActive = false;
       if (productOp) {
         WriteTapeLine(opMark, x);
-        WriteTapeLine(std::string(1, key), v.FProduct);
+        WriteTapeLine(std::string_view(&key, 1), v.FProduct);
       } else {
-        WriteTapeLine(std::string(1, key), x);
+        WriteTapeLine(std::string_view(&key, 1), x);
       }
-    } else if (IsOneOf(key, "=")) {
+    } else if (OneOf(key, "=")) {
       if (productOp) {
         // The product stays the current value.
         WriteTapeLine(opMark, x);
@@ -174,19 +176,18 @@ void TCalcStep::ApplyOperation(char key, double x) {
     }
     // Once an operator has used it, a function result is no longer current.
     v.FProductActive = false;
-    if (IsOneOf(key, "+-*/")) {
+    if (OneOf(key, "+-*/")) {
       WriteTapeLine(opMark, x);
-    } else if (IsOneOf(key, "=")) {
+    } else if (OneOf(key, "=")) {
       WriteTapeLine(opMark, x);
       WriteTapeLine("=", v.FSum);
     }
   }
 
-  if (IsFunctionKey(key) || v.FProductActive) {
-    v.Total = "~ " + v.FormatTapeNumber(v.FProduct);
-  } else {
-    v.Total = "  " + v.FormatTapeNumber(v.FSum);
-  }
+  // The total line keeps its buffer from key to key.
+  const bool product = IsFunctionKey(key) || v.FProductActive;
+  v.Total.assign(product ? "~ " : "  ");
+  v.Total += v.FormatTapeNumber(product ? v.FProduct : v.FSum);
   v.FLastOperand = x;
   v.Entry.clear();
   v.FPointTyped = false;

@@ -6,13 +6,22 @@
 namespace zq {
 
 void TCalcStep::KeyPress(char key) {
-  const char c = UpperCaseText(std::string(1, key))[0];
+  // Typed keys are nearly always ASCII: no string for those.
+  char c = key;
+  if (c >= 'a' && c <= 'z')
+    c = static_cast<char>(c - 'a' + 'A');
+  else if (static_cast<unsigned char>(c) >= 0x80)
+    c = UpperCaseText(std::string(1, key))[0];
   r_.Typed = c;
   std::string& entry = v.Entry;
-  if (c == 8) {
+  // Digits first: most keys are.
+  if (c >= '0' && c <= '9') {
+    v.DropWaitingResult();
+    entry += c;
+  } else if (c == 8) {
     if (!entry.empty() && entry.back() == '.') v.FPointTyped = false;
     if (!entry.empty()) entry.pop_back();
-  } else if (c == 13 || IsOneOf(c, "*+-/=")) {
+  } else if (c == 13 || OneOf(c, "*+-/=")) {
     ProcessOperatorKey(c);
   } else if (c == 27) {
     entry.clear();
@@ -26,9 +35,6 @@ void TCalcStep::KeyPress(char key) {
     v.DropWaitingResult();
     if (!v.FPointTyped) entry += '.';
     v.FPointTyped = true;
-  } else if (c >= '0' && c <= '9') {
-    v.DropWaitingResult();
-    entry += c;
   } else if (IsFunctionKey(c)) {
     ProcessOperatorKey(c);
   } else {
