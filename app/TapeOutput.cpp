@@ -80,9 +80,14 @@ void TLaskinForm::ExportTape(const std::string& path, TTapeFormat format, bool f
     return;
   }
   const TTapeSpan span = TapeOutputLines(ListBox->Items, fromSelection ? ListBox->ItemIndex() : -1);
-  const std::string data = format == TTapeFormat::Text ? TapeAsText(ListBox->Items, span)
-                                                       : TapeAsCsv(ListBox->Items, span, format);
-  if (!files::WriteWholeFileAtomic(path, data)) throw EFCreateError(path);
+  // Written as it is made, through a new file that replaces the old only
+  // when whole.
+  files::AtomicWriter w(path);
+  const bool written = w.Open() &&
+                       PutTape(ListBox->Items, span, format,
+                               [&](std::string_view piece) { return w.Write(piece); }) &&
+                       w.Commit();
+  if (!written) throw EFCreateError(path);
 }
 
 }  // namespace zq
