@@ -34,7 +34,7 @@ void TLaskinForm::MnTulostaClick(TObject*) {
   const TTapeSpan span = TapeOutputLines(tape, -1);
   TPrintDialog d;
   d.Title = "Tulosta nauha";
-  for (int i = span.First; i < span.First + span.Count; ++i) d.Lines.Add(tape.Strings(i));
+  d.Lines = TStringsView(tape, span.First, span.Count);
   if (SelectionLeavesLines(tape, ListBox->ItemIndex())) d.SelectionStart = ListBox->ItemIndex();
   d.Font = ListBox->Font;
   d.HeaderLeft = Caption();
