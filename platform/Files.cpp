@@ -152,47 +152,9 @@ EntryKind KindOf(const std::string& path) {
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
   out.clear();
-  // Looked at before it is opened: opening a pipe waits for a writer, and
-  // opening a device may already do something.
-  if (KindOf(path) != EntryKind::RegularFile) return false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  // Read straight into the text: a long tape is not copied on its way in.
-  const size_t size = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
-  out.resize(size);
-  size_t got = 0;
-  auto fail = [&](int code) {
-    ::close(fd);
-    out.clear();
-    throw EInOutError(code);
-  };
-  while (got < size) {
-    const ssize_t r = ::read(fd, out.data() + got, size - got);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
-    }
-    if (r == 0) break;
-    got += static_cast<size_t>(r);
-  }
-  out.resize(got);
-  // What lies beyond: a file that grew while it was read.
-  char buf[1 << 16];
-  for (;;) {
-    const ssize_t r = ::read(fd, buf, sizeof buf);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
-    }
-    if (r == 0) break;
-    out.append(buf, static_cast<size_t>(r));
-  }
-  ::close(fd);
+  TBytes bytes;
+  if (!ReadWholeFile(path, bytes)) return false;
+  out.assign(bytes.Data(), bytes.Size());
   return true;
 }
 
