@@ -34,7 +34,7 @@ void TLaskinForm::MnTulostaClick(TObject*) {
   const TTapeSpan span = TapeOutputLines(tape, -1);
   TPrintDialog d;
   d.Title = "Tulosta nauha";
-  for (int i = span.First; i < span.First + span.Count; ++i) d.Lines.Add(tape.Strings(i));
+  d.Lines = TStringsView(tape, span.First, span.Count);
   if (SelectionLeavesLines(tape, ListBox->ItemIndex())) d.SelectionStart = ListBox->ItemIndex();
   d.Font = ListBox->Font;
   d.HeaderLeft = Caption();
@@ -80,9 +80,14 @@ void TLaskinForm::ExportTape(const std::string& path, TTapeFormat format, bool f
     return;
   }
   const TTapeSpan span = TapeOutputLines(ListBox->Items, fromSelection ? ListBox->ItemIndex() : -1);
-  const std::string data = format == TTapeFormat::Text ? TapeAsText(ListBox->Items, span)
-                                                       : TapeAsCsv(ListBox->Items, span, format);
-  if (!files::WriteWholeFileAtomic(path, data)) throw EFCreateError(path);
+  // Written as it is made, through a new file that replaces the old only
+  // when whole.
+  files::AtomicWriter w(path);
+  const bool written = w.Open() &&
+                       PutTape(ListBox->Items, span, format,
+                               [&](std::string_view piece) { return w.Write(piece); }) &&
+                       w.Commit();
+  if (!written) throw EFCreateError(path);
 }
 
 }  // namespace zq

@@ -1,12 +1,14 @@
 // What a typed key costs in the desktop program's real window, with an empty
 // tape and with tapes of 1,000,000 and 10,000,000 lines: the Qt key event
 // through the form, and everything the event loop then does until it is idle
-// (layout, painting); the first key after the start, and keys after many.
+// (layout, painting); the first key after the start, and keys after many;
+// Ctrl+P until the print dialog shows.
 // Qt's offscreen platform unless QT_QPA_PLATFORM names another.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QWidget>
 #include <fstream>
 #include <string>
@@ -41,11 +43,11 @@ class Program {
     session_.Start();
     form = session_.Form();
   }
-  void Key(Qt::Key key, const QString& text) {
+  void Key(Qt::Key key, const QString& text, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QWidget* w = QtBackend::WidgetOf(*form);
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
     QApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
     QApplication::sendEvent(w, &release);
   }
   TLaskinForm* form = nullptr;
@@ -89,6 +91,28 @@ void BM_QtFirstKey(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 2);
 }
 
+// Ctrl+P until the print dialog is on the screen, with an empty tape and
+// with 1,000,000 lines; its closing is not counted.
+void BM_QtPrintDialogShown(benchmark::State& state) {
+  Program p(static_cast<int>(state.range(0)));
+  QTimer poll;
+  poll.setInterval(0);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (w == nullptr || !w->isVisible()) return;
+    state.PauseTiming();
+    poll.stop();
+    w->close();
+  });
+  for (auto _ : state) {
+    poll.start();
+    p.Key(Qt::Key_P, QStringLiteral("\x10"), Qt::ControlModifier);
+    Settle();
+    state.ResumeTiming();
+  }
+  state.counters["tape lines"] = p.form->ListBox->Items.Count();
+}
+
 BENCHMARK(BM_QtKey)->Arg(0)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QtFirstKey)
     ->Arg(0)
@@ -96,6 +120,11 @@ BENCHMARK(BM_QtFirstKey)
     ->Arg(10000000)
     ->Iterations(5)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QtPrintDialogShown)
+    ->Arg(0)
+    ->Arg(1000000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zq

@@ -16,14 +16,23 @@ namespace {
 
 constexpr int kLongTape = 1000000;
 
+const TStrings& LongTape() {
+  static const TStrings tape = [] {
+    TStrings t;
+    for (int i = 0; i < kLongTape; ++i) {
+      const std::string number = std::to_string(i % 100000) + (i % 3 == 0 ? ".25" : "");
+      t.Add((i % 2 ? "+ " : "= ") + std::string(10 - number.size(), ' ') + number);
+    }
+    return t;
+  }();
+  return tape;
+}
+
 void LongDocument(TPrintDialog& doc) {
   doc.HeaderLeft = "ZQ-Vudavu";
   doc.HeaderMiddle = "22.12.2026 klo 9.30";
   doc.PageLabel = PageLabel;
-  for (int i = 0; i < kLongTape; ++i) {
-    const std::string number = std::to_string(i % 100000) + (i % 3 == 0 ? ".25" : "");
-    doc.Lines.Add((i % 2 ? "+ " : "= ") + std::string(10 - number.size(), ' ') + number);
-  }
+  doc.Lines = LongTape();
 }
 
 void PdfPrinter(QPrinter& printer, const std::string& path) {

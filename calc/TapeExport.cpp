@@ -18,25 +18,67 @@ void AppendUtf8(std::string& out, std::string_view line) {
   if (ascii)
     out += line;
   else
-    out += cp1252::ToUtf8(line);
+    cp1252::AppendUtf8(out, line);
 }
+
+constexpr size_t kPiece = size_t{1} << 16;
 
 bool IsBlank(std::string_view line) {
   return line.find_first_not_of(' ') == std::string_view::npos;
 }
 
-void AppendCsvField(std::string& out, const std::string& field, char separator) {
-  const char special[] = {separator, '"', '\r', '\n', '\0'};
-  if (field.find_first_of(special) == std::string::npos) {
-    out += field;
-    return;
+// The field in UTF-8, its decimal point a comma when asked; quoted when it
+// holds the separator, a quote or a line end.
+void AppendCsvField(std::string& out, std::string_view field, char separator, bool comma) {
+  const size_t from = out.size();
+  AppendUtf8(out, field);
+  if (comma) std::replace(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), '.', ',');
+  const std::string_view made(out.data() + from, out.size() - from);
+  bool plain = true;
+  for (char c : made) plain = plain && c != separator && c != '"' && c != '\r' && c != '\n';
+  if (plain) return;
+  std::string quoted = "\"";
+  for (char c : made) {
+    if (c == '"') quoted += '"';
+    quoted += c;
   }
-  out += '"';
-  for (char c : field) {
-    if (c == '"') out += '"';
-    out += c;
+  quoted += '"';
+  out.replace(from, std::string::npos, quoted);
+}
+
+bool PutText(const TStrings& tape, TTapeSpan span, const TTapePut& put) {
+  std::string piece;
+  piece.reserve(kPiece + 256);
+  for (int i = span.First; i < span.First + span.Count; ++i) {
+    AppendUtf8(piece, tape.View(i));
+    piece += '\n';
+    if (piece.size() >= kPiece) {
+      if (!put(piece)) return false;
+      piece.clear();
+    }
   }
-  out += '"';
+  return piece.empty() || put(piece);
+}
+
+bool PutCsv(const TStrings& tape, TTapeSpan span, TTapeFormat format, const TTapePut& put) {
+  const bool semicolon = format == TTapeFormat::CsvSemicolon;
+  const char separator = semicolon ? ';' : ',';
+  std::string piece;
+  piece.reserve(kPiece + 256);
+  piece = semicolon ? "merkki;luku\r\n" : "merkki,luku\r\n";
+  for (int i = span.First; i < span.First + span.Count; ++i) {
+    const TTapeLineView line = ViewTapeLine(tape.View(i));
+    if (!line.HoldsNumber()) continue;
+    AppendCsvField(piece, line.Mark, separator, false);
+    piece += separator;
+    AppendCsvField(piece, line.Number, separator, semicolon);
+    piece += "\r\n";
+    if (piece.size() >= kPiece) {
+      if (!put(piece)) return false;
+      piece.clear();
+    }
+  }
+  return piece.empty() || put(piece);
 }
 
 bool EndsWithNoCase(const std::string& s, const char* suffix) {
@@ -59,30 +101,26 @@ TTapeSpan TapeOutputLines(const TStrings& tape, int selected) {
   return {first, end - first};
 }
 
+bool PutTape(const TStrings& tape, TTapeSpan span, TTapeFormat format, const TTapePut& put) {
+  return format == TTapeFormat::Text ? PutText(tape, span, put) : PutCsv(tape, span, format, put);
+}
+
 std::string TapeAsText(const TStrings& tape, TTapeSpan span) {
   std::string out;
-  out.reserve(static_cast<size_t>(span.Count) * 16);
-  for (int i = span.First; i < span.First + span.Count; ++i) {
-    AppendUtf8(out, tape.View(i));
-    out += '\n';
-  }
+  PutText(tape, span, [&](std::string_view piece) {
+    out += piece;
+    return true;
+  });
   return out;
 }
 
 std::string TapeAsCsv(const TStrings& tape, TTapeSpan span, TTapeFormat format) {
-  const bool semicolon = format == TTapeFormat::CsvSemicolon;
-  const char separator = semicolon ? ';' : ',';
-  std::string out = semicolon ? "merkki;luku\r\n" : "merkki,luku\r\n";
-  out.reserve(static_cast<size_t>(span.Count) * 12 + out.size());
-  for (int i = span.First; i < span.First + span.Count; ++i) {
-    TTapeLine line = ParseTapeLine(tape.View(i));
-    if (!line.HoldsNumber()) continue;
-    if (semicolon) std::replace(line.Number.begin(), line.Number.end(), '.', ',');
-    AppendCsvField(out, cp1252::ToUtf8(line.Mark), separator);
-    out += separator;
-    AppendCsvField(out, line.Number, separator);
-    out += "\r\n";
-  }
+  std::string out;
+  PutCsv(tape, span, format == TTapeFormat::Text ? TTapeFormat::Csv : format,
+         [&](std::string_view piece) {
+           out += piece;
+           return true;
+         });
   return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The tape on paper and in files: which lines leave, their text and CSV
 // forms, and the texts of a printed page's header.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,12 @@ std::string TapeAsText(const TStrings& tape, TTapeSpan span);
 // every line that shows a number, without the padding; CR LF after each row.
 // CsvSemicolon: ";" between the fields and "," in the numbers.
 std::string TapeAsCsv(const TStrings& tape, TTapeSpan span, TTapeFormat format = TTapeFormat::Csv);
+
+// The same bytes made a piece at a time, so that a long tape is never held
+// twice: put gets pieces of some 64 KB in order and answers false to stop.
+// False when put did.
+using TTapePut = std::function<bool(std::string_view piece)>;
+bool PutTape(const TStrings& tape, TTapeSpan span, TTapeFormat format, const TTapePut& put);
 
 // ".csv" or ".txt" at the end of the name, in any case; otherwise fallback.
 // A ".csv" name keeps a CSV fallback's separators.

@@ -1,6 +1,6 @@
 #include "calc/TapeLine.h"
 
-#include "lib/TextUtil.h"
+#include <algorithm>
 
 namespace zq {
 
@@ -11,17 +11,30 @@ std::string FormatTapeLine(std::string_view mark, std::string_view number) {
   return line;
 }
 
-TTapeLine ParseTapeLine(std::string_view line) {
-  TTapeLine out;
-  const std::string text(line);
-  out.Number = WordOf(CopyFrom(text, 3), 1);
-  out.Mark = CopyText(text, 1, 2);
-  while (!out.Mark.empty() && out.Mark.back() == ' ') out.Mark.pop_back();
+TTapeLineView ViewTapeLine(std::string_view line) {
+  TTapeLineView out;
+  // The first word from the third character on, words parted as WordOf
+  // parts them.
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  size_t k = std::min<size_t>(2, line.size());
+  while (k < line.size() && blank(line[k])) ++k;
+  const size_t first = k;
+  while (k < line.size() && !blank(line[k])) ++k;
+  out.Number = line.substr(first, k - first);
+  out.Mark = line.substr(0, 2);
+  while (!out.Mark.empty() && out.Mark.back() == ' ') out.Mark.remove_suffix(1);
   return out;
 }
 
-bool TTapeLine::HoldsNumber() const {
-  const std::string& s = Number;
+TTapeLine ParseTapeLine(std::string_view line) {
+  const TTapeLineView v = ViewTapeLine(line);
+  return {std::string(v.Mark), std::string(v.Number)};
+}
+
+bool TTapeLine::HoldsNumber() const { return TTapeLineView{Mark, Number}.HoldsNumber(); }
+
+bool TTapeLineView::HoldsNumber() const {
+  const std::string_view s = Number;
   size_t i = s.size() > 1 && s[0] == '-' ? 1 : 0;
   bool digits = false, point = false;
   for (; i < s.size(); ++i) {

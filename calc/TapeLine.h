@@ -13,6 +13,14 @@ struct TTapeLine {
   bool HoldsNumber() const;
 };
 
+// The same parts as views into the line, for reading many lines.
+struct TTapeLineView {
+  std::string_view Mark;
+  std::string_view Number;
+  bool HoldsNumber() const;
+};
+TTapeLineView ViewTapeLine(std::string_view line);
+
 // The mark, cut to its first two characters, a blank and the number text.
 std::string FormatTapeLine(std::string_view mark, std::string_view number);
 TTapeLine ParseTapeLine(std::string_view line);

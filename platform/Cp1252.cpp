@@ -41,8 +41,12 @@ int Nearest(char32_t cp) {
 std::string ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (unsigned char b : bytes) utf8::Append(out, ToUnicode(b));
+  AppendUtf8(out, bytes);
   return out;
+}
+
+void AppendUtf8(std::string& out, std::string_view bytes) {
+  for (unsigned char b : bytes) utf8::Append(out, ToUnicode(b));
 }
 
 std::string FromUtf8(std::string_view s) {

@@ -16,6 +16,7 @@ int FromUnicode(char32_t cp);
 int Nearest(char32_t cp);
 
 std::string ToUtf8(std::string_view bytes);
+void AppendUtf8(std::string& out, std::string_view bytes);
 // Text from outside the program: each character becomes its Nearest byte,
 // and a character with none, or a byte that is not UTF-8, becomes "?". So
 // nothing vanishes and no two pieces of text run together.

@@ -38,8 +38,10 @@ class TSaveDialog {
 class TPrintDialog {
  public:
   std::string Title;  // the dialog's caption and the print job's name
-  TStrings Lines;     // a copy: the document does not change while it prints
-  TFont Font;         // its name; printed at PointSize
+  // The lines to print, not copied: the dialog is modal, so they do not
+  // change while it runs and prints.
+  TStringsView Lines;
+  TFont Font;  // its name; printed at PointSize
   int PointSize = 10;
   std::string HeaderLeft, HeaderMiddle;
   // The header's right part for page page of pages (from 1).

@@ -62,6 +62,7 @@ void TStrings::Changed(int index) {
 }
 
 void TStrings::Put(int index, const std::string& s) {
+  ++version_;
   if (index < 0 || index >= Count()) throw EListError(index);
   Changed(index);
   Span& sp = spans_[static_cast<size_t>(index)];
@@ -72,6 +73,7 @@ void TStrings::Put(int index, const std::string& s) {
 }
 
 int TStrings::Add(const std::string& s) {
+  ++version_;
   spans_.push_back(Store(s));
   const int index = Count() - 1;
   if (listener_) listener_->Inserted(index, 1);
@@ -79,6 +81,7 @@ int TStrings::Add(const std::string& s) {
 }
 
 void TStrings::Insert(int index, const std::string& s) {
+  ++version_;
   if (index < 0 || index > Count()) throw EListError(index);
   Changed(index);
   const Span sp = Store(s);
@@ -87,6 +90,7 @@ void TStrings::Insert(int index, const std::string& s) {
 }
 
 void TStrings::Delete(int index) {
+  ++version_;
   if (index < 0 || index >= Count()) throw EListError(index);
   Changed(index);
   Release(spans_[static_cast<size_t>(index)]);
@@ -96,6 +100,7 @@ void TStrings::Delete(int index) {
 }
 
 void TStrings::Clear() {
+  ++version_;
   Changed(0);
   base_ = files::TBytes();
   buf_.clear();
@@ -105,6 +110,7 @@ void TStrings::Clear() {
 }
 
 void TStrings::Assign(const std::vector<std::string>& lines) {
+  ++version_;
   Changed(0);
   base_ = files::TBytes();
   buf_.clear();
@@ -116,6 +122,32 @@ void TStrings::Assign(const std::vector<std::string>& lines) {
   spans_.reserve(lines.size());
   for (const std::string& line : lines) spans_.push_back(Store(line));
   if (listener_) listener_->Reset();
+}
+
+TStringsView::TStringsView(const TStrings& lines, int first, int count)
+    : lines_(&lines), version_(lines.Version()) {
+  first_ = std::clamp(first, 0, lines.Count());
+  count_ = std::clamp(count, 0, lines.Count() - first_);
+}
+
+std::string_view TStringsView::View(int index) const {
+  if (index < 0 || index >= count_ || lines_->Version() != version_) throw EListError(index);
+  return lines_->View(first_ + index);
+}
+
+TStringsView TStringsView::From(int index) const {
+  TStringsView v = *this;
+  const int skip = std::clamp(index, 0, count_);
+  v.first_ += skip;
+  v.count_ -= skip;
+  return v;
+}
+
+std::vector<std::string> TStringsView::Lines() const {
+  std::vector<std::string> out;
+  out.reserve(static_cast<size_t>(count_));
+  for (int i = 0; i < count_; ++i) out.emplace_back(View(i));
+  return out;
 }
 
 std::vector<std::string> TStrings::Lines() const {
@@ -236,6 +268,7 @@ bool TStrings::SetText(std::string text) {
 }
 
 bool TStrings::Index(files::TBytes text) {
+  ++version_;
   const size_t n = text.Size();
   // Every line end a CR LF, none missing at the end: as a save writes it.
   bool asWritten = true;

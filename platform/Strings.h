@@ -70,6 +70,8 @@ class TStrings {
   bool SetText(std::string text);
 
   void SetListener(TStringsListener* l) { listener_ = l; }
+  // Counts the changes: a view of the lines knows when it is out of date.
+  uint64_t Version() const { return version_; }
 
  private:
   // The lines live side by side in one buffer, so a long tape is one
@@ -111,6 +113,29 @@ class TStrings {
   mutable DiskCopy disk_;
   mutable int same_ = 0;
   TStringsListener* listener_ = nullptr;
+  uint64_t version_ = 0;
+};
+
+// Some lines of a list, side by side, without a copy. Valid while the list
+// is unchanged: once it changes, reading the view raises EListError rather
+// than read what the lines were.
+class TStringsView {
+ public:
+  TStringsView() = default;
+  TStringsView(const TStrings& lines) : TStringsView(lines, 0, lines.Count()) {}  // NOLINT
+  // The lines first..first+count-1, cut to those the list has.
+  TStringsView(const TStrings& lines, int first, int count);
+  int Count() const { return count_; }
+  std::string_view View(int index) const;  // EListError outside 0..Count-1
+  // The lines from index on.
+  TStringsView From(int index) const;
+  std::vector<std::string> Lines() const;
+
+ private:
+  const TStrings* lines_ = nullptr;
+  int first_ = 0;
+  int count_ = 0;
+  uint64_t version_ = 0;
 };
 
 }  // namespace zq

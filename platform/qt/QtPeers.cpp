@@ -14,7 +14,9 @@
 #include <QToolTip>
 #include <QWindow>
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <map>
 
 #include "platform/qt/QtAccess.h"
@@ -428,7 +430,8 @@ void ListWidget::Apply(TProp prop) {
       selectedShown_ = SelectedRow();
       break;
     case TProp::TopIndex:
-      if (!reportingTop_) Sync();
+      // The scroll paints what it brings into view.
+      if (!reportingTop_) Sync(false);
       break;
     case TProp::ItemHeight:
       if (!reportingHeight_) designHeight_ = list_.ItemHeight();
@@ -477,25 +480,38 @@ int ListWidget::RowAt(QPoint p) const {
   return row < count_ ? row : -1;
 }
 
-// Every change of the lines: the scroll range and a repaint, nothing that
-// depends on the number of lines.
+// Every change of the lines: the scroll range and a repaint of the rows
+// from the change on, nothing that depends on the number of lines.
 void ListWidget::Inserted(int index, int count) {
   if (count <= 0) return;
   count_ += count;
-  Sync();
+  Sync(false);
+  RepaintFrom(index);
   if (access_) access_->Inserted(index, count);
 }
 
 void ListWidget::Removed(int index, int count) {
   if (count <= 0) return;
   count_ = std::max(0, count_ - count);
-  Sync();
+  Sync(false);
+  RepaintFrom(index);
   if (access_) access_->Removed(index, count);
+}
+
+void ListWidget::RepaintFrom(int index) { UpdateRows(index, INT_MAX); }
+
+void ListWidget::UpdateRows(int first, int last) {
+  const int64_t top = int64_t{first - TopRow()} * rowHeight_;
+  const int64_t bottom = last == INT_MAX ? INT64_MAX : int64_t{last - TopRow() + 1} * rowHeight_;
+  const int h = viewport()->height();
+  const int y0 = static_cast<int>(std::clamp<int64_t>(top, 0, h));
+  const int y1 = static_cast<int>(std::clamp<int64_t>(bottom, 0, h));
+  if (y1 > y0) viewport()->update(0, y0, viewport()->width(), y1 - y0);
 }
 
 void ListWidget::Changed(int index) {
   if (index < 0 || index >= count_) return;
-  viewport()->update(RowRect(index));
+  UpdateRows(index, index);
   if (access_) access_->Changed(index);
 }
 
@@ -505,7 +521,7 @@ void ListWidget::Reset() {
   if (access_) access_->Reset();
 }
 
-void ListWidget::Sync() {
+void ListWidget::Sync(bool repaint) {
   const int rows = std::max(1, FullRows());
   const int maxTop = std::max(0, count_ - rows);
   QScrollBar* bar = verticalScrollBar();
@@ -515,7 +531,7 @@ void ListWidget::Sync() {
   bar->setSingleStep(1);
   bar->setValue(std::clamp(list_.TopIndex(), 0, maxTop));
   syncing_ = false;
-  viewport()->update();
+  if (repaint) viewport()->update();
   // Near the end the list cannot scroll as far as asked; the list box then
   // learns the top line it really shows, as a desktop list box reports it.
   // Only once shown: until then the size is not the final one.
@@ -603,8 +619,14 @@ void ListWidget::focusOutEvent(QFocusEvent* e) {
   viewport()->update();
 }
 
-void ListWidget::scrollContentsBy(int, int) {
-  viewport()->update();
+void ListWidget::scrollContentsBy(int, int dy) {
+  // The rows still in view move as they are, with their pending repaints;
+  // only those scrolled in are painted. The focus frame stays on the top
+  // row, so then all are.
+  if (hasFocus() || std::abs(dy) >= FullRows())
+    viewport()->update();
+  else
+    viewport()->scroll(0, dy * rowHeight_);
   // The user scrolled: the list box's top line follows quietly.
   if (!syncing_ && !ApplyGuard::Active() && TopRow() != list_.TopIndex()) ReportTop(TopRow());
 }

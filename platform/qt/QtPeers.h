@@ -166,7 +166,9 @@ class ListWidget : public QAbstractScrollArea, public Peer, public TStringsListe
   void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
-  void Sync();
+  void Sync(bool repaint = true);
+  void RepaintFrom(int index);  // the rows from this line on, as far as in view
+  void UpdateRows(int first, int last);
   void ReportTop(int top);
   void ApplyRowHeight();
   TListBox& list_;

@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QToolTip>
@@ -566,6 +567,29 @@ TEST_F(QtAppLongTape, OpensAtItsEndAndTakesKeys) {
   EXPECT_EQ(Tape()->verticalScrollBar()->maximum(), F->ListBox->TopIndex());
   Type("2+3=");
   lastShown(F->ListBox->Items.Count() - 1);
+}
+
+// What the window holds of the tape after keys that scroll it, rewrite its
+// current line and add lines is what painting it afresh gives: the rows a
+// scroll moves along are never stale, and the rows it brings in are drawn.
+TEST_F(QtAppLongTape, TheScrolledTapeOnScreenIsTheTapeAsPainted) {
+  auto onScreen = [&] {
+    QWidget* vp = Tape()->viewport();
+    const QPoint at = vp->mapTo(Window(), QPoint());
+    return Window()
+        ->screen()
+        ->grabWindow(Window()->winId(), at.x(), at.y(), vp->width(), vp->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  };
+  auto painted = [&] {
+    return Tape()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  ASSERT_FALSE(onScreen().isNull());
+  for (const char* keys : {"1", "+", "2*3", "=", "45", "-", "6/", "7=", "8+9+"}) {
+    Type(QString::fromLatin1(keys));
+    EXPECT_EQ(onScreen(), painted()) << keys;
+  }
 }
 
 TEST_F(QtAppLongTape, TheWheelScrollsTheTapeQuietly) {

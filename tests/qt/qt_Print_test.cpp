@@ -14,6 +14,7 @@
 #include <QProgressDialog>
 #include <QRadioButton>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -78,18 +79,23 @@ class QtPrint : public ::testing::Test {
   }
   std::string Pdf() const { return dir + "/nauha.pdf"; }
 
-  static void Document(TPrintDialog& doc, int lines) {
+  // The lines a document prints, kept here as the tape keeps them.
+  std::deque<TStrings> documents;
+  TStrings& Document(TPrintDialog& doc, int lines) {
     doc.Title = "Tulosta nauha";
     doc.HeaderLeft = "ZQ-Vudavu";
     doc.HeaderMiddle = "22.12.2026 klo 9.30";
     doc.PageLabel = PageLabel;
     doc.ProgressText = "Tulostetaan nauhaa...";
+    TStrings& text = documents.emplace_back();
     for (int i = 0; i < lines; ++i) {
       // Marks of one and two characters, no mark, decimals and none.
       static const char* const kMarks[] = {"+ ", "= ", "  ", "1/", "V\xAF"};
-      doc.Lines.Add(std::string(kMarks[i % 5]) + " " + std::string(i % 7 == 0 ? 3 : 6, ' ') +
-                    std::to_string(i) + (i % 3 == 0 ? ".25" : ""));
+      text.Add(std::string(kMarks[i % 5]) + " " + std::string(i % 7 == 0 ? 3 : 6, ' ') +
+               std::to_string(i) + (i % 3 == 0 ? ".25" : ""));
     }
+    doc.Lines = text;
+    return text;
   }
   void PdfPrinter(QPrinter& printer) const {
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -167,9 +173,10 @@ TEST_F(QtPrint, TheColumnsLineUp) {
   QPrinter printer(QPrinter::HighResolution);
   PdfPrinter(printer);
   TPrintDialog doc;
-  Document(doc, 0);
+  TStrings& text = Document(doc, 0);
   for (const char* line : {"           5", "+          3.25", "=          8.25", "1/         4"})
-    doc.Lines.Add(line);
+    text.Add(line);
+  doc.Lines = text;
   ASSERT_TRUE(qt::PrintPages(printer, doc, 0, 0, nullptr));
   // -layout keeps the columns: every number ends in the same column as on
   // the tape, the decimals after it.
@@ -218,9 +225,10 @@ TEST_F(QtPrint, ALineTooLongForThePageIsPrintedWholeInASmallerFont) {
   QPrinter printer(QPrinter::HighResolution);
   PdfPrinter(printer);
   TPrintDialog doc;
-  Document(doc, 0);
+  TStrings& text = Document(doc, 0);
   const std::string longLine = "+ " + std::string(150, '7') + "9";
-  doc.Lines.Add(longLine);
+  text.Add(longLine);
+  doc.Lines = text;
   ASSERT_TRUE(qt::PrintPages(printer, doc, 0, 0, nullptr));
   const auto texts = PageTexts(1);
   ASSERT_EQ(texts[0].size(), 2u);

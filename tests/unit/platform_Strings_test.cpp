@@ -67,6 +67,48 @@ TEST(Strings, EmptyLinesSurviveTheBufferShrinking) {
   EXPECT_EQ(s.View(1), "");
 }
 
+// A view reads the list's own lines, cut to those it has, and refuses to
+// read once the list has changed under it (a long print over a tape that
+// was edited meanwhile would read freed bytes).
+TEST(Strings, AViewReadsTheLinesUntilTheListChanges) {
+  TStrings s;
+  s.SetText("+ 1\r\n= 2\r\nkolme\r\n\r\n");
+  const TStringsView all(s);
+  EXPECT_EQ(all.Lines(), (std::vector<std::string>{"+ 1", "= 2", "kolme", ""}));
+  const TStringsView middle(s, 1, 2);
+  EXPECT_EQ(middle.Lines(), (std::vector<std::string>{"= 2", "kolme"}));
+  EXPECT_EQ(middle.From(1).Lines(), std::vector<std::string>{"kolme"});
+  EXPECT_EQ(middle.From(5).Count(), 0);
+  EXPECT_EQ(TStringsView(s, 3, 10).Lines(), std::vector<std::string>{""});
+  EXPECT_EQ(TStringsView(s, 9, 1).Count(), 0);
+  EXPECT_EQ(TStringsView().Count(), 0);
+  EXPECT_THROW(middle.View(2), EListError);
+  EXPECT_THROW(middle.View(-1), EListError);
+  struct Change {
+    const char* name;
+    std::function<void(TStrings&)> apply;
+  };
+  const Change changes[] = {
+      {"Add", [](TStrings& l) { l.Add("x"); }},
+      {"Put", [](TStrings& l) { l.Put(0, "x"); }},
+      {"Insert", [](TStrings& l) { l.Insert(0, "x"); }},
+      {"Delete", [](TStrings& l) { l.Delete(0); }},
+      {"Clear", [](TStrings& l) { l.Clear(); }},
+      {"Assign", [](TStrings& l) { l.Assign({"x"}); }},
+      {"SetText", [](TStrings& l) { l.SetText("x\r\n"); }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    TStrings l;
+    l.Assign({"a", "b"});
+    const TStringsView v(l);
+    ASSERT_EQ(v.View(1), "b");
+    c.apply(l);
+    EXPECT_THROW(v.View(0), EListError);
+    EXPECT_EQ(TStringsView(l).Count(), l.Count());
+  }
+}
+
 // A model to compare with: random edits on both, many of them replacing
 // lines in the middle so that the buffer is packed again now and then.
 TEST(Strings, RandomEditsMatchAPlainList) {
