@@ -55,6 +55,7 @@ enum class TCalcCommand : uint8_t {
   Paste,         // Text: the clipboard's text
   ClearTape,
   Reset,  // ResetEngine
+  Resume,  // a new current line: the window is shown again
 };
 
 struct TCalcEvent {

@@ -1,0 +1,149 @@
+#pragma once
+// The journal: every event the calculator was given, with the tape they
+// wrote. A correction is an edit of the events and a replay from the last
+// snapshot before it; undo and redo are positions in the events. The tape
+// is rolled back by the lines the events changed, never copied whole, so a
+// change near the end of a long tape costs what lies after it.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "calc/Calculator.h"
+
+namespace zq {
+
+struct TJournalLine {
+  std::string Text;
+  // The event that wrote the line, times 8, plus which of its lines it is;
+  // -1 for a line older than the journal.
+  int64_t Writer = -1;
+  // For a line showing a number the user entered: the entry as it stood
+  // and the event that began it (the event that took it wrote the line).
+  std::string Entered;
+  int64_t EntryFrom = -1;
+
+  bool operator==(const TJournalLine&) const = default;
+};
+
+struct TJournalEvent {
+  TCalcEvent Event;
+  // The line an Ins copied, by its writer, so a replay copies the same line
+  // even when lines above it came or went.
+  int64_t CopiedWriter = -1;
+  uint32_t UndoFrom = 0;  // its first record in the undo records
+  bool Erred = false;     // it showed an error or faulted
+  bool TapeChanged = false;
+};
+
+// What a correction, removal, undo or redo did.
+struct TJournalEdit {
+  enum class TResult : uint8_t {
+    Done,
+    Nothing,     // nothing to undo or redo
+    NotEntered,  // the line holds no number the user entered
+    TooOld,      // the line is older than the journal
+    Faults,      // the corrected work would fault: nothing changed
+  };
+  TResult Result = TResult::Nothing;
+  // The box for a result other than Done and Nothing.
+  std::string Message;
+  // The first tape line that may differ from before; the lines above it are
+  // as they were.
+  int FirstLine = 0;
+};
+
+class TJournal {
+ public:
+  static constexpr size_t kSnapshotEvery = 64;
+  static constexpr size_t kDefaultLimit = 1000000;
+
+  // Starts over a value and its tape; nothing of that tape can be
+  // corrected. The oldest events go, with the lines they wrote, once there
+  // are more than limit of them.
+  void Start(const TCalculator& value, const std::vector<std::string>& tape,
+             size_t limit = kDefaultLimit);
+
+  const TCalculator& Value() const { return FValue; }
+  const std::vector<TJournalLine>& Lines() const { return FLines; }
+  std::vector<std::string> Tape() const;
+  size_t Events() const { return FEvents.size(); }
+  const TJournalEvent& Event(size_t i) const { return FEvents[i]; }
+  // The event number of FEvents[0]: grows as the oldest events go.
+  int64_t First() const { return FFirst; }
+
+  // A new event, as the window gives it (an Ins names its line in Number).
+  // Its step as the window shows it; a redo is no longer possible.
+  TStepResult Record(const TCalcEvent& event);
+
+  // Whether a line can be corrected or removed, and the box when it cannot.
+  TJournalEdit Check(int line) const;
+  // The number of an entered line as it was entered, all its digits.
+  std::string EnteredText(int line) const;
+  // The line's number becomes number, typed with the entry's rules.
+  TJournalEdit Correct(int line, const std::string& number);
+  // The line's number and the key that took it go, as if never typed.
+  TJournalEdit Remove(int line);
+  TJournalEdit Undo();
+  TJournalEdit Redo();
+  bool CanUndo() const { return !FUndoable.empty(); }
+  bool CanRedo() const { return !FRedoable.empty(); }
+
+ private:
+  struct TUndoRecord {
+    enum class TKind : uint8_t { Put, Add, Delete, Clear };
+    TKind Kind = TKind::Put;
+    int Line = 0;
+    TJournalLine Old;
+    std::vector<TJournalLine> Cleared;
+  };
+  struct TSnapshot {
+    TCalculator Value;
+    int64_t EntryFrom = -1;
+  };
+  // An undoable thing: a tape-changing event at At, or an edit that put
+  // NewSeg for OldSeg there.
+  struct TAction {
+    bool Edit = false;
+    size_t At = 0;
+    std::vector<TJournalEvent> OldSeg, NewSeg;
+    size_t SizeAfter = 0;  // the events just after the edit
+  };
+  struct TRedo {
+    TAction Action;
+    std::vector<TJournalEvent> After;  // what was typed after it
+  };
+  struct TFault {
+    bool Any = false;
+    int Line = 0;
+    std::string Message;
+  };
+
+  TStepResult Play(TJournalEvent event, TFault* fault, bool counterpartErred);
+  void ApplyShown(const std::vector<TShown>& shown, int64_t number, bool entered,
+                  const std::string& entry, int64_t entryFrom);
+  void Touch(int line);
+  int FindLine(int64_t writer) const;
+  // Back to just before event at: the events from there go into removed.
+  void RollBackTo(size_t at, std::vector<TJournalEvent>* removed);
+  // Puts newSeg for the oldLen events at at, and replays what follows. With
+  // check, a new fault undoes it all and is returned.
+  TFault Rewrite(size_t at, size_t oldLen, const std::vector<TJournalEvent>& newSeg, bool check,
+                 std::vector<TJournalEvent>* oldSeg);
+  TJournalEdit Change(int line, const std::string* number);
+  void Trim();
+
+  TCalculator FValue;
+  int64_t FEntryFrom = -1;
+  std::vector<TJournalLine> FLines;
+  std::vector<TJournalEvent> FEvents;
+  std::vector<TSnapshot> FSnapshots;
+  std::vector<TUndoRecord> FUndo;
+  std::vector<TAction> FUndoable;
+  std::vector<TRedo> FRedoable;
+  int64_t FFirst = 0;
+  size_t FLimit = kDefaultLimit;
+  int FLowest = 0;  // the lowest line an edit touched
+};
+
+}  // namespace zq
