@@ -19,9 +19,11 @@ namespace {
 const char* const kSection = "ZQ-Vudavu";
 const char* const kProgramName = "zq-vudavu";  // its shipped icon and the desktop's name for it
 
-constexpr int32_t kMaxFontSize = 400;
-// The smallest size the font keys give, for a stored size that shows nothing.
-constexpr int32_t kKeysMinFontSize = 10;
+// The layout's own outer size: the smallest window is never larger.
+constexpr int kLayoutWidth = 175, kLayoutHeight = 231;
+// A tape line with a one-character mark, and the total: the mark or two
+// blanks, a blank and the 10 characters of the number.
+const std::string kLineSample(12, '8');
 
 }  // namespace
 
@@ -37,8 +39,6 @@ std::span<const TCommand> TLaskinForm::Commands() {
       {&F::MnKopioi, nullptr, "MnKopioi", "K&opioi summa", kCtrlIns, {kCtrlIns, scCtrl | 'C'}, &F::MnKopioiClick, false, C::CopyTotal, 0},
       {&F::MnLiita, nullptr, "MnLiita", "L&iit\xE4", kShiftIns, {kShiftIns, scCtrl | 'V'}, &F::MnLiitaClick, false, C::Paste, 0},
       {&F::MnTyhjNauha, nullptr, "MnTyhjNauha", "&Tyhjenn\xE4 nauha", scCtrl | VK_DELETE, {scCtrl | VK_DELETE}, &F::MnTyhjNauhaClick, false, C::ClearTape, 0},
-      {&F::MnTulosta, nullptr, "MnTulosta", "T&ulosta nauha...", scCtrl | 'P', {scCtrl | 'P'}, &F::MnTulostaClick, false, C::None, 0},
-      {&F::MnTallenna, nullptr, "MnTallenna", "Ta&llenna nauha...", scCtrl | 'S', {scCtrl | 'S'}, &F::MnTallennaClick, false, C::None, 0},
       {&F::N3, nullptr, "N3", "-", 0, {}, nullptr, false, C::None, 0},
       // The function letters are typed keys: their labels run nothing here.
       {&F::MnNeliojuuri, nullptr, "MnNeliojuuri", "Neli\xF6juuri", 'R', {}, &F::MnNeliojuuriClick, false, C::Operator, 'R'},
@@ -56,6 +56,11 @@ std::span<const TCommand> TLaskinForm::Commands() {
       {&F::MnNauhalaskin, nullptr, "MnNauhalaskin", "&Nauhalaskin", 0, {}, &F::MnNauhalaskinClick, true, C::ToggleMode, 0},
       {&F::N1, nullptr, "N1", "-", 0, {}, nullptr, false, C::None, 0},
       {&F::MnTietoaohjelmasta, nullptr, "MnTietoaohjelmasta", "Tieto&a ohjelmasta", 0, {VK_F1}, &F::MnTietoaohjelmastaClick, false, C::None, 0},
+      // Printing and saving go last, behind a line of their own: every item
+      // above keeps its place, as users know it by heart.
+      {&F::N4, nullptr, "N4", "-", 0, {}, nullptr, false, C::None, 0},
+      {&F::MnTulosta, nullptr, "MnTulosta", "T&ulosta nauha...", scCtrl | 'P', {scCtrl | 'P'}, &F::MnTulostaClick, false, C::None, 0},
+      {&F::MnTallenna, nullptr, "MnTallenna", "Ta&llenna nauha...", scCtrl | 'S', {scCtrl | 'S'}, &F::MnTallennaClick, false, C::None, 0},
       // Keys without a menu item.
       {nullptr, nullptr, "FontLarger", nullptr, 0, {scCtrl | VK_ADD}, &F::FontLargerKey, false, C::None, 0},
       {nullptr, nullptr, "FontSmaller", nullptr, 0, {scCtrl | VK_SUBTRACT}, &F::FontSmallerKey, false, C::None, 0},
@@ -78,7 +83,7 @@ std::vector<std::string> TLaskinForm::MenuItemNames() {
 void TLaskinForm::CreateLayout() {
   Name = "LaskinForm";
   SetCaption(kSection);
-  SetBounds(75, 724, 175, 231);
+  SetBounds(75, 724, kLayoutWidth, kLayoutHeight);
   Color = clBtnFace;
   Font.Name = "Lucida Console";
   Font.Color = clWindowText;
@@ -188,15 +193,14 @@ void TLaskinForm::FormShow(TObject* sender) {
   LoadPlacement();
   int32_t size = 12;
   ReadIniInt(Caption(), "FontSize", 12, size, IniFileName);
-  // Any number may stand in the file. A small size is the user's own; none at
-  // all draws nothing, and a huge one cannot be laid out.
-  if (size < 1) size = kKeysMinFontSize;
-  size = std::min(size, kMaxFontSize);
+  // Kept as read, whatever it is, and so written back at close; a size
+  // beyond what can be drawn is drawn at the largest.
   SetFontSize(size);
   // The panel is laid out for the font of the create handler; a larger
   // font would have the entry cover the total's digits and the panel's
   // edge cut the entry's. Laid out as the font keys do it.
-  if (Panel->Height() < size * 7 / 2) LayOutPanel(size);
+  const int drawn = std::min(size, TFont::MaxDrawnSize);
+  if (Panel->Height() < drawn * 7 / 2) LayOutPanel(drawn);
   KeepMinimumSize();
   int32_t mode = 0;
   ReadIniInt(Caption(), "Nauhalaskin", 0, mode, IniFileName);
@@ -236,15 +240,13 @@ bool TLaskinForm::ConfirmExit() { return AskConfirm(Application->Title, "Suljeta
 void TLaskinForm::ChangeFontSize(int32_t value) {
   // 64 bits: a size read from the settings may be anything.
   const int64_t old = Font.Size();
-  // The smallest size follows the new font, not the old one.
-  SetMinClientSize(0, 0);
   int64_t size = std::llabs(value) < 2 ? old + value : value;
   if (size < 10) size = 10;
   if (size > INT32_MAX) size = INT32_MAX;
   SetFontSize(static_cast<int>(size));
   // The width scales with the font; there is no scale from a size of 0 or less.
   if (old > 0) SetWidth(static_cast<int>(size * Width() / old));
-  LayOutPanel(static_cast<int>(size));
+  LayOutPanel(static_cast<int>(std::min<int64_t>(size, TFont::MaxDrawnSize)));
   KeepMinimumSize();
 }
 
@@ -257,14 +259,15 @@ void TLaskinForm::LayOutPanel(int size) {
 }
 
 void TLaskinForm::KeepMinimumSize() {
-  // One tape line above the total and the entry, and a few digits wide; on
-  // a screen too small for that, the screen.
+  // A written tape line above the current one, the whole total and the
+  // entry, at the font drawn; never more than the layout's own size, nor
+  // (the platform sees to it) than the size the window has now.
+  const int width = std::max(Application->Backend().TextWidth(*ListBox, kLineSample),
+                             Application->Backend().TextWidth(*SummaEdit, kLineSample));
   const int line = std::max(ListBox->ItemHeight(), Font.PixelHeight());
-  const int width =
-      std::min(6 * Font.PixelHeight(), Screen->Width() - Frame().Left - Frame().Right);
-  const int height =
-      std::min(line + Panel->Height(), Screen->Height() - Frame().Top - Frame().Bottom);
-  SetMinClientSize(width, height);
+  const int height = 2 * line + Panel->Height();
+  SetMinClientSize(std::min(width, kLayoutWidth - Frame().Left - Frame().Right),
+                   std::min(height, kLayoutHeight - Frame().Top - Frame().Bottom));
 }
 
 void TLaskinForm::MnTietoaohjelmastaClick(TObject*) {

@@ -59,8 +59,6 @@ class TLaskinForm : public TZQTrayForm {
   TMenuItem* MnKopioi = nullptr;
   TMenuItem* MnLiita = nullptr;
   TMenuItem* MnTyhjNauha = nullptr;
-  TMenuItem* MnTulosta = nullptr;
-  TMenuItem* MnTallenna = nullptr;
   TMenuItem* N3 = nullptr;
   TMenuItem* MnNeliojuuri = nullptr;
   TMenuItem* MnPotenssi = nullptr;
@@ -77,6 +75,9 @@ class TLaskinForm : public TZQTrayForm {
   TMenuItem* MnNauhalaskin = nullptr;
   TMenuItem* N1 = nullptr;
   TMenuItem* MnTietoaohjelmasta = nullptr;
+  TMenuItem* N4 = nullptr;
+  TMenuItem* MnTulosta = nullptr;
+  TMenuItem* MnTallenna = nullptr;
 
   bool FCanClose = true;
 
@@ -174,7 +175,7 @@ class TLaskinForm : public TZQTrayForm {
 
   TCalculator FCalculator;
   void CreateLayout();
-  // The window never gets smaller than one tape line, the total and the entry.
+  // The user drags the window no smaller than a tape line, the total and the entry.
   void KeepMinimumSize();
   // The total above the entry, both as high as the font of this size needs.
   void LayOutPanel(int size);

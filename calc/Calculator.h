@@ -13,6 +13,11 @@ namespace zq {
 
 bool IsFunctionKey(char ch);
 bool IsOneOf(char ch, const std::string& set);
+// The engine's arithmetic in extended precision, rounded to a double as a
+// register takes it: a function letter's function of x, and a op b for
+// '+', '-', '*' and '/'. A fault is thrown.
+double ApplyFunction(char letter, double x);
+double ApplyOperator(char op, double a, double b);
 
 struct TCalculator {
   int32_t FDecimals = -1;

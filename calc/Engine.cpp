@@ -22,10 +22,16 @@ std::string FunctionMark(char k) {
   }
 }
 
-// Extended arithmetic, rounded to a double: a fault leaves the caller's
-// register as it was, since nothing is assigned.
-double ApplyFunction(char k, double x) {
-  switch (k) {
+double Add(double a, double b) { return fpu::ToDouble(fpu::Add(a, b)); }
+double Sub(double a, double b) { return fpu::ToDouble(fpu::Sub(a, b)); }
+double Mul(double a, double b) { return fpu::ToDouble(fpu::Mul(a, b)); }
+double Div(double a, double b) { return fpu::ToDouble(fpu::Div(a, b)); }
+
+}  // namespace
+
+// A fault leaves the caller's register as it was, since nothing is assigned.
+double ApplyFunction(char letter, double x) {
+  switch (letter) {
     case 'E': return fpu::ToDouble(fpu::Exp(x));
     case 'I': return fpu::ToDouble(fpu::Div(1.0L, x));
     case 'L': return fpu::ToDouble(fpu::Ln(x));
@@ -34,12 +40,14 @@ double ApplyFunction(char k, double x) {
   }
 }
 
-double Add(double a, double b) { return fpu::ToDouble(fpu::Add(a, b)); }
-double Sub(double a, double b) { return fpu::ToDouble(fpu::Sub(a, b)); }
-double Mul(double a, double b) { return fpu::ToDouble(fpu::Mul(a, b)); }
-double Div(double a, double b) { return fpu::ToDouble(fpu::Div(a, b)); }
-
-}  // namespace
+double ApplyOperator(char op, double a, double b) {
+  switch (op) {
+    case '+': return Add(a, b);
+    case '-': return Sub(a, b);
+    case '*': return Mul(a, b);
+    default: return Div(a, b);
+  }
+}
 
 bool IsOneOf(char ch, const std::string& set) {
   int32_t position = 0;

@@ -64,6 +64,7 @@ void TZQForm::FormCreate(TObject*) {
   FMaxElapsed = 0;
   ShowHint = true;
   if (!LoadPlacement()) FitOnScreen();
+  AwaitCheck();
 }
 
 void TZQForm::FormShow(TObject*) {}
@@ -71,6 +72,7 @@ void TZQForm::FormShow(TObject*) {}
 void TZQForm::FormActivate(TObject*) {
   const int left = Left(), top = Top();
   KeepOnScreen();
+  FAwaitingCheck = false;
   // Where the check moved the window is where it is: stored as such, so
   // that a return from the icon or a restart finds it there.
   if (Left() != left || Top() != top) SavePlacement();
@@ -115,6 +117,7 @@ bool TZQForm::LoadPlacement() {
   std::string text;
   const bool found = ReadIniString(Caption(), PlacementKey, "", text, FormsIniFileName);
   PlacementFromText(text);
+  AwaitCheck();
   return found;
 }
 
@@ -122,9 +125,10 @@ void TZQForm::SavePlacement() {
   SetCaption(FCaptionCopy);
   const std::string text = PlacementToText();
   if (WindowState() != TWindowState::wsNormal) return;
-  // A window the activation check is still to move has no placement of its
-  // own yet: stored, it would come back off the screen.
-  if (!OnScreen()) return;
+  // A placement the activation check is still to move is no place of the
+  // user's: stored, it would come back off the screen. Where the user put
+  // the window is stored as it is.
+  if (FAwaitingCheck && Left() == FPlacedLeft && Top() == FPlacedTop && !OnScreen()) return;
   WriteIniString(Caption(), PlacementKey, text, FormsIniFileName);
 }
 
@@ -135,6 +139,12 @@ bool TZQForm::OnScreen() const {
 void TZQForm::KeepOnScreen() {
   if (Left() > Screen->Width() - OnScreenMargin) SetLeft(Screen->Width() - Width() - 2);
   if (Top() > Screen->Height() - OnScreenMargin) SetTop(Screen->Height() - Height() - 2);
+}
+
+void TZQForm::AwaitCheck() {
+  FAwaitingCheck = true;
+  FPlacedLeft = Left();
+  FPlacedTop = Top();
 }
 
 void TZQForm::FitOnScreen() {

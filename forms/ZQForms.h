@@ -53,6 +53,12 @@ class TZQForm : public TForm {
   bool OnScreen() const;
   // At a first start: the layout's placement moved up to show whole.
   void FitOnScreen();
+
+ private:
+  // The placement the program applied, until the activation check has seen it.
+  void AwaitCheck();
+  bool FAwaitingCheck = false;
+  int FPlacedLeft = 0, FPlacedTop = 0;
 };
 
 inline constexpr uint32_t WM_TRAYICON = WM_USER + 1;

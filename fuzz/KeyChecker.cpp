@@ -32,7 +32,11 @@
 //   the fault; any other error box is a violation;
 // - Escape and clearing the tape change exactly what they should;
 // - whenever the tape is saved (deactivation, close, restart, the end) the
-//   file is the tape, byte for byte, and a restart brings the same tape back.
+//   file is the tape, byte for byte, and a restart brings the same tape back;
+// - the window shows exactly what the engine's own step gives for the event
+//   from the state before it (tape, entry, total line, the calculator), and
+//   that step takes away no finished line but the current one or a waiting
+//   result's.
 
 #include "fuzz/KeyChecker.h"
 
@@ -53,9 +57,9 @@
 #include "lib/NumText.h"
 #include "platform/Cp1252.h"
 #include "platform/Errors.h"
-#include "platform/Fpu.h"
 #include "platform/Utf8.h"
 #include "platform/headless/Headless.h"
+#include "replay/ValueRun.h"
 
 namespace zq::fuzzkeys {
 
@@ -352,13 +356,13 @@ namespace {
 
 struct Snapshot {
   bool running = false;
+  // What the window shows, and the calculator it shows.
   std::vector<std::string> tape;
   std::string total, entry;
-  double sum = 0, product = 0, lastOperand = 0;
-  char op = ' ', prevOp = ' ', lastKey = ' ';
-  bool productActive = false, pointTyped = false, tapeMode = false, resultWaiting = false;
-  int32_t decimals = -1;
-  int resultLine = -1;
+  bool tapeMode = false;
+  int selected = -1;
+  std::string clipboard;
+  TCalculator calc;
   const HeadlessBackend* backend = nullptr;
   size_t boxes = 0;
 };
@@ -416,32 +420,21 @@ bool IsFunctionMark(const std::string& m) {
 }
 
 // The function of each letter, as the engine computes it.
+// The engine's own arithmetic; false where it faults.
 bool Function(int which, double x, double& out) {
   try {
-    switch (which) {
-      case 0: out = fpu::ToDouble(fpu::Exp(x)); break;
-      case 1: out = fpu::ToDouble(fpu::Div(1.0L, x)); break;
-      case 2: out = fpu::ToDouble(fpu::Ln(x)); break;
-      case 3: out = fpu::ToDouble(fpu::Mul(x, x)); break;
-      default: out = fpu::ToDouble(fpu::Sqrt(x)); break;
-    }
+    out = ApplyFunction("EILQR"[which], x);
     return true;
   } catch (const EFault&) {
     return false;
   }
 }
 
+// A division by zero stores nothing: the engine shows its own box instead.
 bool Arith(char op, double a, double b, double& out) {
+  if (op == '/' && b == 0) return false;
   try {
-    switch (op) {
-      case '+': out = fpu::ToDouble(fpu::Add(a, b)); break;
-      case '-': out = fpu::ToDouble(fpu::Sub(a, b)); break;
-      case '*': out = fpu::ToDouble(fpu::Mul(a, b)); break;
-      default:
-        if (b == 0) return false;
-        out = fpu::ToDouble(fpu::Div(a, b));
-        break;
-    }
+    out = ApplyOperator(op, a, b);
     return true;
   } catch (const EFault&) {
     return false;
@@ -507,6 +500,7 @@ class Checker {
   std::string After(ReplaySession& s, const Token& t) {
     TLaskinForm* f = s.Form();
     if (!f) return "the main window is gone";
+    const TCalculator& c = f->Calculator();
     const std::vector<std::string>& tape = f->ListBox->Items.Lines();
     const bool running = s.Running();
     const Snapshot& b = prev_;
@@ -524,8 +518,7 @@ class Checker {
       }
     }
 
-    if (!std::isfinite(f->Calculator().FSum) || !std::isfinite(f->Calculator().FProduct) ||
-        !std::isfinite(f->Calculator().FLastOperand))
+    if (!std::isfinite(c.FSum) || !std::isfinite(c.FProduct) || !std::isfinite(c.FLastOperand))
       return "a register holds an infinity or NaN";
     const std::string total = f->SummaEdit->Text(), entry = f->Edit->Text();
     if (HasInfOrNan(total)) return "total line shows inf or nan: |" + total + "|";
@@ -535,7 +528,7 @@ class Checker {
       const TMenuItem* items[] = {f->MnLiukuva, f->MnN0, f->MnN1, f->MnN2, f->MnN3};
       int checked = 0;
       for (const TMenuItem* it : items) checked += it->Checked ? 1 : 0;
-      const int d = f->Calculator().FDecimals;
+      const int d = c.FDecimals;
       if (checked != 1 || d < -1 || d > 3 || !items[d + 1]->Checked)
         return "decimals menu does not show FDecimals";
     }
@@ -554,9 +547,8 @@ class Checker {
       expected.push_back("");
       if (tape != expected) return "the restart did not bring back the tape";
       if (!running) return "not running after the restart";
-      if (!total.empty() || !entry.empty() || f->Calculator().FSum != 0 ||
-          f->Calculator().FProduct != 0 || f->Calculator().FDecimals != -1 ||
-          f->Calculator().FOperator != ' ')
+      if (!total.empty() || !entry.empty() || c.FSum != 0 || c.FProduct != 0 || c.FDecimals != -1 ||
+          c.FOperator != ' ')
         return "the restart did not reset the engine";
       if (f->MnNauhalaskin->Checked != b.tapeMode) return "the restart changed the mode";
       Take(s, 0);
@@ -580,50 +572,49 @@ class Checker {
                        (t.kind == TokenKind::Click && t.text == "MnTyhjNauha");
     if (clear) {
       if (tape != std::vector<std::string>{""}) return "the cleared tape is not one empty line";
-      if (!entry.empty() || !total.empty() || f->Calculator().FSum != 0 ||
-          f->Calculator().FPointTyped)
+      if (!entry.empty() || !total.empty() || c.FSum != 0 || c.FPointTyped)
         return "clearing the tape left entry, total or sum";
-      if (!Same(f->Calculator().FProduct, b.product) || f->Calculator().FOperator != b.op ||
-          f->Calculator().FLastKey != b.lastKey ||
-          !Same(f->Calculator().FLastOperand, b.lastOperand) ||
-          f->Calculator().FProductActive != b.productActive)
+      if (!Same(c.FProduct, b.calc.FProduct) || c.FOperator != b.calc.FOperator ||
+          c.FLastKey != b.calc.FLastKey || !Same(c.FLastOperand, b.calc.FLastOperand) ||
+          c.FProductActive != b.calc.FProductActive)
         return "clearing the tape changed the engine";
       Take(s, 0);
       return {};
     }
 
     if (t.kind == TokenKind::Key && t.ch == 27) {
-      if (!entry.empty() || !total.empty() || f->Calculator().FSum != 0 ||
-          f->Calculator().FProduct != 0 || f->Calculator().FProductActive ||
-          f->Calculator().FPointTyped)
+      if (!entry.empty() || !total.empty() || c.FSum != 0 || c.FProduct != 0 || c.FProductActive ||
+          c.FPointTyped)
         return "Escape left entry, total line or registers";
-      if (f->Calculator().FOperator != b.op || f->Calculator().FLastKey != b.lastKey ||
-          !Same(f->Calculator().FLastOperand, b.lastOperand) || tape != b.tape)
+      if (c.FOperator != b.calc.FOperator || c.FLastKey != b.calc.FLastKey ||
+          !Same(c.FLastOperand, b.calc.FLastOperand) || tape != b.tape)
         return "Escape changed the pending operation or the tape";
     }
 
+    // What the engine's own step makes of this event, from the state before it.
+    replay::ValueRun step(b.calc, b.tape, b.selected, b.clipboard);
+    const bool stepped = step.Play(t);
+    int deleted = -1;
+    for (const TShown& shown : step.LastShown())
+      if (shown.Kind == TShown::TKind::DeleteLine) deleted = shown.Line;
+    // A step takes away only the current line or a waiting result's line.
+    if (deleted >= 0 && deleted != static_cast<int>(n) - 1 && deleted != b.calc.FResultLine)
+      return "the step took away a finished line";
+
     // Finished lines stay; only a function result line, or the line a
     // chained function takes its operand from, give way to the line that
-    // replaces them.
-    const bool function = IsFunctionToken(t) && b.entry.empty() && !b.resultWaiting &&
-                          b.lastKey != '=' && !b.tapeMode;
-    auto keeps = [&](int skipA, int skipB) {
+    // replaces them: the line above the current one, when that went.
+    const int replaced = deleted == static_cast<int>(n) - 1 ? deleted - 1 : deleted;
+    auto keeps = [&](int skip) {
       size_t i = 0;
       for (size_t j = 0; j + 1 < n; ++j) {
-        if (static_cast<int>(j) == skipA || static_cast<int>(j) == skipB) continue;
+        if (static_cast<int>(j) == skip) continue;
         if (i >= tape.size() || tape[i] != b.tape[j]) return false;
         ++i;
       }
       return true;
     };
-    const int rl =
-        (b.resultLine >= 0 && b.resultLine + 1 < static_cast<int>(n)) ? b.resultLine : -1;
-    const int above = (function && n >= 2) ? static_cast<int>(n) - 2 : -1;
-    bool kept = keeps(-1, -1) || (above >= 0 && keeps(above, -1));
-    // A result line goes only for the line of the key that takes it: one
-    // line at least must have come in its place.
-    if (!kept && rl >= 0 && tape.size() >= n)
-      kept = keeps(rl, -1) || (above >= 0 && keeps(rl, above));
+    const bool kept = keeps(-1) || (replaced >= 0 && keeps(replaced));
     if (!kept) return faults ? "a fault lost a tape line" : "a tape line was lost";
 
     // The tape is the old one plus the lines the key finished. A line it
@@ -634,8 +625,6 @@ class Checker {
     if (finished == 0 && faults && tape != b.tape)
       return "a fault that finished no line changed the tape";
     if (finished > 0) {
-      const bool taking = IsEngineKey(t) && b.entry.empty() && b.resultWaiting;
-      const int replaced = taking ? rl : above;
       std::vector<std::string> expected(b.tape.begin(), b.tape.end() - 1);
       if (replaced >= 0) expected.erase(expected.begin() + replaced);
       const size_t f0 = expected.size();
@@ -654,7 +643,7 @@ class Checker {
         return "the tape does not end with its current line: |" + last + "|";
       // A key the engine took shows the pending operator there.
       if (!tapeMode && !b.tapeMode && faults == 0 && IsEngineKey(t) && tape != b.tape &&
-          last != std::string(1, f->Calculator().FOperator))
+          last != std::string(1, c.FOperator))
         return "the current line does not show the pending operator: |" + last + "|";
     } else if (!last.empty() && last != b.tape.back()) {
       return "the tape does not end with an empty current line: |" + last + "|";
@@ -663,7 +652,7 @@ class Checker {
     // Numbers written by this event.
     std::multiset<std::string> old(b.tape.begin() + static_cast<long>(std::min(p, n)),
                                    b.tape.end());
-    std::vector<double> operands{b.sum, b.product, b.lastOperand};
+    std::vector<double> operands{b.calc.FSum, b.calc.FProduct, b.calc.FLastOperand};
     if (faults || p + 1 < tape.size()) {
       try {
         operands.push_back(TextToFloat(b.entry));
@@ -676,7 +665,7 @@ class Checker {
         old.erase(it);
         continue;
       }
-      std::string why = CheckNumberLine(f, tape[i], operands);
+      std::string why = CheckNumberLine(c, tape[i], operands);
       if (!why.empty()) return why + ": |" + tape[i] + "|";
     }
 
@@ -686,17 +675,24 @@ class Checker {
     } else if (total != b.total && !total.empty()) {
       const bool product = total.compare(0, 2, "~ ") == 0;
       std::string shown;
-      if (!Format(f, product ? f->Calculator().FProduct : f->Calculator().FSum, shown) ||
+      if (!Format(c, product ? c.FProduct : c.FSum, shown) ||
           total != (product ? "~ " : "  ") + shown)
         return "total line shows no register: |" + total + "|";
-      if (product != f->Calculator().FProductActive)
-        return "total line mark does not match FProductActive";
+      if (product != c.FProductActive) return "total line mark does not match FProductActive";
     }
 
     if (faults) {
       std::string why = CheckFault(f, operands, entry);
       if (!why.empty()) return why;
     }
+
+    // The window shows what the step gave and holds the value it gave.
+    if (stepped) {
+      if (tape != step.Tape() || entry != step.Value().Entry || total != step.Value().Total)
+        return "the window does not show what the step gave";
+      if (!(c == step.Value())) return "the window's calculator is not the step's";
+    }
+    if (tapeMode != c.FTapeMode) return "the mode item does not show the mode";
 
     Take(s, p);
     return {};
@@ -720,9 +716,9 @@ class Checker {
             t.text == "MnEksponentti" || t.text == "MnLn");
   }
 
-  static bool Format(TLaskinForm* f, double x, std::string& out) {
+  static bool Format(const TCalculator& c, double x, std::string& out) {
     try {
-      out = f->Calculator().FormatTapeNumber(x);
+      out = c.FormatTapeNumber(x);
       return true;
     } catch (const EFault&) {
       return false;
@@ -731,7 +727,7 @@ class Checker {
 
   // A finished line of this event: a mark, a blank and the number of a
   // value the key had or made.
-  std::string CheckNumberLine(TLaskinForm* f, const std::string& line,
+  std::string CheckNumberLine(const TCalculator& c, const std::string& line,
                               const std::vector<double>& operands) const {
     size_t markLen = 1;
     if (line.size() >= 3 && IsFunctionMark(line.substr(0, 2)) && line[2] == ' ') markLen = 2;
@@ -742,17 +738,14 @@ class Checker {
       return "unknown mark";
     auto shows = [&](double x) {
       std::string s;
-      return Format(f, x, s) && s == number;
+      return Format(c, x, s) && s == number;
     };
-    if (mark == "=")
-      return shows(f->Calculator().FSum) ? std::string() : "\"=\" line is not the sum";
+    if (mark == "=") return shows(c.FSum) ? std::string() : "\"=\" line is not the sum";
     for (double x : operands) {
       if (shows(x)) return {};
     }
     if (IsFunctionMark(mark)) return "function line shows no operand";
-    if (shows(f->Calculator().FSum) || shows(f->Calculator().FProduct) ||
-        shows(f->Calculator().FLastOperand))
-      return {};
+    if (shows(c.FSum) || shows(c.FProduct) || shows(c.FLastOperand)) return {};
     for (double x : operands) {
       for (int k = 0; k < 5; ++k) {
         double r = 0;
@@ -766,25 +759,26 @@ class Checker {
   // registers only a value the key stored on its way there.
   std::string CheckFault(TLaskinForm* f, const std::vector<double>& operands,
                          const std::string& entry) const {
+    const TCalculator& c = f->Calculator();
     const Snapshot& b = prev_;
     if (entry != b.entry) return "a fault changed the entry";
-    if (f->Calculator().FOperator != b.op || f->Calculator().FPrevOperator != b.prevOp ||
-        f->Calculator().FLastKey != b.lastKey)
+    if (c.FOperator != b.calc.FOperator || c.FPrevOperator != b.calc.FPrevOperator ||
+        c.FLastKey != b.calc.FLastKey)
       return "a fault changed FOperator, FPrevOperator or FLastKey";
-    if (!Same(f->Calculator().FLastOperand, b.lastOperand)) return "a fault changed FLastOperand";
-    if (f->Calculator().FPointTyped != b.pointTyped) return "a fault changed FPointTyped";
-    if (f->Calculator().FDecimals != b.decimals || f->MnNauhalaskin->Checked != b.tapeMode)
+    if (!Same(c.FLastOperand, b.calc.FLastOperand)) return "a fault changed FLastOperand";
+    if (c.FPointTyped != b.calc.FPointTyped) return "a fault changed FPointTyped";
+    if (c.FDecimals != b.calc.FDecimals || f->MnNauhalaskin->Checked != b.tapeMode)
       return "a fault changed the decimals or the mode";
 
     // A new calculation starts both registers from 0 before anything else.
-    const bool fresh = b.lastKey == '=';
+    const bool fresh = b.calc.FLastKey == '=';
     auto stored = [&](double now, double before, bool product) {
       // The product register is emptied on the way in several branches.
       if (Same(now, before) || ((fresh || product) && now == 0)) return true;
       std::vector<double> bases{before};
       if (fresh || product) bases.push_back(0);
       std::vector<double> xs = operands;
-      if (!product) xs.push_back(f->Calculator().FProduct);  // the tape mode adds the product
+      if (!product) xs.push_back(c.FProduct);  // the tape mode adds the product
       for (double x : xs) {
         if (Same(now, x)) return true;
         if (product) {
@@ -802,9 +796,8 @@ class Checker {
       }
       return false;
     };
-    if (!stored(f->Calculator().FSum, b.sum, false))
-      return "a fault left a sum the key never stored";
-    if (!stored(f->Calculator().FProduct, b.product, true))
+    if (!stored(c.FSum, b.calc.FSum, false)) return "a fault left a sum the key never stored";
+    if (!stored(c.FProduct, b.calc.FProduct, true))
       return "a fault left a product the key never stored";
     return {};
   }
@@ -825,18 +818,10 @@ class Checker {
     n.tape.insert(n.tape.end(), tape.begin() + static_cast<long>(keep), tape.end());
     n.total = f->SummaEdit->Text();
     n.entry = f->Edit->Text();
-    n.sum = f->Calculator().FSum;
-    n.product = f->Calculator().FProduct;
-    n.lastOperand = f->Calculator().FLastOperand;
-    n.op = f->Calculator().FOperator;
-    n.prevOp = f->Calculator().FPrevOperator;
-    n.lastKey = f->Calculator().FLastKey;
-    n.productActive = f->Calculator().FProductActive;
-    n.pointTyped = f->Calculator().FPointTyped;
     n.tapeMode = f->MnNauhalaskin->Checked;
-    n.decimals = f->Calculator().FDecimals;
-    n.resultLine = f->Calculator().FResultLine;
-    n.resultWaiting = f->Calculator().FResultWaiting;
+    n.selected = f->ListBox->ItemIndex();
+    n.clipboard = s.Backend().clipboard;
+    n.calc = f->Calculator();
   }
 
   std::string logPath_;

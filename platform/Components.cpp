@@ -9,13 +9,12 @@
 namespace zq {
 
 namespace {
-// Rounds a * b / c half away from zero, as the desktop's font scaling does.
-int MulDiv(int a, int b, int c) {
-  if (c == 0) return -1;
-  const long long n = static_cast<long long>(a) * b;
-  const long long q =
-      (std::llabs(n) * 2 + std::llabs(c)) / (2 * std::llabs(static_cast<long long>(c)));
-  return static_cast<int>(((n < 0) != (c < 0)) ? -q : q);
+// Rounds a * b / c half away from zero, as the desktop's font scaling does;
+// c > 0.
+constexpr int64_t Scale(int64_t a, int64_t b, int64_t c) {
+  const int64_t n = a * b;
+  const int64_t q = ((n < 0 ? -n : n) * 2 + c) / (2 * c);
+  return n < 0 ? -q : q;
 }
 }  // namespace
 
@@ -53,8 +52,13 @@ TComponent* TComponent::FindComponent(const std::string& name) const {
 
 // ---- TFont
 
-int TFont::Size() const { return -MulDiv(height_, 72, PixelsPerInch); }
-void TFont::SetSize(int points) { height_ = -MulDiv(points, PixelsPerInch, 72); }
+int TFont::Size() const { return static_cast<int>(-Scale(height_, 72, PixelsPerInch)); }
+void TFont::SetSize(int points) { height_ = -Scale(points, PixelsPerInch, 72); }
+
+int TFont::PixelHeight() const {
+  constexpr int64_t largest = Scale(MaxDrawnSize, PixelsPerInch, 72);
+  return static_cast<int>(std::clamp<int64_t>(height_ < 0 ? -height_ : height_, 1, largest));
+}
 
 // ---- TControl
 

@@ -74,16 +74,20 @@ inline constexpr TColor clWindowText = 0xFF000008;
 class TFont {
  public:
   static constexpr int PixelsPerInch = 96;
+  // The largest size drawn; a larger one is kept but drawn at this size.
+  static constexpr int MaxDrawnSize = 400;  // points
   std::string Name = "Lucida Console";
   TColor Color = clWindowText;
-  int Height() const { return height_; }  // negative: character height in pixels
-  int Size() const;                       // points
+  int64_t Height() const { return height_; }  // negative: character height in pixels
+  int Size() const;                           // points, as set, whatever they are
   void SetHeight(int h) { height_ = h; }
   void SetSize(int points);
-  int PixelHeight() const { return height_ < 0 ? -height_ : height_; }
+  // The character height drawn: at least a pixel, at most MaxDrawnSize.
+  int PixelHeight() const;
 
  private:
-  int height_ = -16;
+  // 64 bits: any size of 32 bits has its height.
+  int64_t height_ = -16;
 };
 
 class TControl : public TComponent {

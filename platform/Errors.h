@@ -1,10 +1,18 @@
 #pragma once
 // Run-time faults. Each carries the exact text the user is shown by the
 // application's top-level error handler.
+#include <cctype>
 #include <stdexcept>
 #include <string>
 
 namespace zq {
+
+// A fault's message as the top-level error handler shows it: a full stop
+// after a message that ends in a letter or a digit.
+inline std::string ErrorBoxText(std::string message) {
+  if (!message.empty() && std::isalnum(static_cast<unsigned char>(message.back()))) message += '.';
+  return message;
+}
 
 class EFault : public std::runtime_error {
  public:

@@ -3,7 +3,6 @@
 #include <time.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -45,20 +44,26 @@ TPoint TForm::ClientToScreen(TPoint p) const {
 }
 
 void TForm::SetBounds(int left, int top, int width, int height) {
-  if (minClientWidth_ > 0) width = std::max(width, minClientWidth_ + frame_.Left + frame_.Right);
-  if (minClientHeight_ > 0)
-    height = std::max(height, minClientHeight_ + frame_.Top + frame_.Bottom);
+  // Lowered first: the desktop would hold the window at the old limit.
+  LimitMinClientSize(width, height);
   const bool sized = width != width_ || height != height_;
   TWinControl::SetBounds(left, top, width, height);
   if (sized && created_) RaiseResize();
 }
 
 void TForm::SetMinClientSize(int width, int height) {
-  if (width == minClientWidth_ && height == minClientHeight_) return;
-  minClientWidth_ = std::max(0, width);
-  minClientHeight_ = std::max(0, height);
+  minClientWidth_ = std::clamp(width, 0, std::max(0, ClientWidth()));
+  minClientHeight_ = std::clamp(height, 0, std::max(0, ClientHeight()));
   Notify(TProp::Constraints);
-  SetBounds(left_, top_, width_, height_);
+}
+
+void TForm::LimitMinClientSize(int width, int height) {
+  const int w = std::max(0, width - frame_.Left - frame_.Right);
+  const int h = std::max(0, height - frame_.Top - frame_.Bottom);
+  if (minClientWidth_ <= w && minClientHeight_ <= h) return;
+  minClientWidth_ = std::min(minClientWidth_, w);
+  minClientHeight_ = std::min(minClientHeight_, h);
+  Notify(TProp::Constraints);
 }
 
 void TForm::RaiseResize() {
@@ -143,7 +148,11 @@ void TForm::UserMove(int left, int top) {
 }
 
 void TForm::UserResize(int width, int height) {
-  Application->Dispatch([&] { SetBounds(left_, top_, width, height); });
+  Application->Dispatch([&] {
+    width = std::max(width, minClientWidth_ + frame_.Left + frame_.Right);
+    height = std::max(height, minClientHeight_ + frame_.Top + frame_.Bottom);
+    SetBounds(left_, top_, width, height);
+  });
 }
 
 void TForm::UserMinimize() {
@@ -181,11 +190,8 @@ void TForm::UserFrame(const TFrameExtents& frame) {
   Application->Dispatch([&] {
     if (frame == frame_) return;
     frame_ = frame;
-    // The same outer bounds around another client area, unless that would
-    // be below the smallest one.
-    const int width = width_, height = height_;
-    SetBounds(left_, top_, width_, height_);
-    if (width_ != width || height_ != height) return;
+    // The same outer bounds around another client area.
+    LimitMinClientSize(width_, height_);
     Realign();
     Notify(TProp::Bounds);
     if (created_) RaiseResize();
@@ -201,6 +207,12 @@ void SetTip(NOTIFYICONDATA& data, const std::string& tip) {
 
 TPoint TBackend::ClientToScreen(const TForm& form, TPoint p) {
   return {form.Left() + form.Frame().Left + p.X, form.Top() + form.Frame().Top + p.Y};
+}
+
+int TBackend::TextWidth(const TControl& control, const std::string& text) {
+  // Characters three fifths as wide as high, and a margin either side.
+  const int pitch = (control.Font.PixelHeight() * 3 + 4) / 5;
+  return static_cast<int>(text.size()) * pitch + 8;
 }
 
 // A backend that watches keeps the handler: it is taken by value.
@@ -292,9 +304,7 @@ void TApplication::ShowInformation(const std::string& text) {
 }
 
 void TApplication::HandleException(const std::exception& e) {
-  std::string msg = e.what();
-  if (!msg.empty() && std::isalnum(static_cast<unsigned char>(msg.back()))) msg += '.';
-  MessageBox(msg, Title, MB_OK | MB_ICONHAND);
+  MessageBox(ErrorBoxText(e.what()), Title, MB_OK | MB_ICONHAND);
 }
 
 void TApplication::HandleUnknownException() {

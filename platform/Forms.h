@@ -44,8 +44,9 @@ class TForm : public TWinControl {
   bool ShowHint = false;
   int ClientWidth() const override { return width_ - frame_.Left - frame_.Right; }
   int ClientHeight() const override { return height_ - frame_.Top - frame_.Bottom; }
-  // The smallest client area the window may have (0: no limit). The window
-  // is never made smaller, by the program or by the user.
+  // The smallest client area the user may drag the window to (0: no
+  // limit). It limits the user only: never larger than the client area the
+  // program last gave the window, which stays as given.
   void SetMinClientSize(int width, int height);
   int MinClientWidth() const { return minClientWidth_; }
   int MinClientHeight() const { return minClientHeight_; }
@@ -95,6 +96,8 @@ class TForm : public TWinControl {
 
  private:
   void RaiseResize();
+  // Down to the client area of this outer size, where it is smaller.
+  void LimitMinClientSize(int width, int height);
   std::string caption_;
   TWindowState windowState_ = TWindowState::wsNormal;
   TWinControl* activeControl_ = nullptr;
@@ -147,6 +150,10 @@ class TBackend {
   virtual void Run(TApplication& app) = 0;
   virtual void BringToFront(TForm& form) = 0;
   virtual TPoint ClientToScreen(const TForm& form, TPoint p);
+  // The client width a control needs to show text whole on one line at its
+  // font: frame, margins and a list's scroll bar included. By default, as a
+  // fixed-pitch font of that height is drawn.
+  virtual int TextWidth(const TControl& control, const std::string& text);
   // Modal file and print dialogs (platform/Dialogs.h): false when cancelled.
   // A print dialog accepted prints its pages before it returns.
   virtual bool SaveDialog(TSaveDialog& dialog) = 0;

@@ -14,6 +14,7 @@
 //   name unless saveAs names another; nothing is printed
 // - documents folder: settable; the executable's folder when not set
 // - message loop: returns at once (the caller drives the events)
+// - the width a text needs in a control: the layer's fixed-pitch estimate
 #include <deque>
 #include <functional>
 #include <string>

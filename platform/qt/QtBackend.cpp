@@ -13,7 +13,8 @@
 //   selection, top line and row height both ways; mouse presses, double
 //   clicks, dragging and the wheel through the list box's calls)
 // - fonts: the named font where installed, else the system's fixed-pitch
-//   font, at the same pixel height
+//   font, at the same pixel height; the width a text needs in a control
+//   measured with it, the control's frame, margins and scroll bar
 // - keys: every key press on a form's window reaches the form first, as a
 //   virtual key code with Shift/Alt/Ctrl and its Windows-1252 character
 // - popup menu: built from the items at each opening, access letters,
@@ -52,15 +53,19 @@
 
 #include <unistd.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QThread>
@@ -359,6 +364,20 @@ TRect QtBackend::WorkArea() {
   if (!s) return TBackend::WorkArea();
   const QRect a = s->availableGeometry();
   return {a.left(), a.top(), a.left() + a.width(), a.top() + a.height()};
+}
+
+int QtBackend::TextWidth(const TControl& control, const std::string& text) {
+  QWidget* w = WidgetOf(control);
+  if (!w) return TBackend::TextWidth(control, text);
+  const QFontMetrics fm(w->font());
+  const int advance = fm.horizontalAdvance(ToQString(text));
+  // A line edit's hint is 17 of its characters and what lies around them.
+  if (auto* edit = qobject_cast<QLineEdit*>(w))
+    return advance + edit->sizeHint().width() - 17 * fm.horizontalAdvance(QLatin1Char('x'));
+  // The list's rows: a small margin either side, and the scroll bar.
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
+    return advance + 4 + 2 * area->frameWidth() + area->verticalScrollBar()->sizeHint().width();
+  return advance;
 }
 
 int QtBackend::MessageBox(const std::string& text, const std::string& caption, int flags) {

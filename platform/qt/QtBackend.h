@@ -23,6 +23,7 @@ class QtBackend : public TBackend {
   int ScreenWidth() override;
   int ScreenHeight() override;
   TRect WorkArea() override;
+  int TextWidth(const TControl& control, const std::string& text) override;
   int MessageBox(const std::string& text, const std::string& caption, int flags) override;
   void InfoDialog(const std::string& caption, const std::string& text,
                   const std::function<void()>& focused) override;

@@ -213,7 +213,7 @@ TYPED_TEST_P(ComponentContract, TheDesktopsFrameKeepsTheOuterBounds) {
   EXPECT_EQ(this->Events(), std::vector<std::string>{});
 }
 
-TYPED_TEST_P(ComponentContract, TheWindowIsNeverSmallerThanItsSmallestClientArea) {
+TYPED_TEST_P(ComponentContract, TheSmallestClientAreaLimitsOnlyTheUser) {
   auto& d = this->driver;
   ContractForm& f = *this->F;
   const int fw = TForm::FrameLeft + TForm::FrameRight, fh = TForm::FrameTop + TForm::FrameBottom;
@@ -222,12 +222,21 @@ TYPED_TEST_P(ComponentContract, TheWindowIsNeverSmallerThanItsSmallestClientArea
   d.UserResize(f, 30, 30);
   EXPECT_EQ(BoundsOf(f), (Rect{100, 120, 100 + fw, 80 + fh}));
   EXPECT_EQ(d.ShownBounds(f), (Rect{100, 120, 100 + fw, 80 + fh}));
-  f.SetBounds(100, 120, 50, 400);  // nor by the program
-  EXPECT_EQ(BoundsOf(f), (Rect{100, 120, 100 + fw, 400}));
-  // A larger smallest area grows the window at once.
-  f.SetMinClientSize(150, 80);
+  // The program's size stands; the user is then held no larger than it.
+  f.SetBounds(100, 120, 50 + fw, 400);
   d.Settle();
-  EXPECT_EQ(d.ShownBounds(f), (Rect{100, 120, 150 + fw, 400}));
+  EXPECT_EQ(BoundsOf(f), (Rect{100, 120, 50 + fw, 400}));
+  EXPECT_EQ(d.ShownBounds(f), (Rect{100, 120, 50 + fw, 400}));
+  EXPECT_EQ(f.MinClientWidth(), 50);
+  EXPECT_EQ(f.MinClientHeight(), 80);
+  d.UserResize(f, 30, 30);
+  EXPECT_EQ(BoundsOf(f), (Rect{100, 120, 50 + fw, 80 + fh}));
+  // Nor does a larger smallest area grow the window.
+  f.SetMinClientSize(150, 60);
+  d.Settle();
+  EXPECT_EQ(d.ShownBounds(f), (Rect{100, 120, 50 + fw, 80 + fh}));
+  EXPECT_EQ(f.MinClientWidth(), 50);
+  EXPECT_EQ(f.MinClientHeight(), 60);
   f.SetMinClientSize(0, 0);
   d.UserResize(f, 60, 70);
   EXPECT_EQ(BoundsOf(f), (Rect{100, 120, 60, 70}));
@@ -577,7 +586,7 @@ TYPED_TEST_P(ComponentContract, ClipboardKeepsWindows1252Text) {
 
 REGISTER_TYPED_TEST_SUITE_P(
     ComponentContract, CaptionBoundsAndLayoutReachThePeer, ClientPointsMapThroughTheFrame,
-    TheDesktopsFrameKeepsTheOuterBounds, TheWindowIsNeverSmallerThanItsSmallestClientArea,
+    TheDesktopsFrameKeepsTheOuterBounds, TheSmallestClientAreaLimitsOnlyTheUser,
     EditTextAndFontReachThePeer, ListShowsItsLinesThroughEveryChange,
     SelectionTopLineAndRowHeightReachThePeer, VisibilityStateAndFocusReachThePeer,
     UserMoveAndResizeUpdateTheForm, UserMinimizeRestoreAndMaximizeUpdateTheState,

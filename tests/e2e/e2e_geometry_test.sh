@@ -213,12 +213,32 @@ timeout 5 xdotool windowsize "$ZQ_WIN" 30 30 || zq_fail "could not resize the wi
 sleep 0.5
 settle
 read -r _ _ cw ch < <(client "$ZQ_WIN")
-[ "$cw" -ge 90 ] && [ "$ch" -ge 62 ] || zq_fail "the window became ${cw}x$ch inside its frame"
+# Twelve characters of the 16-pixel font, the scroll bar; two tape rows of
+# 16 and the panel of 46.
+[ "$cw" -ge 120 ] && [ "$ch" -ge 78 ] || zq_fail "the window became ${cw}x$ch inside its frame"
+read -r _ _ fw fh < <(frame "$ZQ_WIN")
+[ "$fw" -le 175 ] && [ "$fh" -le 231 ] || zq_fail "the smallest window is ${fw}x$fh, larger than the layout"
 IFS=, read -r _ _ pw ph <<<"$(stored)"
-[ "$pw" -ge 100 ] && [ "$ph" -ge 91 ] || zq_fail "a size of ${pw}x$ph was stored"
+[ "$pw $ph" = "$fw $fh" ] || zq_fail "a size of ${pw}x$ph was stored, the window is ${fw}x$fh"
 zq_type '5+3='
 zq_close_app
 grep -q '^= *8'$'\r''$' "$app/zq-vudavu.log" || zq_fail "the small window lost the tape"
+
+echo "the smallest size never overrides a stored placement or the font keys"
+for size in 24 60; do
+  printf '[ZQ-Vudavu]\r\nPaikka=300,100,175,231\r\nFontSize=%s\r\n' "$size" >"$ini"
+  start
+  read -r x y w h < <(frame "$ZQ_WIN")
+  [ "$w $h" = "175 231" ] || zq_fail "at font size $size the stored 175x231 opened ${w}x$h"
+  zq_key ctrl+KP_Add
+  sleep 0.5
+  settle
+  read -r x y w h < <(frame "$ZQ_WIN")
+  [ "$w $h" = "$((175 * (size + 1) / size)) 231" ] ||
+    zq_fail "Ctrl+Num+ from font size $size gave ${w}x$h"
+  zq_close_app
+  [ "$(stored)" = "300,100,$w,231" ] || zq_fail "at font size $size the placement became $(stored)"
+done
 
 echo "a huge stored placement opens a window no larger than the screen"
 printf '[ZQ-Vudavu]\r\nPaikka=99999999,99999999,99999999,99999999\r\nFontSize=99999999\r\n' >"$ini"

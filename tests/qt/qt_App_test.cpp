@@ -192,8 +192,6 @@ TEST_F(QtApp, ThePopupMenuShowsEveryItemInOrder) {
       item("K&opioi summa\tCtrl+Ins"),
       item("L&iit\xE4\tShift+Ins"),
       item("&Tyhjenn\xE4 nauha\tCtrl+Del"),
-      item("T&ulosta nauha...\tCtrl+P"),
-      item("Ta&llenna nauha...\tCtrl+S"),
       line,
       item("Neli\xF6juuri\tR"),
       item("( )^2\tQ"),
@@ -210,6 +208,9 @@ TEST_F(QtApp, ThePopupMenuShowsEveryItemInOrder) {
       option("&Nauhalaskin", false),
       line,
       item("Tieto&a ohjelmasta"),
+      line,
+      item("T&ulosta nauha...\tCtrl+P"),
+      item("Ta&llenna nauha...\tCtrl+S"),
   };
   std::vector<Entry> shown;
   QPoint top;
@@ -236,8 +237,31 @@ TEST_F(QtApp, ThePopupMenuShowsEveryItemInOrder) {
   QTest::mouseClick(Tape()->viewport(), Qt::RightButton, {}, QPoint(150, 30));
   Settle();
   ASSERT_EQ(shown.size(), expected.size());
-  EXPECT_TRUE(shown[14].checked);
+  EXPECT_TRUE(shown[12].checked);
   EXPECT_EQ(top, Tape()->viewport()->mapToGlobal(QPoint(150, 30)));
+}
+
+// Users walk the menu with the arrow keys by count: the printing and saving
+// items come after every other, so each of those keeps its place.
+TEST_F(QtApp, TheArrowKeysReachEachItemAtItsPlace) {
+  struct Row {
+    int downs;
+    const char* text;
+  } const rows[] = {{1, "&Kopioi nauhalta\tIns"},      {4, "&Tyhjenn\xE4 nauha\tCtrl+Del"},
+                    {5, "Neli\xF6juuri\tR"},           {11, "&Nauhalaskin"},
+                    {12, "Tieto&a ohjelmasta"},        {13, "T&ulosta nauha...\tCtrl+P"},
+                    {14, "Ta&llenna nauha...\tCtrl+S"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.downs);
+    std::string active;
+    WhenMenu(&polls, [&](QMenu& m) {
+      for (int i = 0; i < r.downs; ++i) QTest::keyClick(&m, Qt::Key_Down);
+      if (m.activeAction()) active = FromQString(m.activeAction()->text());
+      m.close();
+    });
+    Key(Qt::Key_F10);
+    EXPECT_EQ(active, r.text);
+  }
 }
 
 TEST_F(QtApp, ChoosingInTheSubmenuSetsTheDecimals) {

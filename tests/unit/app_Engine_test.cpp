@@ -1,10 +1,12 @@
 // The operation engine driven by typed keys: tapes, total lines, faults.
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "AppFixture.h"
 #include "calc/TapeLine.h"
+#include "replay/ValueRun.h"
 
 namespace zq::test {
 namespace {
@@ -52,16 +54,34 @@ struct TapeCase {
 
 void PrintTo(const TapeCase& c, std::ostream* os) { *os << c.name; }
 
-class EngineTapes : public EngineTest, public ::testing::WithParamInterface<TapeCase> {};
+// The script played into a calculator value alone, without a program.
+struct ValueCase {
+  explicit ValueCase(const std::string& script) {
+    std::string error;
+    EXPECT_TRUE(run.PlayScript(script, error)) << error;
+  }
+  std::vector<std::string> BoxTexts() const {
+    std::vector<std::string> out;
+    for (const auto& b : run.Boxes()) out.push_back(b.text);
+    return out;
+  }
+  // Our own check is the engine's box; a fault goes to the top-level handler.
+  void ExpectBoxKinds() const {
+    for (const auto& b : run.Boxes()) EXPECT_EQ(b.fault, b.text != kJako) << b.text;
+  }
+  replay::ValueRun run;
+};
+
+class EngineTapes : public ::testing::TestWithParam<TapeCase> {};
 
 TEST_P(EngineTapes, WritesTheTapeAndTotal) {
   const TapeCase& c = GetParam();
   SCOPED_TRACE(c.script);
-  Play(c.script);
-  EXPECT_EQ(BetweenBars(Written()), c.tape);
-  EXPECT_EQ(Total(), c.total);
-  EXPECT_EQ(BoxTexts(), c.boxes);
-  ExpectBoxKinds();
+  const ValueCase v(c.script);
+  EXPECT_EQ(BetweenBars(v.run.Written()), c.tape);
+  EXPECT_EQ(v.run.Value().Total, c.total);
+  EXPECT_EQ(v.BoxTexts(), c.boxes);
+  v.ExpectBoxKinds();
 }
 
 const TapeCase kWorked[] = {
@@ -144,6 +164,23 @@ const TapeCase kResults[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Results, EngineTapes, ::testing::ValuesIn(kResults),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// The window shows what the value gives: every row through the program.
+TEST_F(EngineTest, TheWindowShowsEveryTape) {
+  for (const std::span<const TapeCase> table :
+       {std::span<const TapeCase>(kWorked), std::span<const TapeCase>(kEdges),
+        std::span<const TapeCase>(kResults)}) {
+    for (const TapeCase& c : table) {
+      SCOPED_TRACE(c.name);
+      StartAfresh();
+      Play(c.script);
+      EXPECT_EQ(BetweenBars(Written()), c.tape);
+      EXPECT_EQ(Total(), c.total);
+      EXPECT_EQ(BoxTexts(), c.boxes);
+      ExpectBoxKinds();
+    }
+  }
+}
 
 TEST_F(EngineTest, TotalLineAfterEachStep) {
   struct Step {
@@ -247,22 +284,23 @@ struct FaultCase {
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
-class EngineFaults : public EngineTest, public ::testing::WithParamInterface<FaultCase> {};
+class EngineFaults : public ::testing::TestWithParam<FaultCase> {};
 
 // A fault ends the key where it occurs: lines written stay, registers keep
 // what was stored, the entry and the pending operator stay.
 TEST_P(EngineFaults, EndTheKeyWhereTheyOccur) {
   const FaultCase& c = GetParam();
   SCOPED_TRACE(c.script);
-  Play(c.script);
-  EXPECT_EQ(BoxTexts(), c.boxes);
-  ExpectBoxKinds();
-  EXPECT_EQ(BetweenBars(Written()), c.tape);
-  EXPECT_EQ(Entry(), c.entry);
-  EXPECT_EQ(Calc().FSum, c.sum);
-  EXPECT_EQ(Calc().FOperator, c.op);
-  EXPECT_EQ(Calc().FLastKey, c.lastKey);
-  EXPECT_FALSE(Calc().FResultWaiting);
+  const ValueCase v(c.script);
+  EXPECT_EQ(v.BoxTexts(), c.boxes);
+  v.ExpectBoxKinds();
+  const TCalculator& calc = v.run.Value();
+  EXPECT_EQ(BetweenBars(v.run.Written()), c.tape);
+  EXPECT_EQ(calc.Entry, c.entry);
+  EXPECT_EQ(calc.FSum, c.sum);
+  EXPECT_EQ(calc.FOperator, c.op);
+  EXPECT_EQ(calc.FLastKey, c.lastKey);
+  EXPECT_FALSE(calc.FResultWaiting);
 }
 
 const std::string kE200 = "1" + std::string(200, '0');
@@ -288,6 +326,22 @@ const FaultCase kFaults[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Faults, EngineFaults, ::testing::ValuesIn(kFaults),
                          [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(EngineTest, TheWindowShowsEveryFault) {
+  for (const FaultCase& c : kFaults) {
+    SCOPED_TRACE(c.name);
+    StartAfresh();
+    Play(c.script);
+    EXPECT_EQ(BoxTexts(), c.boxes);
+    ExpectBoxKinds();
+    EXPECT_EQ(BetweenBars(Written()), c.tape);
+    EXPECT_EQ(Entry(), c.entry);
+    EXPECT_EQ(Calc().FSum, c.sum);
+    EXPECT_EQ(Calc().FOperator, c.op);
+    EXPECT_EQ(Calc().FLastKey, c.lastKey);
+    EXPECT_FALSE(Calc().FResultWaiting);
+  }
+}
 
 TEST_F(EngineTest, ProductOverflowKeepsTheLastSum) {
   Play("2000000000*2000000000");

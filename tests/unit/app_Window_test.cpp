@@ -93,8 +93,6 @@ const std::vector<MenuRow> kMenu = {
     {"MnKopioi", "K&opioi summa", 16429, "Ctrl+Ins"},
     {"MnLiita", "L&iit\xE4", 8237, "Shift+Ins"},
     {"MnTyhjNauha", "&Tyhjenn\xE4 nauha", 16430, "Ctrl+Del"},
-    {"MnTulosta", "T&ulosta nauha...", 16464, "Ctrl+P"},
-    {"MnTallenna", "Ta&llenna nauha...", 16467, "Ctrl+S"},
     {"N3", "-", 0, ""},
     {"MnNeliojuuri", "Neli\xF6juuri", 'R', "R"},
     {"MnPotenssi", "( )^2", 'Q', "Q"},
@@ -106,6 +104,9 @@ const std::vector<MenuRow> kMenu = {
     {"MnNauhalaskin", "&Nauhalaskin", 0, ""},
     {"N1", "-", 0, ""},
     {"MnTietoaohjelmasta", "Tieto&a ohjelmasta", 0, ""},
+    {"N4", "-", 0, ""},
+    {"MnTulosta", "T&ulosta nauha...", 16464, "Ctrl+P"},
+    {"MnTallenna", "Ta&llenna nauha...", 16467, "Ctrl+S"},
 };
 
 const std::vector<MenuRow> kDecimalsMenu = {
@@ -143,14 +144,17 @@ TEST(WindowLayout, PopupMenuItemsInOrder) {
     CheckMenu(*f, f->MnDesimaaleja, kDecimalsMenu);
     EXPECT_EQ(Names(f->PopupMenu->Items)[0], "MnKopioilistasta");
     // The fields point at the items of the menu.
-    EXPECT_EQ(f->PopupMenu->Items->Items[4], f->MnTulosta);
-    EXPECT_EQ(f->PopupMenu->Items->Items[5], f->MnTallenna);
-    EXPECT_EQ(f->PopupMenu->Items->Items[6], f->N3);
-    EXPECT_EQ(f->PopupMenu->Items->Items[12], f->N2);
-    EXPECT_EQ(f->PopupMenu->Items->Items[15], f->N1);
+    EXPECT_EQ(f->PopupMenu->Items->Items[4], f->N3);
+    EXPECT_EQ(f->PopupMenu->Items->Items[5], f->MnNeliojuuri);
+    EXPECT_EQ(f->PopupMenu->Items->Items[10], f->N2);
+    EXPECT_EQ(f->PopupMenu->Items->Items[12], f->MnNauhalaskin);
+    EXPECT_EQ(f->PopupMenu->Items->Items[13], f->N1);
+    EXPECT_EQ(f->PopupMenu->Items->Items[14], f->MnTietoaohjelmasta);
+    EXPECT_EQ(f->PopupMenu->Items->Items[15], f->N4);
+    EXPECT_EQ(f->PopupMenu->Items->Items[16], f->MnTulosta);
+    EXPECT_EQ(f->PopupMenu->Items->Items[17], f->MnTallenna);
     EXPECT_EQ(f->MnDesimaaleja->Items[0], f->MnLiukuva);
     EXPECT_EQ(f->MnDesimaaleja->Items[4], f->MnN3);
-    EXPECT_EQ(f->PopupMenu->Items->Items[14], f->MnNauhalaskin);
   }
   TeardownPlatform();
 }
@@ -291,27 +295,64 @@ TEST_F(WindowTest, NauhalaskinValues) {
   }
 }
 
-TEST_F(WindowTest, AFontSizeReadThatCannotBeShownIsNotUsed) {
+// The stored size is the user's, whatever it is: kept as read and written
+// back so. Only the font drawn stays within what can be drawn, and the
+// layout follows the font drawn (a huge one took the memory of a window of
+// that font).
+TEST_F(WindowTest, TheFontSizeIsKeptAsReadAndDrawnWithinBounds) {
   struct Case {
     std::string stored;
-    int size;
+    int size, pixels;
   };
-  // Not a number reads as 0, which draws nothing. Large sizes once wrapped to
-  // negative pixel heights; the largest took the memory of a window of that font.
-  const std::vector<Case> cases = {
-      {"8", 8},   {"1", 1},          {"20", 20},          {"abc", 10},
-      {"12", 12}, {"10", 10},        {"400", 400},        {"401", 400},
-      {"-5", 10}, {"99999999", 400}, {"2147483647", 400}, {"-2147483648", 10}};
+  const std::vector<Case> cases = {{"8", 8, 11},
+                                   {"1", 1, 1},
+                                   {"20", 20, 27},
+                                   {"abc", 0, 1},  // not a number reads as 0
+                                   {"0", 0, 1},
+                                   {"-5", -5, 7},
+                                   {"12", 12, 16},
+                                   {"400", 400, 533},
+                                   {"401", 401, 533},
+                                   {"100000", 100000, 533},
+                                   {"2147483647", 2147483647, 533},
+                                   {"-2147483648", -2147483647 - 1, 533}};
   for (const Case& c : cases) {
     SCOPED_TRACE("FontSize=" + c.stored);
     Stop();
     WriteFile(IniPath(), "[ZQ-Vudavu]\r\nFontSize=" + c.stored + "\r\n");
     Start();
     EXPECT_EQ(F->Font.Size(), c.size);
+    EXPECT_EQ(F->Font.PixelHeight(), c.pixels);
+    EXPECT_EQ(F->Edit->Font.PixelHeight(), c.pixels);
+    EXPECT_LE(F->Panel->Height(), 1400);
+    Type("5+3=");
+    const std::vector<std::string> written = Written();
+    ASSERT_GE(written.size(), 2u);
+    EXPECT_EQ(written[written.size() - 2], "= " + std::string(9, ' ') + "8");
     Stop();
     int32_t v = -5;
     EXPECT_TRUE(ReadIniInt("ZQ-Vudavu", "FontSize", 7, v, IniPath()));
     EXPECT_EQ(v, c.size);
+  }
+  // Changed with the keys, the new size is written.
+  struct KeyCase {
+    std::string stored;
+    uint16_t key;
+    int written;
+  } const keyCases[] = {{"100000", VK_ADD, 100001},
+                        {"401", VK_SUBTRACT, 400},
+                        {"0", VK_ADD, 10},
+                        {"-5", VK_SUBTRACT, 10}};
+  for (const KeyCase& c : keyCases) {
+    SCOPED_TRACE("FontSize=" + c.stored);
+    Stop();
+    WriteFile(IniPath(), "[ZQ-Vudavu]\r\nFontSize=" + c.stored + "\r\n");
+    Start();
+    Key(c.key, ssCtrl);
+    Stop();
+    int32_t v = -5;
+    EXPECT_TRUE(ReadIniInt("ZQ-Vudavu", "FontSize", 7, v, IniPath()));
+    EXPECT_EQ(v, c.written);
   }
 }
 
@@ -374,7 +415,8 @@ TEST_F(WindowTest, AHugeStoredPlacementOpensAWindowNoLargerThanTheScreen) {
   EXPECT_EQ(F->Height(), 1080);
   EXPECT_EQ(F->Left(), -2);
   EXPECT_EQ(F->Top(), -2);
-  EXPECT_EQ(F->Font.Size(), 400);
+  EXPECT_EQ(F->Font.Size(), 2147483647);  // kept as read, drawn at 400
+  EXPECT_EQ(F->Font.PixelHeight(), 533);
   Type("5+3=");
   EXPECT_EQ(Squeezed(), (std::vector<std::string>{"5", "+ 3", "= 8", ""}));
   F->UserClose();
@@ -385,38 +427,77 @@ TEST_F(WindowTest, AHugeStoredPlacementOpensAWindowNoLargerThanTheScreen) {
   EXPECT_EQ(F->Height(), 1080);
 }
 
-TEST_F(WindowTest, TheWindowKeepsRoomForALineTheTotalAndTheEntry) {
-  const int frameW = TForm::FrameLeft + TForm::FrameRight;
-  const int frameH = TForm::FrameTop + TForm::FrameBottom;
-  auto smallest = [&] {
-    return std::max(F->ListBox->ItemHeight(), F->Font.PixelHeight()) + F->Panel->Height() + frameH;
+// Dragged as small as it goes, the window still shows a written tape line
+// above the current one, the whole total and the entry; never more than
+// the layout's own size.
+TEST_F(WindowTest, TheUserDragsTheWindowNoSmallerThanALineTheTotalAndTheEntry) {
+  const std::string line(12, '8');
+  for (int size : {12, 10, 24, 60, 400}) {
+    SCOPED_TRACE(size);
+    Stop();
+    WriteFile(IniPath(), "[ZQ-Vudavu]\r\nFontSize=" + std::to_string(size) + "\r\n");
+    Start();
+    F->UserResize(30, 30);
+    const int width = std::max(Application->Backend().TextWidth(*F->ListBox, line),
+                               Application->Backend().TextWidth(*F->SummaEdit, line));
+    EXPECT_EQ(F->ClientWidth(), std::min(width, 175 - TForm::FrameLeft - TForm::FrameRight));
+    const int rows = std::max(F->ListBox->ItemHeight(), F->Font.PixelHeight());
+    EXPECT_EQ(F->ClientHeight(),
+              std::min(2 * rows + F->Panel->Height(), 231 - TForm::FrameTop - TForm::FrameBottom));
+    EXPECT_LE(F->Width(), 175);
+    EXPECT_LE(F->Height(), 231);
+    if (size <= 24) {
+      EXPECT_GE(F->ListBox->VisibleRows(), 2);
+    }
+    // What the user dragged to is stored as it is.
+    std::string text;
+    ASSERT_TRUE(ReadIniString("ZQ-Vudavu", "Paikka", "", text, IniPath()));
+    EXPECT_EQ(text, F->PlacementToText());
+  }
+}
+
+// The smallest size never overrides a size the program gives: a stored
+// placement, the font keys; nothing is written because of it.
+TEST_F(WindowTest, TheSmallestSizeNeverOverridesAStoredPlacementOrTheFontKeys) {
+  struct Case {
+    std::string paikka;
+    int fontSize;
+    int width, height;
+  } const cases[] = {
+      {"75,-1356,175,231", 24, 175, 231},  {"75,-1356,175,231", 60, 175, 231},
+      {"75,-1356,175,231", 400, 175, 231}, {"100,100,30,30", 12, 30, 30},
+      {"100,100,120,90", 40, 120, 90},
   };
-  F->UserResize(30, 30);
-  EXPECT_EQ(F->Height(), smallest());
-  EXPECT_GE(F->Width(), 6 * F->Font.PixelHeight() + frameW);
-  EXPECT_LT(F->Width(), 175);
-  EXPECT_GE(F->ListBox->VisibleRows(), 1);
-  // Nor is a smaller size ever stored, or taken from the file.
-  std::string text;
-  ASSERT_TRUE(ReadIniString("ZQ-Vudavu", "Paikka", "", text, IniPath()));
-  EXPECT_EQ(text, F->PlacementToText());
-  EXPECT_EQ(text, "75,724," + std::to_string(F->Width()) + "," + std::to_string(F->Height()));
-  F->UserClose();
-  WriteFile(IniPath(), "[ZQ-Vudavu]\r\nPaikka=100,100,30,30\r\n");
-  Start();
-  EXPECT_EQ(F->Height(), smallest());
-  // A larger font needs more room; a smaller one allows less again.
-  F->UserResize(30, 30);
-  const int at12 = F->Height();
-  Key(VK_ADD, ssCtrl);
-  Key(VK_ADD, ssCtrl);
-  EXPECT_GT(F->Height(), at12);
-  EXPECT_EQ(F->Height(), smallest());
-  Key(VK_SUBTRACT, ssCtrl);
-  Key(VK_SUBTRACT, ssCtrl);
-  F->UserResize(30, 30);
-  EXPECT_LT(F->Height(), at12);  // the panel of size 12 is 42 high, not 46
-  EXPECT_EQ(F->Height(), smallest());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.paikka + " FontSize=" + std::to_string(c.fontSize));
+    Stop();
+    const std::string ini =
+        "[ZQ-Vudavu]\r\nPaikka=" + c.paikka + "\r\nFontSize=" + std::to_string(c.fontSize) + "\r\n";
+    WriteFile(IniPath(), ini);
+    Start();
+    EXPECT_EQ(F->Width(), c.width);
+    EXPECT_EQ(F->Height(), c.height);
+    // Back from the icon: the stored size again.
+    Application->UserTrayMouse(WM_RBUTTONDOWN);
+    Application->UserTrayMouse(WM_LBUTTONDOWN);
+    EXPECT_EQ(F->Width(), c.width);
+    EXPECT_EQ(F->Height(), c.height);
+    Stop();
+    EXPECT_EQ(ReadFile(IniPath()), ini + "Nauhalaskin=0\r\n");
+  }
+  // The font keys scale the width only, at any size.
+  for (int size : {12, 40, 60}) {
+    SCOPED_TRACE(size);
+    Stop();
+    WriteFile(IniPath(), "[ZQ-Vudavu]\r\nFontSize=" + std::to_string(size) + "\r\n");
+    Start();
+    Key(VK_ADD, ssCtrl);
+    EXPECT_EQ(F->Width(), (size + 1) * 175 / size);
+    EXPECT_EQ(F->Height(), 231);
+    Key(VK_SUBTRACT, ssCtrl);
+    Key(VK_SUBTRACT, ssCtrl);
+    EXPECT_EQ(F->Height(), 231);
+  }
 }
 
 // ---- Alt+F4

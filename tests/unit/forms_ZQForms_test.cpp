@@ -237,18 +237,50 @@ TEST_F(FormsTest, APlacementTheActivationCheckIsToMoveIsNotStored) {
     SCOPED_TRACE(::testing::Message() << c.b);
     std::filesystem::remove(FormsIniFileName);
     Place(c.b);
+    F->LoadPlacement();  // nothing stored: where the window is, is the program's placement
     F->SavePlacement();
     EXPECT_EQ(Stored() != "<none>", c.stored);
   }
   // The check stores where it moved the window; one that stays is not written again.
   std::filesystem::remove(FormsIniFileName);
   Place({100, 1071, 175, 231});
+  F->LoadPlacement();
   Application->UserActivate();
   EXPECT_EQ(Now(), (Bounds{100, 847, 175, 231}));
   EXPECT_EQ(Stored(), "100,-1233,175,231");
   std::filesystem::remove(FormsIniFileName);
   Application->UserActivate();
   EXPECT_EQ(Stored(), "<none>");
+}
+
+// Where the user puts or sizes the window is stored as it is, on the screen
+// or off it.
+TEST_F(FormsTest, ThePlacementTheUserChoseIsStoredOffTheScreenToo) {
+  struct Case {
+    Bounds b;
+    std::string text;
+  } cases[] = {
+      {{1915, 100, 175, 231}, "-1005,100,175,231"},
+      {{2500, 2500, 175, 231}, "-420,420,175,231"},
+      {{100, 1075, 300, 200}, "100,-1005,300,200"},
+      {{75, 724, 175, 231}, "75,-1356,175,231"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Place({75, 724, 175, 231});
+    F->LoadPlacement();
+    std::filesystem::remove(FormsIniFileName);
+    F->UserResize(c.b.width, c.b.height);
+    F->UserMove(c.b.left, c.b.top);
+    F->SavePlacement();
+    EXPECT_EQ(Stored(), c.text);
+  }
+  // Off the screen, a size the user gives is stored too.
+  std::filesystem::remove(FormsIniFileName);
+  F->UserMove(1915, 100);
+  F->UserResize(200, 300);
+  F->SavePlacement();
+  EXPECT_EQ(Stored(), "-1005,100,200,300");
 }
 
 TEST_F(FormsTest, PlacementSurvivesTheRoundTrip) {
