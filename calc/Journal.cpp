@@ -78,8 +78,7 @@ std::string FaultMessage(const std::exception_ptr& fault) {
 
 }  // namespace
 
-void TJournal::Start(const TCalculator& value, const std::vector<std::string>& tape,
-                     size_t limit) {
+void TJournal::Start(const TCalculator& value, const std::vector<std::string>& tape, size_t limit) {
   *this = TJournal();
   FValue = value;
   FLimit = std::max(limit, 2 * kSnapshotEvery);
@@ -217,6 +216,8 @@ TStepResult TJournal::Record(const TCalcEvent& event) {
 }
 
 void TJournal::RollBackTo(size_t at, std::vector<TJournalEvent>* removed) {
+  if (removed) removed->clear();
+  if (at >= FEvents.size()) return;
   const size_t s = at / kSnapshotEvery * kSnapshotEvery;
   for (size_t i = FEvents.size(); i-- > s;) {
     const size_t from = FEvents[i].UndoFrom;
@@ -225,7 +226,9 @@ void TJournal::RollBackTo(size_t at, std::vector<TJournalEvent>* removed) {
       switch (u.Kind) {
         case TUndoRecord::TKind::Put: FLines[static_cast<size_t>(u.Line)] = std::move(u.Old); break;
         case TUndoRecord::TKind::Add: FLines.pop_back(); break;
-        case TUndoRecord::TKind::Delete: FLines.insert(FLines.begin() + u.Line, std::move(u.Old)); break;
+        case TUndoRecord::TKind::Delete:
+          FLines.insert(FLines.begin() + u.Line, std::move(u.Old));
+          break;
         case TUndoRecord::TKind::Clear: FLines = std::move(u.Cleared); break;
       }
       Touch(u.Kind == TUndoRecord::TKind::Clear ? 0 : u.Line);
@@ -236,8 +239,9 @@ void TJournal::RollBackTo(size_t at, std::vector<TJournalEvent>* removed) {
   FValue = snap.Value;
   FEntryFrom = snap.EntryFrom;
   FSnapshots.resize(s / kSnapshotEvery);
-  std::vector<TJournalEvent> tail(std::make_move_iterator(FEvents.begin() + static_cast<std::ptrdiff_t>(s)),
-                                  std::make_move_iterator(FEvents.end()));
+  std::vector<TJournalEvent> tail(
+      std::make_move_iterator(FEvents.begin() + static_cast<std::ptrdiff_t>(s)),
+      std::make_move_iterator(FEvents.end()));
   FEvents.resize(s);
   for (size_t j = 0; j < at - s; ++j) Play(std::move(tail[j]), nullptr, false);
   if (removed)
@@ -245,8 +249,9 @@ void TJournal::RollBackTo(size_t at, std::vector<TJournalEvent>* removed) {
                     std::make_move_iterator(tail.end()));
 }
 
-TJournal::TFault TJournal::Rewrite(size_t at, size_t oldLen, const std::vector<TJournalEvent>& newSeg,
-                                   bool check, std::vector<TJournalEvent>* oldSeg) {
+TJournal::TFault TJournal::Rewrite(size_t at, size_t oldLen,
+                                   const std::vector<TJournalEvent>& newSeg, bool check,
+                                   std::vector<TJournalEvent>* oldSeg) {
   std::vector<TJournalEvent> tail;
   RollBackTo(at, &tail);
   oldSeg->assign(tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(oldLen));
@@ -294,7 +299,8 @@ TJournalEdit TJournal::Check(int line) const {
   const size_t taker = static_cast<size_t>(l.Writer / 8 - FFirst);
   for (size_t i = from; i < taker; ++i) {
     const TRole role = RoleOf(FEvents[i].Event);
-    const bool minus = FEvents[i].Event.Command == TCalcCommand::Key && TypedChar(FEvents[i].Event) == '-';
+    const bool minus =
+        FEvents[i].Event.Command == TCalcCommand::Key && TypedChar(FEvents[i].Event) == '-';
     if (role == TRole::Other || (minus && i != from)) return out;
   }
   out.Result = TJournalEdit::TResult::Done;
@@ -335,7 +341,9 @@ TJournalEdit TJournal::Change(int line, const std::string* number) {
   return out;
 }
 
-TJournalEdit TJournal::Correct(int line, const std::string& number) { return Change(line, &number); }
+TJournalEdit TJournal::Correct(int line, const std::string& number) {
+  return Change(line, &number);
+}
 
 TJournalEdit TJournal::Remove(int line) { return Change(line, nullptr); }
 
@@ -384,7 +392,8 @@ void TJournal::Trim() {
   FUndo.erase(FUndo.begin(), FUndo.begin() + u);
   FEvents.erase(FEvents.begin(), FEvents.begin() + static_cast<std::ptrdiff_t>(d));
   for (TJournalEvent& e : FEvents) e.UndoFrom -= u;
-  FSnapshots.erase(FSnapshots.begin(), FSnapshots.begin() + static_cast<std::ptrdiff_t>(d / kSnapshotEvery));
+  FSnapshots.erase(FSnapshots.begin(),
+                   FSnapshots.begin() + static_cast<std::ptrdiff_t>(d / kSnapshotEvery));
   FFirst += static_cast<int64_t>(d);
   std::erase_if(FUndoable, [d](const TAction& a) { return a.At < d; });
   for (TAction& a : FUndoable) {
