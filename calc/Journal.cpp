@@ -78,20 +78,40 @@ std::string FaultMessage(const std::exception_ptr& fault) {
 
 }  // namespace
 
-void TJournal::Start(const TCalculator& value, const std::vector<std::string>& tape, size_t limit) {
+void TJournal::Start(const TCalculator& value, int count, TLineReader reader, size_t limit) {
   *this = TJournal();
   FValue = value;
   FLimit = std::max(limit, 2 * kSnapshotEvery);
-  FLines.reserve(tape.size());
-  for (const std::string& t : tape) FLines.push_back({t, -1, {}, -1});
-  FValue.TapeLines = static_cast<int>(FLines.size());
+  FBase = count;
+  FReader = std::move(reader);
+  FValue.TapeLines = count;
 }
 
-std::vector<std::string> TJournal::Tape() const {
+std::string TJournal::TextOf(int line) const {
+  return line < FBase ? FReader(line) : FLines[static_cast<size_t>(line - FBase)].Text;
+}
+
+TJournalLine TJournal::Line(int line) const {
+  if (line >= FBase) return FLines[static_cast<size_t>(line - FBase)];
+  return {FReader(line), -1, {}, -1};
+}
+
+std::vector<std::string> TJournal::TapeFrom(int line) const {
   std::vector<std::string> tape;
-  tape.reserve(FLines.size());
-  for (const TJournalLine& l : FLines) tape.push_back(l.Text);
+  for (int i = std::max(line, 0); i < Count(); ++i) tape.push_back(TextOf(i));
   return tape;
+}
+
+std::vector<std::string> TJournal::Tape() const { return TapeFrom(0); }
+
+void TJournal::Hold(int line) {
+  if (line >= FBase) return;
+  std::vector<TJournalLine> older;
+  older.reserve(static_cast<size_t>(FBase - line));
+  for (int i = line; i < FBase; ++i) older.push_back({FReader(i), -1, {}, -1});
+  FLines.insert(FLines.begin(), std::make_move_iterator(older.begin()),
+                std::make_move_iterator(older.end()));
+  FBase = line;
 }
 
 void TJournal::Touch(int line) { FLowest = std::min(FLowest, line); }
@@ -100,9 +120,10 @@ int TJournal::FindLine(int64_t writer) const {
   // Lines are written at the end, so their writers rise down the tape.
   auto it = std::lower_bound(FLines.begin(), FLines.end(), writer,
                              [](const TJournalLine& l, int64_t w) { return l.Writer < w; });
-  if (it != FLines.end() && it->Writer == writer) return static_cast<int>(it - FLines.begin());
+  if (it != FLines.end() && it->Writer == writer)
+    return FBase + static_cast<int>(it - FLines.begin());
   for (size_t i = FLines.size(); i-- > 0;)
-    if (FLines[i].Writer == writer) return static_cast<int>(i);
+    if (FLines[i].Writer == writer) return FBase + static_cast<int>(i);
   return -1;
 }
 
@@ -122,22 +143,25 @@ void TJournal::ApplyShown(const std::vector<TShown>& shown, int64_t number, bool
         }
         ++ordinal;
         if (s.Kind == TShown::TKind::PutLine) {
+          Hold(s.Line);
           u.Kind = TUndoRecord::TKind::Put;
-          u.Old = std::move(FLines[static_cast<size_t>(s.Line)]);
-          FLines[static_cast<size_t>(s.Line)] = std::move(line);
+          u.Old = std::move(At(s.Line));
+          At(s.Line) = std::move(line);
         } else {
           u.Kind = TUndoRecord::TKind::Add;
-          u.Line = static_cast<int>(FLines.size());
+          u.Line = Count();
           FLines.push_back(std::move(line));
         }
         break;
       }
       case TShown::TKind::DeleteLine:
+        Hold(s.Line);
         u.Kind = TUndoRecord::TKind::Delete;
-        u.Old = std::move(FLines[static_cast<size_t>(s.Line)]);
-        FLines.erase(FLines.begin() + s.Line);
+        u.Old = std::move(At(s.Line));
+        FLines.erase(FLines.begin() + (s.Line - FBase));
         break;
       case TShown::TKind::ClearTape:
+        Hold(0);
         u.Kind = TUndoRecord::TKind::Clear;
         u.Line = 0;
         u.Cleared = std::move(FLines);
@@ -156,7 +180,7 @@ TStepResult TJournal::Play(TJournalEvent event, TFault* fault, bool counterpartE
   event.UndoFrom = static_cast<uint32_t>(FUndo.size());
   event.Erred = false;
   event.TapeChanged = false;
-  FValue.TapeLines = static_cast<int>(FLines.size());
+  FValue.TapeLines = Count();
 
   TCalcEvent e = event.Event;
   if (e.Command == TCalcCommand::CopyFromTape) {
@@ -172,8 +196,8 @@ TStepResult TJournal::Play(TJournalEvent event, TFault* fault, bool counterpartE
       return {FValue, {}, 0, false, false, {}, {}};
     }
     e.Number = line;
-    e.Text = FLines[static_cast<size_t>(line)].Text;
-    event.CopiedWriter = FLines[static_cast<size_t>(line)].Writer;
+    e.Text = TextOf(line);
+    event.CopiedWriter = line < FBase ? -1 : At(line).Writer;
   }
 
   TStepResult r = Step(FValue, e);
@@ -224,10 +248,10 @@ void TJournal::RollBackTo(size_t at, std::vector<TJournalEvent>* removed) {
     while (FUndo.size() > from) {
       TUndoRecord& u = FUndo.back();
       switch (u.Kind) {
-        case TUndoRecord::TKind::Put: FLines[static_cast<size_t>(u.Line)] = std::move(u.Old); break;
+        case TUndoRecord::TKind::Put: At(u.Line) = std::move(u.Old); break;
         case TUndoRecord::TKind::Add: FLines.pop_back(); break;
         case TUndoRecord::TKind::Delete:
-          FLines.insert(FLines.begin() + u.Line, std::move(u.Old));
+          FLines.insert(FLines.begin() + (u.Line - FBase), std::move(u.Old));
           break;
         case TUndoRecord::TKind::Clear: FLines = std::move(u.Cleared); break;
       }
@@ -285,8 +309,8 @@ TJournalEdit TJournal::Check(int line) const {
   TJournalEdit out;
   out.Result = TJournalEdit::TResult::NotEntered;
   out.Message = "Vain sy\xF6tetyn luvun voi korjata.";
-  if (line < 0 || static_cast<size_t>(line) >= FLines.size()) return out;
-  const TJournalLine& l = FLines[static_cast<size_t>(line)];
+  if (line < 0 || line >= Count()) return out;
+  const TJournalLine l = Line(line);
   const bool older = l.Writer < FFirst * 8 || (!l.Entered.empty() && l.EntryFrom < FFirst);
   if (older) {
     if (l.Entered.empty() && !ParseTapeLine(l.Text).HoldsNumber()) return out;
@@ -309,15 +333,15 @@ TJournalEdit TJournal::Check(int line) const {
 }
 
 std::string TJournal::EnteredText(int line) const {
-  if (line < 0 || static_cast<size_t>(line) >= FLines.size()) return {};
-  return FLines[static_cast<size_t>(line)].Entered;
+  if (line < FBase || line >= Count()) return {};
+  return FLines[static_cast<size_t>(line - FBase)].Entered;
 }
 
 TJournalEdit TJournal::Change(int line, const std::string* number) {
   TJournalEdit out = Check(line);
   if (out.Result != TJournalEdit::TResult::Done) return out;
   if (number && !IsEntryText(*number)) return {TJournalEdit::TResult::Nothing, {}, 0};
-  const TJournalLine& l = FLines[static_cast<size_t>(line)];
+  const TJournalLine& l = At(line);
   const size_t from = static_cast<size_t>(l.EntryFrom - FFirst);
   const size_t taker = static_cast<size_t>(l.Writer / 8 - FFirst);
   std::vector<TJournalEvent> seg;
@@ -327,7 +351,7 @@ TJournalEdit TJournal::Change(int line, const std::string* number) {
   for (size_t i = from; i < taker; ++i)
     if (RoleOf(FEvents[i].Event) == TRole::Neutral) seg.push_back(FEvents[i]);
   const size_t oldLen = taker - from + (number ? 0 : 1);
-  FLowest = static_cast<int>(FLines.size());
+  FLowest = Count();
   std::vector<TJournalEvent> oldSeg;
   const TFault fault = Rewrite(from, oldLen, seg, true, &oldSeg);
   out.FirstLine = FLowest;
@@ -351,7 +375,7 @@ TJournalEdit TJournal::Undo() {
   if (FUndoable.empty()) return {};
   TAction a = std::move(FUndoable.back());
   FUndoable.pop_back();
-  FLowest = static_cast<int>(FLines.size());
+  FLowest = Count();
   TRedo r;
   if (!a.Edit) {
     RollBackTo(a.At, &r.After);
@@ -369,7 +393,7 @@ TJournalEdit TJournal::Redo() {
   if (FRedoable.empty()) return {};
   TRedo r = std::move(FRedoable.back());
   FRedoable.pop_back();
-  FLowest = static_cast<int>(FLines.size());
+  FLowest = Count();
   if (r.Action.Edit) {
     std::vector<TJournalEvent> old;
     Rewrite(r.Action.At, r.Action.OldSeg.size(), r.Action.NewSeg, false, &old);

@@ -6,6 +6,7 @@
 // change near the end of a long tape costs what lies after it.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,15 +59,21 @@ class TJournal {
   static constexpr size_t kSnapshotEvery = 64;
   static constexpr size_t kDefaultLimit = 1000000;
 
-  // Starts over a value and its tape; nothing of that tape can be
-  // corrected. The oldest events go, with the lines they wrote, once there
-  // are more than limit of them.
-  void Start(const TCalculator& value, const std::vector<std::string>& tape,
-             size_t limit = kDefaultLimit);
+  // The tape's lines as the window holds them: the journal keeps only the
+  // lines its events touched, so a start costs nothing for a long tape.
+  using TLineReader = std::function<std::string(int line)>;
+
+  // Starts over a value and its tape of count lines; nothing of that tape
+  // can be corrected. The oldest events go, with the lines they wrote, once
+  // there are more than limit of them.
+  void Start(const TCalculator& value, int count, TLineReader reader, size_t limit = kDefaultLimit);
 
   const TCalculator& Value() const { return FValue; }
-  const std::vector<TJournalLine>& Lines() const { return FLines; }
+  int Count() const { return FBase + static_cast<int>(FLines.size()); }
+  TJournalLine Line(int line) const;
   std::vector<std::string> Tape() const;
+  // The lines from line on as the journal has them.
+  std::vector<std::string> TapeFrom(int line) const;
   size_t Events() const { return FEvents.size(); }
   const TJournalEvent& Event(size_t i) const { return FEvents[i]; }
   // The event number of FEvents[0]: grows as the oldest events go.
@@ -123,6 +130,10 @@ class TJournal {
   void ApplyShown(const std::vector<TShown>& shown, int64_t number, bool entered,
                   const std::string& entry, int64_t entryFrom);
   void Touch(int line);
+  // The journal holds the lines from line on.
+  void Hold(int line);
+  TJournalLine& At(int line) { return FLines[static_cast<size_t>(line - FBase)]; }
+  std::string TextOf(int line) const;
   int FindLine(int64_t writer) const;
   // Back to just before event at: the events from there go into removed.
   void RollBackTo(size_t at, std::vector<TJournalEvent>* removed);
@@ -135,6 +146,10 @@ class TJournal {
 
   TCalculator FValue;
   int64_t FEntryFrom = -1;
+  // Lines [0, FBase) are the window's, untouched since the start; FLines
+  // holds the rest.
+  int FBase = 0;
+  TLineReader FReader;
   std::vector<TJournalLine> FLines;
   std::vector<TJournalEvent> FEvents;
   std::vector<TSnapshot> FSnapshots;

@@ -108,10 +108,15 @@ TDirect RunDirect(const std::vector<TCalcEvent>& events) {
   return d;
 }
 
+// The window's lines before the journal began: they never change under it.
+TJournal::TLineReader Reader(std::vector<std::string> tape) {
+  return [tape = std::move(tape)](int line) { return tape.at(static_cast<size_t>(line)); };
+}
+
 TJournal StartJournal(size_t limit = TJournal::kDefaultLimit) {
   TDirect start;
   TJournal j;
-  j.Start(start.Value, start.Tape, limit);
+  j.Start(start.Value, static_cast<int>(start.Tape.size()), Reader(start.Tape), limit);
   return j;
 }
 
@@ -209,7 +214,7 @@ std::vector<TItem> RandomItems(std::mt19937& rng, size_t count, bool withIns) {
 // item's alone (with commands between that leave an entry alone).
 bool LineItem(const TJournal& j, const TScript& s, const std::vector<TItem>& items, int line,
               size_t& item, size_t& taker) {
-  const TJournalLine& l = j.Lines()[static_cast<size_t>(line)];
+  const TJournalLine l = j.Line(line);
   const size_t from = static_cast<size_t>(l.EntryFrom);
   const size_t by = static_cast<size_t>(l.Writer / 8);
   item = s.ItemOf[from];
@@ -265,7 +270,7 @@ TEST(Journal, CorrectionGivesWhatTypingTheRightNumberGives) {
     const TScript s = Flatten(items);
     TJournal base = StartJournal();
     Record(base, s.Events);
-    for (int line = 0; line < static_cast<int>(base.Lines().size()); ++line) {
+    for (int line = 0; line < base.Count(); ++line) {
       size_t item = 0, taker = 0;
       if (base.Check(line).Result != TJournalEdit::TResult::Done) continue;
       if (!LineItem(base, s, items, line, item, taker)) continue;
@@ -312,7 +317,7 @@ TEST(Journal, RemovalGivesWhatLeavingTheNumberAndItsKeyOutGives) {
     const TScript s = Flatten(items);
     TJournal base = StartJournal();
     Record(base, s.Events);
-    for (int line = 0; line < static_cast<int>(base.Lines().size()); ++line) {
+    for (int line = 0; line < base.Count(); ++line) {
       size_t item = 0, taker = 0;
       if (base.Check(line).Result != TJournalEdit::TResult::Done) continue;
       if (!LineItem(base, s, items, line, item, taker)) continue;
@@ -373,7 +378,7 @@ TEST(Journal, LinesThatCannotBeCorrectedSaySo) {
   TDirect start;
   start.Tape = {"+          5", "=          5", " ", ""};
   TJournal j;
-  j.Start(start.Value, start.Tape);
+  j.Start(start.Value, static_cast<int>(start.Tape.size()), Reader(start.Tape));
   Record(j, Flatten({Number("8"), Key('/'), Number("2"), Key('='), Key('R')}).Events);
   const std::string notEntered = "Vain sy\xF6tetyn luvun voi korjata.";
   const std::string tooOld = "T\xE4t\xE4 rivi\xE4 ei voi en\xE4\xE4 korjata.";
@@ -440,7 +445,7 @@ TEST(Journal, TheOldestEventsGoWithTheLinesTheyWrote) {
   EXPECT_LE(j.Events(), 256U);
   EXPECT_GT(j.First(), 0);
   EXPECT_EQ(j.Check(1).Result, TJournalEdit::TResult::TooOld);
-  const int last = static_cast<int>(j.Lines().size()) - 2;
+  const int last = j.Count() - 2;
   EXPECT_EQ(j.Correct(last, "13").Result, TJournalEdit::TResult::Done);
   TDirect all = RunDirect(Flatten(items).Events);
   EXPECT_EQ(j.Value().FSum, all.Value.FSum + 1);
