@@ -18,8 +18,14 @@ void TLaskinForm::ShowStep(const TStepResult& result) {
     switch (s.Kind) {
       case TShown::TKind::PutLine: tape.Put(s.Line, s.Text); break;
       case TShown::TKind::AddLine: tape.Add(s.Text); break;
-      case TShown::TKind::DeleteLine: tape.Delete(s.Line); break;
-      case TShown::TKind::ClearTape: tape.Clear(); break;
+      case TShown::TKind::DeleteLine:
+        ListBox->SetNote(s.Line, {});
+        tape.Delete(s.Line);
+        break;
+      case TShown::TKind::ClearTape:
+        ListBox->ClearNotes();
+        tape.Clear();
+        break;
       case TShown::TKind::ErrorBox: ShowError(s.Text); break;
     }
   }
@@ -47,7 +53,7 @@ void TLaskinForm::ShowCalculator() {
   MnN3->Checked = v.FDecimals == 3;
 }
 
-void TLaskinForm::Pass(const TCalcEvent& event) { ShowStep(Calculate(event)); }
+void TLaskinForm::Pass(const TCalcEvent& event) { ShowStep(Record(event)); }
 
 bool TLaskinForm::EventOf(const TCommand& command, TCalcEvent& event) {
   event = {command.Calc, static_cast<char>(command.Arg), command.Arg, {}};
@@ -81,7 +87,7 @@ void TLaskinForm::ScrollTapeToEnd() {
 }
 
 void TLaskinForm::FormKeyPress(TObject*, char& key) {
-  const TStepResult result = Calculate(TCalcEvent::Typed(key));
+  const TStepResult result = Record(TCalcEvent::Typed(key));
   key = result.Typed;
   ShowStep(result);
   if (!result.Handled) return;

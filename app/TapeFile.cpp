@@ -42,7 +42,7 @@ void TLaskinForm::LoadTape() {
 
 void TLaskinForm::ResumeTape() {
   ScrollTapeToEnd();
-  ListBox->Items.Add("");
+  Pass(TCalcEvent::Of(TCalcCommand::Resume));
 }
 
 void TLaskinForm::SaveTape() {

@@ -229,11 +229,18 @@ TStepResult TJournal::Play(TJournalEvent event, TFault* fault, bool counterpartE
 }
 
 TStepResult TJournal::Record(const TCalcEvent& event) {
-  FRedoable.clear();
+  // A character the calculator never takes (a letter without a meaning,
+  // Ctrl+Z's own) is not kept and ends no redo. Any other event is kept even
+  // when it changed nothing: after a correction it may.
+  if (event.Command == TCalcCommand::Key && RoleOf(event) == TRole::Neutral) {
+    FValue.TapeLines = Count();
+    return Step(FValue, event);
+  }
   const size_t at = FEvents.size();
   TJournalEvent je;
   je.Event = event;
   TStepResult r = Play(std::move(je), nullptr, false);
+  FRedoable.clear();
   if (FEvents[at].TapeChanged) FUndoable.push_back({false, at, {}, {}, 0});
   Trim();
   return r;

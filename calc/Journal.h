@@ -70,6 +70,8 @@ class TJournal {
 
   const TCalculator& Value() const { return FValue; }
   int Count() const { return FBase + static_cast<int>(FLines.size()); }
+  // The first line the journal holds; those above are the window's.
+  int FirstHeld() const { return FBase; }
   TJournalLine Line(int line) const;
   std::vector<std::string> Tape() const;
   // The lines from line on as the journal has them.
@@ -80,7 +82,8 @@ class TJournal {
   int64_t First() const { return FFirst; }
 
   // A new event, as the window gives it (an Ins names its line in Number).
-  // Its step as the window shows it; a redo is no longer possible.
+  // Its step as the window shows it. An event that changed something ends
+  // what could be redone; one that changed nothing is not kept.
   TStepResult Record(const TCalcEvent& event);
 
   // Whether a line can be corrected or removed, and the box when it cannot.

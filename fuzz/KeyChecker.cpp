@@ -99,7 +99,7 @@ class Decoder {
         continue;
       }
       ++i_;
-      Opcode(b % 64);
+      Opcode(static_cast<uint8_t>(b - 0x80));
     }
     if (steps_.size() > kMaxSteps) steps_.resize(kMaxSteps);
     return std::move(steps_);
@@ -187,7 +187,7 @@ class Decoder {
     Add(std::move(t));
   }
 
-  // Token bytes, by their value modulo 64: first a click on each menu item,
+  // Token bytes, by their value above 0x80: first a click on each menu item,
   // then the common keys, then every other token with its arguments; the
   // last one types any Windows-1252 character.
   void Opcode(uint8_t op) {
@@ -196,7 +196,7 @@ class Decoder {
         "{Ctrl+Ins}", "{Ctrl+Del}", "{Alt+F4}", "{F10}", "{F1}",     "{Ctrl+Num+}", "{Ctrl+Num-}",
     };
     static const char* const kKeys[] = {
-        "Enter", "Esc", "Back", "Space", "Ins", "Del", "Up", "Down", "PgUp", "PgDn", "F1",
+        "Enter", "Esc", "Back", "Space", "Ins", "Del", "Up", "Down", "PgUp", "PgDn", "F1", "F2",
         "F4",    "F10", "Num+", "Num-",  "A",   "B",   "C",  "D",    "E",    "F",    "G",
         "H",     "I",   "J",    "K",     "L",   "M",   "N",  "O",    "P",    "Q",    "R",
         "S",     "T",   "U",    "V",     "W",   "X",   "Y",  "Z",    "0",    "1",    "2",
@@ -313,6 +313,7 @@ class Decoder {
         return;
       }
       case 26: Script(Byte() % 2 ? "{export:tape.csv}" : "{export:tape.txt}"); return;
+      case 27: Script("{correct:" + Number(12, false) + "}"); return;
       default: {  // a typed 1252 character, whatever it is
         const std::string one(1, static_cast<char>(Byte()));
         Script(one == "{" ? "{{" : cp1252::ToUtf8(one));

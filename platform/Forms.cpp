@@ -398,4 +398,6 @@ void SystemLocalTime(TSystemTime& t) {
   t.wDay = static_cast<uint16_t>(local.tm_mday);
 }
 
+bool TBackend::EditLine(TListBox&, int, std::string&) { return false; }
+
 }  // namespace zq

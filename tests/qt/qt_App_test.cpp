@@ -211,6 +211,11 @@ TEST_F(QtApp, ThePopupMenuShowsEveryItemInOrder) {
       line,
       item("T&ulosta nauha...\tCtrl+P"),
       item("Ta&llenna nauha...\tCtrl+S"),
+      line,
+      item("Ko&rjaa rivi...\tF2"),
+      item("&Poista luku\tDel"),
+      item("Ku&moa\tCtrl+Z"),
+      item("T&ee uudelleen\tCtrl+Y"),
   };
   std::vector<Entry> shown;
   QPoint top;
@@ -219,6 +224,9 @@ TEST_F(QtApp, ThePopupMenuShowsEveryItemInOrder) {
     top = QPoint(m.x() + m.width() / 2, m.y());
     m.close();
   });
+  // High enough on the screen for the whole menu to open under its top edge.
+  F->SetTop(200);
+  Settle();
   Key(Qt::Key_F10);
   EXPECT_EQ(shown, expected);
   // F10 opens it centred on the window's top edge.

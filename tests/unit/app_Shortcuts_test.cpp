@@ -240,6 +240,7 @@ bool ReadmeKey(std::string text, int& code) {
   static const std::map<std::string, int> kNames = {{"Ins", VK_INSERT},
                                                     {"Del", VK_DELETE},
                                                     {"F1", VK_F1},
+                                                    {"F2", VK_F2},
                                                     {"F4", VK_F4},
                                                     {"F10", VK_F10},
                                                     {"Up", VK_UP},

@@ -120,8 +120,16 @@ TJournal StartJournal(size_t limit = TJournal::kDefaultLimit) {
   return j;
 }
 
-void Record(TJournal& j, const std::vector<TCalcEvent>& events) {
-  for (const TCalcEvent& e : events) j.Record(e);
+// Records the events; which of them the journal kept, by its own numbers
+// (an event that changed nothing is not kept).
+std::vector<size_t> Record(TJournal& j, const std::vector<TCalcEvent>& events) {
+  std::vector<size_t> kept;
+  for (size_t i = 0; i < events.size(); ++i) {
+    const size_t before = j.Events();
+    j.Record(events[i]);
+    if (j.Events() > before) kept.push_back(i);
+  }
+  return kept;
 }
 
 void ExpectSame(const TJournal& j, const TDirect& d, const std::string& what) {
@@ -212,11 +220,11 @@ std::vector<TItem> RandomItems(std::mt19937& rng, size_t count, bool withIns) {
 
 // The item whose number a line shows, when the events that built it are that
 // item's alone (with commands between that leave an entry alone).
-bool LineItem(const TJournal& j, const TScript& s, const std::vector<TItem>& items, int line,
-              size_t& item, size_t& taker) {
+bool LineItem(const TJournal& j, const std::vector<size_t>& kept, const TScript& s,
+              const std::vector<TItem>& items, int line, size_t& item, size_t& taker) {
   const TJournalLine l = j.Line(line);
-  const size_t from = static_cast<size_t>(l.EntryFrom);
-  const size_t by = static_cast<size_t>(l.Writer / 8);
+  const size_t from = kept[static_cast<size_t>(l.EntryFrom)];
+  const size_t by = kept[static_cast<size_t>(l.Writer / 8)];
   item = s.ItemOf[from];
   taker = s.ItemOf[by];
   if (items[item].Kind == TItem::TKind::Event) return false;
@@ -244,10 +252,10 @@ TEST(Journal, UndoGivesTheStateBeforeEachTapeChangeAndRedoTheStateAfter) {
     const std::vector<TItem> items = RandomItems(rng, 80, true);
     const TScript s = Flatten(items);
     TJournal j = StartJournal();
-    Record(j, s.Events);
+    const std::vector<size_t> kept = Record(j, s.Events);
     std::vector<size_t> changes;
     for (size_t i = 0; i < j.Events(); ++i)
-      if (j.Event(i).TapeChanged) changes.push_back(i);
+      if (j.Event(i).TapeChanged) changes.push_back(kept[i]);
     const std::string what = "seed " + std::to_string(seed) + ": " + Describe(items);
     for (size_t k = changes.size(); k-- > 0;) {
       ASSERT_TRUE(j.CanUndo()) << what;
@@ -269,11 +277,11 @@ TEST(Journal, CorrectionGivesWhatTypingTheRightNumberGives) {
     const std::vector<TItem> items = RandomItems(rng, 100, true);
     const TScript s = Flatten(items);
     TJournal base = StartJournal();
-    Record(base, s.Events);
+    const std::vector<size_t> kept = Record(base, s.Events);
     for (int line = 0; line < base.Count(); ++line) {
       size_t item = 0, taker = 0;
       if (base.Check(line).Result != TJournalEdit::TResult::Done) continue;
-      if (!LineItem(base, s, items, line, item, taker)) continue;
+      if (!LineItem(base, kept, s, items, line, item, taker)) continue;
       for (const std::string m : {"7", "-12.5", "0", "1234,75"}) {
         std::vector<TItem> fixed = items;
         fixed[item] = Number(m);
@@ -316,11 +324,11 @@ TEST(Journal, RemovalGivesWhatLeavingTheNumberAndItsKeyOutGives) {
     const std::vector<TItem> items = RandomItems(rng, 100, false);
     const TScript s = Flatten(items);
     TJournal base = StartJournal();
-    Record(base, s.Events);
+    const std::vector<size_t> kept = Record(base, s.Events);
     for (int line = 0; line < base.Count(); ++line) {
       size_t item = 0, taker = 0;
       if (base.Check(line).Result != TJournalEdit::TResult::Done) continue;
-      if (!LineItem(base, s, items, line, item, taker)) continue;
+      if (!LineItem(base, kept, s, items, line, item, taker)) continue;
       // The key alone, not a number typed with it.
       if (items[taker].Kind != TItem::TKind::Event) continue;
       std::vector<TItem> fewer;
@@ -457,6 +465,18 @@ TEST(Journal, TheOldestEventsGoWithTheLinesTheyWrote) {
   }
   EXPECT_GT(undone, 0);
   EXPECT_LT(undone, 200);
+}
+
+TEST(Journal, AKeyThatNeverDoesAnythingEndsNoRedo) {
+  TJournal j = StartJournal();
+  Record(j, Flatten({Number("5"), Key('+'), Number("3"), Key('=')}).Events);
+  j.Undo();
+  ASSERT_TRUE(j.CanRedo());
+  // Ctrl+Z's and Ctrl+Y's own characters, and a letter without a meaning.
+  for (char c : {'\x1a', '\x19', 'x'}) j.Record(TCalcEvent::Typed(c));
+  EXPECT_TRUE(j.CanRedo());
+  j.Record(TCalcEvent::Typed('7'));
+  EXPECT_FALSE(j.CanRedo());
 }
 
 }  // namespace
