@@ -1,18 +1,21 @@
 // The window's side of the calculator: each handler passes its event on to
 // the value and shows what the step gave; keys with modifiers are looked up
 // in the command table.
+#include <algorithm>
+#include <array>
+#include <utility>
+
 #include "app/ZQLask_U.h"
 #include "lib/TextUtil.h"
 
 namespace zq {
 
-TStepResult TLaskinForm::Calculate(const TCalcEvent& event) const {
-  TCalculator value = FCalculator;
-  value.TapeLines = ListBox->Items.Count();
-  return Step(value, event);
+TStepResult TLaskinForm::Calculate(const TCalcEvent& event) {
+  FCalculator.TapeLines = ListBox->Items.Count();
+  return Step(FCalculator, event);
 }
 
-void TLaskinForm::ShowStep(const TStepResult& result) {
+void TLaskinForm::ShowStep(TStepResult& result) {
   TStrings& tape = ListBox->Items;
   for (const TShown& s : result.Shown) {
     switch (s.Kind) {
@@ -29,7 +32,7 @@ void TLaskinForm::ShowStep(const TStepResult& result) {
       case TShown::TKind::ErrorBox: ShowError(s.Text); break;
     }
   }
-  FCalculator = result.Value;
+  FCalculator = std::move(result.Value);
   ShowCalculator();
   if (result.CopyToClipboard) SetClipboardText(result.ClipboardText);
   if (result.Fault) std::rethrow_exception(result.Fault);
@@ -53,7 +56,10 @@ void TLaskinForm::ShowCalculator() {
   MnN3->Checked = v.FDecimals == 3;
 }
 
-void TLaskinForm::Pass(const TCalcEvent& event) { ShowStep(Record(event)); }
+void TLaskinForm::Pass(const TCalcEvent& event) {
+  TStepResult result = Record(event);
+  ShowStep(result);
+}
 
 bool TLaskinForm::EventOf(const TCommand& command, TCalcEvent& event) {
   event = {command.Calc, static_cast<char>(command.Arg), command.Arg, {}};
@@ -87,10 +93,11 @@ void TLaskinForm::ScrollTapeToEnd() {
 }
 
 void TLaskinForm::FormKeyPress(TObject*, char& key) {
-  const TStepResult result = Record(TCalcEvent::Typed(key));
+  TStepResult result = Record(TCalcEvent::Typed(key));
   key = result.Typed;
+  const bool handled = result.Handled;
   ShowStep(result);
-  if (!result.Handled) return;
+  if (!handled) return;
   Edit->SetFocus();
   ScrollTapeToEnd();
 }
@@ -112,18 +119,39 @@ void TLaskinForm::MnKopioiClick(TObject*) { PassCommand(MnKopioi); }
 void TLaskinForm::MnLiitaClick(TObject*) { PassCommand(MnLiita); }
 void TLaskinForm::MnTyhjNauhaClick(TObject*) { PassCommand(MnTyhjNauha); }
 
+namespace {
+
+// The table's keys in order of their codes, for a look-up on every key.
+const std::vector<std::pair<int, const TCommand*>>& KeysOfCommands() {
+  static const std::vector<std::pair<int, const TCommand*>> keys = [] {
+    std::vector<std::pair<int, const TCommand*>> out;
+    for (const TCommand& c : TLaskinForm::Commands())
+      for (int k : c.Keys)
+        if (k != 0) out.emplace_back(k, &c);
+    std::sort(out.begin(), out.end());
+    return out;
+  }();
+  return keys;
+}
+
+}  // namespace
+
 void TLaskinForm::FormKeyDown(TObject*, uint16_t& key, TShiftState shift) {
   // Modifier sets match exactly; the key is never consumed here.
   if (shift & ~(ssShift | ssAlt | ssCtrl)) return;
   const int code = key | ((shift & ssShift) ? scShift : 0) | ((shift & ssCtrl) ? scCtrl : 0) |
                    ((shift & ssAlt) ? scAlt : 0);
-  for (const TCommand& c : Commands()) {
-    for (int k : c.Keys) {
-      if (k == 0 || k != code) continue;
-      (this->*c.OnClick)(this);
-      break;
-    }
-  }
+  const auto& keys = KeysOfCommands();
+  // Most keys are typed ones that no command has: one look and out.
+  static const std::array<bool, 256> kUsed = [&keys] {
+    std::array<bool, 256> used{};
+    for (const auto& k : keys) used[static_cast<size_t>(k.first & 0xFF)] = true;
+    return used;
+  }();
+  if (key > 0xFF || !kUsed[key]) return;
+  auto it =
+      std::lower_bound(keys.begin(), keys.end(), std::pair<int, const TCommand*>(code, nullptr));
+  for (; it != keys.end() && it->first == code; ++it) (this->*it->second->OnClick)(this);
 }
 
 void TLaskinForm::FontLargerKey(TObject*) { ChangeFontSize(1); }

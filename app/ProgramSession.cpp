@@ -1,18 +1,17 @@
 #include "app/ProgramSession.h"
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <stdexcept>
+#include <cstdio>
 #include <utility>
 
 #include "app/ZQLask_U.h"
+#include "forms/ZQForms.h"
+#include "lib/Modules.h"
 #include "platform/Files.h"
 
 namespace zq {
 
-ProgramSession::ProgramSession(TBackend& backend, std::string folder, Loop loop)
-    : backend_(backend), folder_(std::move(folder)), loop_(loop) {}
+ProgramSession::ProgramSession(TBackend& backend, std::string folder, Options options)
+    : backend_(backend), folder_(std::move(folder)), options_(options) {}
 
 ProgramSession::~ProgramSession() {
   try {
@@ -23,11 +22,18 @@ ProgramSession::~ProgramSession() {
 
 void ProgramSession::Start() {
   if (started_) return;
-  files::SetExecutablePath(folder_ + "/zq-vudavu");
+  if (!folder_.empty()) files::SetExecutablePath(folder_ + "/zq-vudavu");
   SetupPlatform(backend_);
   started_ = true;
-  ProgramStart();
-  if (loop_ == Loop::Backend) {
+  libModules_ = std::make_unique<TLibModules>();
+  formsModules_ = std::make_unique<TFormsModules>();
+  UseLibModules(libModules_.get());
+  UseFormsModules(formsModules_.get());
+  StartModules();
+  if (options_.claimInstance && !ClaimInstance()) return;
+  if (options_.catchStopSignals) Application->CatchStopSignals();
+  CreateMainWindow();
+  if (options_.loop == Loop::Backend) {
     Application->Run();
     return;
   }
@@ -51,6 +57,8 @@ void ProgramSession::End() {
     ~Teardown() {
       TeardownPlatform();
       LaskinForm = nullptr;
+      UseFormsModules(nullptr);
+      UseLibModules(nullptr);
       session.Settle();
     }
   } teardown{*this};
@@ -66,23 +74,30 @@ TLaskinForm* ProgramSession::Form() const {
 bool ProgramSession::Running() const { return Form() && !Application->Terminated(); }
 
 void ProgramSession::Settle() const {
-  if (loop_ == Loop::Caller && settle) settle();
+  if (options_.loop == Loop::Caller && settle) settle();
 }
 
-TempFolder::TempFolder(const std::string& prefix, const std::string& base) {
-  std::error_code ec;
-  std::filesystem::path under = base;
-  if (under.empty()) under = std::filesystem::temp_directory_path(ec);
-  if (ec || under.empty()) under = "/tmp";
-  std::string tmpl = (under / (prefix + "-XXXXXX")).string();
-  if (!mkdtemp(tmpl.data()))
-    throw std::runtime_error("cannot make a temporary folder in " + under.string());
-  path_ = tmpl;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
+bool ProgramSession::ClaimInstance() {
+  // One copy per tape: two would each save their own list over the other's.
+  ResolveTapeFileName();
+  switch (Application->ClaimInstance(TapeFileName)) {
+    case TSingleInstance::TResult::Claimed:
+      if (!Application->InstanceProblem().empty())
+        std::fprintf(stderr, "zq-vudavu: %s; a later start cannot bring this window forward\n",
+                     Application->InstanceProblem().c_str());
+      return true;
+    case TSingleInstance::TResult::Handed: return false;
+    case TSingleInstance::TResult::NoAnswer:
+      std::fprintf(stderr, "zq-vudavu: another copy is running for %s and does not answer\n",
+                   TapeFileName.c_str());
+      exitStatus_ = 1;
+      return false;
+    case TSingleInstance::TResult::Unavailable:
+      std::fprintf(stderr, "zq-vudavu: %s; a second copy is not stopped\n",
+                   Application->InstanceProblem().c_str());
+      return true;
+  }
+  return true;
 }
 
 }  // namespace zq

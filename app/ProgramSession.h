@@ -1,15 +1,19 @@
 #pragma once
-// The program over a backend, in a folder that stands in for its executable's
-// folder: how the key-script runner, the tests, the benchmarks and the fuzzer
-// start it. One session at a time: the program lives in the platform's
-// globals (Application, LaskinForm).
+// The program over a backend: how the desktop, the key-script runner, the
+// tests, the benchmarks and the fuzzer start it, each with the options it
+// needs. One session at a time: the program lives in the platform's globals
+// (Application, LaskinForm).
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace zq {
 
 class TBackend;
 class TLaskinForm;
+struct TLibModules;
+struct TFormsModules;
 
 class ProgramSession {
  public:
@@ -18,14 +22,26 @@ class ProgramSession {
   // the events itself (a Qt test, a Qt benchmark).
   enum class Loop { Backend, Caller };
 
-  // The backend and the folder must outlive the session; the folder exists.
-  ProgramSession(TBackend& backend, std::string folder, Loop loop = Loop::Backend);
+  struct Options {
+    Loop loop = Loop::Backend;
+    // One running copy per tape: a second start hands over to the first and
+    // ends without a window.
+    bool claimInstance = false;
+    // A termination signal ends the session as the session manager does.
+    bool catchStopSignals = false;
+  };
+
+  // The backend must outlive the session. The folder stands in for the
+  // executable's and exists; empty: the executable's own (the desktop).
+  ProgramSession(TBackend& backend, std::string folder, Options options);
+  ProgramSession(TBackend& backend, std::string folder, Loop loop = Loop::Backend)
+      : ProgramSession(backend, std::move(folder), Options{loop}) {}
   ~ProgramSession();  // End() when still started
   ProgramSession(const ProgramSession&) = delete;
   ProgramSession& operator=(const ProgramSession&) = delete;
 
-  // Starts as the desktop starts it: the modules, the title, the main window
-  // created and shown. A no-op when started.
+  // The modules start; the claim and the signals where asked for; then the
+  // title, the main window created and shown. A no-op when started.
   void Start();
   // Closes as by the title-bar button unless it has closed already, then
   // End(): the program writes its files.
@@ -40,6 +56,9 @@ class ProgramSession {
   bool Running() const;
   TBackend& Backend() const { return backend_; }
   const std::string& Folder() const { return folder_; }
+  // The process's exit status: 1 when another copy holds the tape and does
+  // not answer, else 0.
+  int ExitStatus() const { return exitStatus_; }
 
   // With Loop::Caller, called wherever the backend may hold queued events:
   // after the start, after the close request and after the end.
@@ -47,27 +66,17 @@ class ProgramSession {
 
  private:
   void Settle() const;
+  // Whether this copy goes on; the status and the messages of one that does not.
+  bool ClaimInstance();
 
   TBackend& backend_;
   std::string folder_;
-  Loop loop_;
+  // What the modules keep, from their start to their end: fresh each run.
+  std::unique_ptr<TLibModules> libModules_;
+  std::unique_ptr<TFormsModules> formsModules_;
+  Options options_;
   bool started_ = false;
-};
-
-// A new folder of its own under `base` (the system's temporary folder when
-// empty), removed with everything in it at the end. std::runtime_error when
-// it cannot be made.
-class TempFolder {
- public:
-  explicit TempFolder(const std::string& prefix = "zq-vudavu", const std::string& base = {});
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
+  int exitStatus_ = 0;
 };
 
 }  // namespace zq

@@ -6,6 +6,7 @@
 #include "app/ZQLask_U.h"
 #include "lib/ProgramFiles.h"
 #include "lib/TextUtil.h"
+#include "platform/Errors.h"
 
 namespace zq {
 
@@ -19,7 +20,7 @@ void ResolveTapeFileName() {
   // leading dot). The general rules would first take a ".log" file or folder
   // in the working folder, and overwrite it.
   if (!TapeFileName.empty() && TapeFileName.front() == '.') {
-    const std::string folder = DataFolderName.empty() ? ProgramFolder() : DataFolderName;
+    const std::string folder = DataFolderName().empty() ? ProgramFolder() : DataFolderName();
     TapeFileName = folder + BareFileName(files::ExecutablePath()) + TapeFileName;
   }
 }
@@ -27,17 +28,40 @@ void ResolveTapeFileName() {
 void TLaskinForm::LoadTape() {
   ResolveTapeFileName();
   FTapeUnreadable = false;
+  FTapeHeldNul = false;
   FSessionTapeName.clear();
   FSessionTapeTold = false;
-  if (!FileFound(TapeFileName)) return;
+  // Whatever stands under the tape's name is tried: a folder there is a tape
+  // that cannot be read, not a missing one that the first save would make.
+  if (files::SureKindOf(TapeFileName) == files::EntryKind::Missing) {
+    TakeOverFormerTape();
+    return;
+  }
   try {
-    ListBox->Items.LoadFromFile(TapeFileName);
+    FTapeHeldNul = ListBox->Items.LoadFromFile(TapeFileName);
+    if (FTapeHeldNul) GetLocalTime(FSessionStart);
   } catch (...) {
     // Its lines are still in it: never save the shown tape over them.
     FTapeUnreadable = true;
     GetLocalTime(FSessionStart);
     throw;
   }
+}
+
+void TLaskinForm::TakeOverFormerTape() {
+  if (FormerDataFolderName().empty()) return;
+  const std::string former =
+      FormerDataFolderName() + BareFileName(files::ExecutablePath()) + ".log";
+  try {
+    ListBox->Items.LoadFromFile(former);
+  } catch (const std::exception&) {
+    return;  // out of reach after all: the tape starts empty
+  }
+  ShowMessageText(Application->Title,
+                  "Nauhatiedostoon " + former +
+                      " ei voi tallentaa, joten nauha jatkuu tiedostossa " + TapeFileName +
+                      ", johon se tallennetaan t\xE4st\xE4 l\xE4htien.",
+                  MB_OK + MB_ICONASTERISK);
 }
 
 void TLaskinForm::ResumeTape() {
@@ -52,6 +76,7 @@ void TLaskinForm::SaveTape() {
     SaveSessionTape();
     return;
   }
+  if (FTapeHeldNul) KeepTapeAsItWas();
   ListBox->Items.SaveToFile(TapeFileName);
 }
 
@@ -86,6 +111,16 @@ TSystemTime OneSecondLater(const TSystemTime& t) {
   return later;
 }
 
+// The session's name, or the next free second's when another session took it.
+std::string FreeSessionTapeName(TSystemTime at) {
+  std::string name = SessionTapeName(at);
+  for (int tries = 0; tries < 3600 && files::KindOf(name) != files::EntryKind::Missing; ++tries) {
+    at = OneSecondLater(at);
+    name = SessionTapeName(at);
+  }
+  return name;
+}
+
 bool HoldsAnyText(const TStrings& lines) {
   for (int i = 0; i < lines.Count(); ++i)
     if (!lines.View(i).empty()) return true;
@@ -99,16 +134,31 @@ void TLaskinForm::SaveSessionTape() {
   if (name.empty()) {
     // A session that put nothing on the tape has nothing to keep.
     if (!HoldsAnyText(ListBox->Items)) return;
-    // A name another session took in the same second stays that session's.
-    TSystemTime at = FSessionStart;
-    name = SessionTapeName(at);
-    for (int tries = 0; tries < 3600 && files::KindOf(name) != files::EntryKind::Missing; ++tries) {
-      at = OneSecondLater(at);
-      name = SessionTapeName(at);
-    }
+    name = FreeSessionTapeName(FSessionStart);
   }
   ListBox->Items.SaveToFile(name);
   FSessionTapeName = name;
+}
+
+void TLaskinForm::KeepTapeAsItWas() {
+  std::string bytes;
+  const std::string copy = FreeSessionTapeName(FSessionStart);
+  if (files::KindOf(TapeFileName) != files::EntryKind::Missing &&
+      (!files::ReadWholeFile(TapeFileName, bytes) || !files::WriteWholeFileAtomic(copy, bytes)))
+    throw EFCreateError(copy);
+  FTapeHeldNul = false;
+  if (FEndingSession) {
+    std::fprintf(stderr,
+                 "zq-vudavu: %s held NUL bytes, read as blanks; the file as it was is in %s\n",
+                 TapeFileName.c_str(), copy.c_str());
+    return;
+  }
+  ShowMessageText(Application->Title,
+                  "Nauhatiedostossa " + TapeFileName +
+                      " oli nollamerkkej\xE4, jotka luettiin v\xE4lily\xF6nneiksi. Tiedosto "
+                      "sellaisena kuin se oli on tallennettu tiedostoon " +
+                      copy + ".",
+                  MB_OK + MB_ICONEXCLAMATION);
 }
 
 void TLaskinForm::TellSessionTape() {

@@ -1,6 +1,7 @@
 // Printing the tape and saving it as text or CSV.
 #include "app/ZQLask_U.h"
 #include "calc/TapeExport.h"
+#include "lib/TextUtil.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
@@ -19,22 +20,32 @@ std::string InFolder(const std::string& folder, const std::string& name) {
   return folder + files::PathDelim + name;
 }
 
+// A line is selected, and from it on something would leave.
+bool SelectionLeavesLines(const TStrings& tape, int selected) {
+  return selected >= 0 && selected < tape.Count() && TapeOutputLines(tape, selected).Count > 0;
+}
+
 }  // namespace
 
 void TLaskinForm::MnTulostaClick(TObject*) {
   TSystemTime now;
   GetLocalTime(now);
   const TStrings& tape = ListBox->Items;
-  const TTapeSpan span = TapeOutputLines(tape, ListBox->ItemIndex());
+  const TTapeSpan span = TapeOutputLines(tape, -1);
   TPrintDialog d;
   d.Title = "Tulosta nauha";
   for (int i = span.First; i < span.First + span.Count; ++i) d.Lines.Add(tape.Strings(i));
+  if (SelectionLeavesLines(tape, ListBox->ItemIndex())) d.SelectionStart = ListBox->ItemIndex();
   d.Font = ListBox->Font;
   d.HeaderLeft = Caption();
   d.HeaderMiddle = PrintStamp(now);
   d.PageLabel = PageLabel;
   d.ProgressText = "Tulostetaan nauhaa...";
   d.FileName = InFolder(DocumentsFolder(), TapeFileStem(now) + ".pdf");
+  // What killed prints of earlier days left under their names: a print
+  // sweeps only its own name's.
+  files::RemoveStaleNewFiles(Folder(d.FileName),
+                             [](std::string_view name) { return IsTapeFileName(name, "pdf"); });
   d.Execute();
 }
 
@@ -43,24 +54,34 @@ void TLaskinForm::MnTallennaClick(TObject*) {
   GetLocalTime(now);
   TSaveDialog d;
   d.Title = "Tallenna nauha";
-  d.Types = {{"Teksti", "txt"}, {"CSV", "csv"}};
+  // In the order of TTapeFormat.
+  d.Types = {
+      {"Teksti", "txt"}, {"CSV (pilkku, piste)", "csv"}, {"CSV (puolipiste, pilkku)", "csv"}};
+  d.OptionCaption = "Vain valitusta rivist\xE4 alkaen";
+  d.OptionEnabled = SelectionLeavesLines(ListBox->Items, ListBox->ItemIndex());
   // The folder and the type of the last save of this run, else the documents.
-  const bool csv = FExportFormat == TTapeFormat::Csv;
-  d.TypeIndex = csv ? 1 : 0;
+  d.TypeIndex = static_cast<int>(FExportFormat);
+  const bool csv = FExportFormat != TTapeFormat::Text;
   const std::string folder = FExportFolder.empty() ? DocumentsFolder() : FExportFolder;
   d.FileName = InFolder(folder, TapeFileStem(now) + (csv ? ".csv" : ".txt"));
   if (!d.Execute()) return;
+  const bool known = d.TypeIndex >= 0 && d.TypeIndex < static_cast<int>(d.Types.size());
   const TTapeFormat format =
-      TapeFormatOf(d.FileName, d.TypeIndex == 1 ? TTapeFormat::Csv : TTapeFormat::Text);
-  ExportTape(d.FileName, format);
+      TapeFormatOf(d.FileName, known ? static_cast<TTapeFormat>(d.TypeIndex) : TTapeFormat::Text);
+  ExportTape(d.FileName, format, d.OptionEnabled && d.OptionChecked);
   FExportFolder = Folder(d.FileName);
   FExportFormat = format;
 }
 
-void TLaskinForm::ExportTape(const std::string& path, TTapeFormat format) {
-  const TTapeSpan span = TapeOutputLines(ListBox->Items, ListBox->ItemIndex());
-  const std::string data = format == TTapeFormat::Csv ? TapeAsCsv(ListBox->Items, span)
-                                                      : TapeAsText(ListBox->Items, span);
+void TLaskinForm::ExportTape(const std::string& path, TTapeFormat format, bool fromSelection) {
+  if (const std::string theirs = files::OthersFileBehindLink(path); !theirs.empty()) {
+    ShowError("Tiedosto " + path + " on linkki toisen k\xE4ytt\xE4j\xE4n tiedostoon " + theirs +
+              ". P\xE4\xE4k\xE4ytt\xE4j\xE4n\xE4 sit\xE4 ei korvata; valitse toinen nimi.");
+    return;
+  }
+  const TTapeSpan span = TapeOutputLines(ListBox->Items, fromSelection ? ListBox->ItemIndex() : -1);
+  const std::string data = format == TTapeFormat::Text ? TapeAsText(ListBox->Items, span)
+                                                       : TapeAsCsv(ListBox->Items, span, format);
   if (!files::WriteWholeFileAtomic(path, data)) throw EFCreateError(path);
 }
 

@@ -3,7 +3,6 @@
 #include "app/ZQLask_U.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include "lib/IniFile.h"
@@ -138,6 +137,8 @@ void TLaskinForm::CreateLayout() {
   Edit->TabOrder = 0;
   Edit->SetText("Edit");
   Edit->AccessibleName = "Sy\xF6tt\xF6";
+  // The digits being typed are at the end.
+  Edit->EllipsisPosition = TEllipsisPosition::epStartEllipsis;
 
   ListBox = new TListBox(this);
   ListBox->Name = "ListBox";
@@ -166,6 +167,8 @@ void TLaskinForm::CreateLayout() {
     if (c.OnClick) field->OnClick = [this, h = c.OnClick](TObject* s) { (this->*h)(s); };
     (c.Parent ? this->*c.Parent : PopupMenu->Items)->Add(field);
   }
+  // The decimals are one choice of five.
+  for (TMenuItem* item : MnDesimaaleja->Items) item->RadioItem = true;
 
   SetActiveControl(Edit);
 
@@ -205,8 +208,13 @@ void TLaskinForm::FormCreate(TObject* sender) {
 void TLaskinForm::FormShow(TObject* sender) {
   TZQTrayForm::FormShow(sender);
   LoadPlacement();
+  if (FSettingsRead) {
+    ResumeTape();
+    return;
+  }
+  FSettingsRead = true;
   int32_t size = 12;
-  ReadIniInt(Caption(), "FontSize", 12, size, IniFileName);
+  ReadIniInt(Caption(), "FontSize", 12, size, IniFileName());
   // Kept as read, whatever it is, and so written back at close; a size
   // beyond what can be drawn is drawn at the largest.
   SetFontSize(size);
@@ -217,7 +225,7 @@ void TLaskinForm::FormShow(TObject* sender) {
   if (Panel->Height() < drawn * 7 / 2) LayOutPanel(drawn);
   KeepMinimumSize();
   int32_t mode = 0;
-  ReadIniInt(Caption(), "Nauhalaskin", 0, mode, IniFileName);
+  ReadIniInt(Caption(), "Nauhalaskin", 0, mode, IniFileName());
   Pass(TCalcEvent::Of(TCalcCommand::SetMode, mode == 1 ? 1 : 0));
   ResumeTape();
 }
@@ -238,8 +246,8 @@ void TLaskinForm::FormClose(TObject* sender, TCloseAction& action) {
   // written and the window stays open.
   SaveTape();
   TellSessionTape();
-  WriteIniInt(Caption(), "FontSize", Font.Size(), IniFileName);
-  WriteIniInt(Caption(), "Nauhalaskin", FCalculator.FTapeMode ? 1 : 0, IniFileName);
+  WriteIniInt(Caption(), "FontSize", Font.Size(), IniFileName());
+  WriteIniInt(Caption(), "Nauhalaskin", FCalculator.FTapeMode ? 1 : 0, IniFileName());
   SavePlacement();
   TZQTrayForm::FormClose(sender, action);
 }
@@ -325,45 +333,10 @@ void CreateMainWindow() {
   Application->CreateForm(LaskinForm);
 }
 
-void ProgramStart() {
-  StartModules();
-  CreateMainWindow();
-}
-
 void ProgramEnd() {
   EndTape();
   EndZQForms();
   EndProgramFiles();
-}
-
-int RunProgram(TBackend& backend) {
-  SetupPlatform(backend);
-  StartModules();
-  // One copy per tape: two would each save their own list over the other's.
-  ResolveTapeFileName();
-  int status = 0;
-  switch (Application->ClaimInstance(TapeFileName)) {
-    case TSingleInstance::TResult::Claimed: break;
-    case TSingleInstance::TResult::Handed: status = -1; break;
-    case TSingleInstance::TResult::NoAnswer:
-      std::fprintf(stderr, "zq-vudavu: another copy is running for %s and does not answer\n",
-                   TapeFileName.c_str());
-      status = 1;
-      break;
-    case TSingleInstance::TResult::Unavailable:
-      std::fprintf(stderr, "zq-vudavu: %s; a second copy is not stopped\n",
-                   Application->InstanceProblem().c_str());
-      break;
-  }
-  if (status == 0) {
-    Application->CatchStopSignals();
-    CreateMainWindow();
-    Application->Run();
-  }
-  ProgramEnd();
-  TeardownPlatform();
-  LaskinForm = nullptr;
-  return status < 0 ? 0 : status;
 }
 
 }  // namespace zq

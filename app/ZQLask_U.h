@@ -93,10 +93,10 @@ class TLaskinForm : public TZQTrayForm {
   // marks. The tape's lines stay as they are.
   void SetCalculator(const TCalculator& value);
   // The event's step on the calculator, with the tape's length as it stands.
-  TStepResult Calculate(const TCalcEvent& event) const;
-  // Shows what a step gave, in its order, and takes its value; then its
-  // fault goes on to the top-level error handler.
-  void ShowStep(const TStepResult& result);
+  TStepResult Calculate(const TCalcEvent& event);
+  // Shows what a step gave, in its order, and takes its value (moved out of
+  // the result); then its fault goes on to the top-level error handler.
+  void ShowStep(TStepResult& result);
   void Pass(const TCalcEvent& event);
   // A command's calculator event, with what it reads of the window (the
   // clipboard, the selected line); false when there is nothing to pass.
@@ -143,6 +143,14 @@ class TLaskinForm : public TZQTrayForm {
   bool FEndingSession = false;
   void SaveSessionTape();
   void TellSessionTape();
+  // True while the tape file, read with its NUL bytes as blanks, is still as
+  // it was: the first save keeps it first under a dated name (as the
+  // session's tape above), and tells where.
+  bool FTapeHeldNul = false;
+  void KeepTapeAsItWas();
+  // No tape in the user's folder yet, but one where the program kept it
+  // before (FormerDataFolderName): its lines are this tape's start.
+  void TakeOverFormerTape();
 
   // Printing and saving the tape (app/TapeOutput.cpp).
   void MnTulostaClick(TObject* sender);
@@ -167,9 +175,9 @@ class TLaskinForm : public TZQTrayForm {
     TSystemTime Time;
   };
   std::vector<TCorrection> FCorrections;
-  // The save command's work once a file is chosen: from the selected line
-  // (or the whole tape) to the file, which is replaced whole or not at all.
-  void ExportTape(const std::string& path, TTapeFormat format);
+  // The save command's work once a file is chosen: the whole tape, or from
+  // the selected line on, to the file, which is replaced whole or not at all.
+  void ExportTape(const std::string& path, TTapeFormat format, bool fromSelection = true);
   // Where and how this run last saved the tape: the save dialog offers it.
   std::string FExportFolder;
   TTapeFormat FExportFormat = TTapeFormat::Text;
@@ -189,6 +197,9 @@ class TLaskinForm : public TZQTrayForm {
   // Started again for the same tape: shown and brought to the front, as a
   // left click on the icon does.
   void AppStartedAgain(TObject* sender);
+  // The stored font size and mode are read at the first show only: a return
+  // from the notification icon keeps what the user has set since.
+  bool FSettingsRead = false;
 
  private:
   // The keys that have no menu item.
@@ -216,14 +227,11 @@ class TLaskinForm : public TZQTrayForm {
 
 extern TLaskinForm* LaskinForm;
 
-// Program start and end, in their order: the modules start, the title is
-// set and the main window created; then the message loop; then the end.
-void ProgramStart();
-void ProgramEnd();
-// ProgramStart's two halves: the modules, then the title and the window.
+// Program start and end, in their order (ProgramSession runs them): the
+// modules start; the title is set and the main window created; then the
+// message loop; then the modules end.
 void StartModules();
 void CreateMainWindow();
-// The whole program over a backend, as the desktop executable runs it.
-int RunProgram(TBackend& backend);
+void ProgramEnd();
 
 }  // namespace zq

@@ -5,7 +5,7 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include "app/ZQLask_U.h"
+#include "app/ProgramSession.h"
 #include "platform/qt/QtBackend.h"
 #include "platform/qt/QtFonts.h"
 
@@ -24,7 +24,10 @@ int main(int argc, char** argv) {
     QCoreApplication::installTranslator(&qtText);
 
   zq::QtBackend backend;
-  const int code = zq::RunProgram(backend);
+  zq::ProgramSession program(backend, {}, {.claimInstance = true, .catchStopSignals = true});
+  program.Start();  // returns once the window has closed
+  program.End();
+  const int code = program.ExitStatus();
   fonts.Join();  // before Qt's font database goes with the application
   return code;
 }

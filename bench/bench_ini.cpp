@@ -1,14 +1,13 @@
 // Reading and writing one setting in the program's own small settings file.
 // Each call loads the whole file, and a change writes it back, synced.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "lib/IniFile.h"
+#include "tests/support/TempFolder.h"
 
 namespace zq {
 namespace {
@@ -20,20 +19,10 @@ constexpr char kIniText[] =
     "FontSize=12\r\n"
     "Nauhalaskin=1\r\n";
 
-class IniFolder {
- public:
-  IniFolder() {
-    const char* tmp = getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/zq-bench-ini-XXXXXX";
-    dir_ = mkdtemp(tmpl.data());
-    path = dir_ + "/zq-vudavu.ini";
-    std::ofstream(path, std::ios::binary) << kIniText;
-  }
-  ~IniFolder() { std::filesystem::remove_all(dir_); }
-  std::string path;
-
- private:
-  std::string dir_;
+struct IniFolder {
+  IniFolder() { std::ofstream(path, std::ios::binary) << kIniText; }
+  test::TempFolder dir{"zq-bench-ini"};
+  std::string path = dir.Path() + "/zq-vudavu.ini";
 };
 
 void BM_ReadIniInt(benchmark::State& state) {

@@ -13,6 +13,7 @@
 #include "app/ProgramSession.h"
 #include "app/ZQLask_U.h"
 #include "platform/qt/QtBackend.h"
+#include "tests/support/TempFolder.h"
 
 namespace zq {
 namespace {
@@ -51,7 +52,7 @@ class Program {
   TLaskinForm* form = nullptr;
 
  private:
-  TempFolder folder_{"zq-bench-qt"};
+  test::TempFolder folder_{"zq-bench-qt"};
   QtBackend backend_;
   ProgramSession session_;
 };

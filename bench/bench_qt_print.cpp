@@ -7,9 +7,9 @@
 #include <QPrinter>
 #include <string>
 
-#include "app/ProgramSession.h"
 #include "calc/TapeExport.h"
 #include "platform/qt/QtPrint.h"
+#include "tests/support/TempFolder.h"
 
 namespace zq {
 namespace {
@@ -34,7 +34,7 @@ void PdfPrinter(QPrinter& printer, const std::string& path) {
 }
 
 void BM_QtLayoutMillionLines(benchmark::State& state) {
-  TempFolder folder("zq-bench");
+  test::TempFolder folder("zq-bench");
   QPrinter printer(QPrinter::HighResolution);
   PdfPrinter(printer, folder.Path() + "/nauha.pdf");
   TPrintDialog doc;
@@ -47,7 +47,7 @@ void BM_QtLayoutMillionLines(benchmark::State& state) {
 
 // The first `pages` pages of the million-line tape into a PDF file.
 void BM_QtPrintPages(benchmark::State& state) {
-  TempFolder folder("zq-bench");
+  test::TempFolder folder("zq-bench");
   QPrinter printer(QPrinter::HighResolution);
   PdfPrinter(printer, folder.Path() + "/nauha.pdf");
   TPrintDialog doc;

@@ -13,6 +13,7 @@
 #include "platform/Keys.h"
 #include "platform/PrintLayout.h"
 #include "platform/headless/Headless.h"
+#include "tests/support/TempFolder.h"
 
 namespace zq {
 namespace {
@@ -62,7 +63,7 @@ class Program {
   const std::string& Dir() const { return folder_.Path(); }
 
  private:
-  TempFolder folder_{"zq-bench"};
+  test::TempFolder folder_{"zq-bench"};
   HeadlessBackend backend_;
   ProgramSession session_;
 };

@@ -29,11 +29,13 @@ class TCalcStep {
 
  private:
   // The tape, by the line.
-  void PutLine(int line, std::string text);
-  void AddLine(std::string text);
+  void Record(TShown::TKind kind, int line, std::string&& text);
+  void ClearLines();
+  void PutLine(int line, std::string&& text);
+  void AddLine(std::string&& text);
   void DeleteLine(int line);
   // Replaces the current line; a tape without lines gets one.
-  void PutCurrentLine(std::string text);
+  void PutCurrentLine(std::string&& text);
   void ShowError(const std::string& text);
 
   TCalculator& v;

@@ -7,9 +7,18 @@
 
 namespace zq {
 
+TShown& TShownList::Append() {
+  return size_++ < kInPlace ? inPlace_[size_ - 1] : more_.emplace_back();
+}
+
+void TShownList::erase(size_t index) {
+  for (size_t i = index; i + 1 < size_; ++i) (*this)[i] = std::move((*this)[i + 1]);
+  --size_;
+  if (size_ >= kInPlace) more_.pop_back();
+}
+
 TStepResult Step(const TCalculator& value, const TCalcEvent& event) {
-  TStepResult result;
-  result.Value = value;
+  TStepResult result(value);
   try {
     TCalcStep(result).Run(event);
   } catch (...) {
@@ -28,7 +37,7 @@ void KeepOnFault(const TCalculator& before, TStepResult& result) {
     if (kind == TShown::TKind::PutLine || kind == TShown::TKind::AddLine) {
       written = true;
     } else if (kind == TShown::TKind::DeleteLine && !written) {
-      result.Shown.erase(result.Shown.begin() + static_cast<std::ptrdiff_t>(i));
+      result.Shown.erase(i);
       ++v.TapeLines;
       v.FResultLine = before.FResultLine;
     }
@@ -65,21 +74,28 @@ void TCalcStep::Run(const TCalcEvent& e) {
   }
 }
 
-void TCalcStep::PutLine(int line, std::string text) {
-  r_.Shown.push_back({TShown::TKind::PutLine, line, std::move(text)});
+void TCalcStep::Record(TShown::TKind kind, int line, std::string&& text) {
+  TShown& shown = r_.Shown.Append();
+  shown.Kind = kind;
+  shown.Line = line;
+  shown.Text = std::move(text);
 }
 
-void TCalcStep::AddLine(std::string text) {
-  r_.Shown.push_back({TShown::TKind::AddLine, v.TapeLines, std::move(text)});
+void TCalcStep::PutLine(int line, std::string&& text) {
+  Record(TShown::TKind::PutLine, line, std::move(text));
+}
+
+void TCalcStep::AddLine(std::string&& text) {
+  Record(TShown::TKind::AddLine, v.TapeLines, std::move(text));
   ++v.TapeLines;
 }
 
 void TCalcStep::DeleteLine(int line) {
-  r_.Shown.push_back({TShown::TKind::DeleteLine, line, {}});
+  Record(TShown::TKind::DeleteLine, line, std::string());
   --v.TapeLines;
 }
 
-void TCalcStep::PutCurrentLine(std::string text) {
+void TCalcStep::PutCurrentLine(std::string&& text) {
   // Only the last line changes hands: a long tape is never copied.
   if (v.TapeLines == 0)
     AddLine(std::move(text));
@@ -88,7 +104,12 @@ void TCalcStep::PutCurrentLine(std::string text) {
 }
 
 void TCalcStep::ShowError(const std::string& text) {
-  r_.Shown.push_back({TShown::TKind::ErrorBox, 0, text});
+  Record(TShown::TKind::ErrorBox, 0, std::string(text));
+}
+
+void TCalcStep::ClearLines() {
+  Record(TShown::TKind::ClearTape, 0, std::string());
+  v.TapeLines = 0;
 }
 
 }  // namespace zq

@@ -4,6 +4,8 @@
 // value with what the window must show. No widget, no file: the window that
 // owns a value shows it, and the tape's lines are the window's list, which
 // the step edits by the line.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -87,9 +89,48 @@ struct TShown {
   std::string Text;
 };
 
+// What a step showed, in order. A key shows a few things at most: they are
+// kept in place, so a key costs no allocation; more go to the heap.
+class TShownList {
+ public:
+  // The next entry, to be filled in.
+  TShown& Append();
+  void erase(size_t index);
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  TShown& operator[](size_t i) { return i < kInPlace ? inPlace_[i] : more_[i - kInPlace]; }
+  const TShown& operator[](size_t i) const {
+    return i < kInPlace ? inPlace_[i] : more_[i - kInPlace];
+  }
+
+  class const_iterator {
+   public:
+    const_iterator(const TShownList& list, size_t i) : list_(&list), i_(i) {}
+    const TShown& operator*() const { return (*list_)[i_]; }
+    const_iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    bool operator!=(const const_iterator& other) const { return i_ != other.i_; }
+
+   private:
+    const TShownList* list_;
+    size_t i_;
+  };
+  const_iterator begin() const { return {*this, 0}; }
+  const_iterator end() const { return {*this, size_}; }
+
+ private:
+  static constexpr size_t kInPlace = 6;
+  std::array<TShown, kInPlace> inPlace_;
+  std::vector<TShown> more_;
+  size_t size_ = 0;
+};
+
 struct TStepResult {
+  explicit TStepResult(const TCalculator& value) : Value(value) {}
   TCalculator Value;
-  std::vector<TShown> Shown;
+  TShownList Shown;
   char Typed = 0;        // a typed key as the engine read it (upper case)
   bool Handled = false;  // a typed key it took: the entry takes the focus
   bool CopyToClipboard = false;

@@ -127,7 +127,7 @@ int TJournal::FindLine(int64_t writer) const {
   return -1;
 }
 
-void TJournal::ApplyShown(const std::vector<TShown>& shown, int64_t number, bool entered,
+void TJournal::ApplyShown(const TShownList& shown, int64_t number, bool entered,
                           const std::string& entry, int64_t entryFrom) {
   int64_t ordinal = 0;
   for (const TShown& s : shown) {
@@ -193,7 +193,7 @@ TStepResult TJournal::Play(TJournalEvent event, TFault* fault, bool counterpartE
       event.Erred = true;
       if (fault && !fault->Any) *fault = {true, FValue.TapeLines, "List index out of bounds"};
       FEvents.push_back(std::move(event));
-      return {FValue, {}, 0, false, false, {}, {}};
+      return TStepResult(FValue);
     }
     e.Number = line;
     e.Text = TextOf(line);

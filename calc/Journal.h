@@ -130,8 +130,8 @@ class TJournal {
   };
 
   TStepResult Play(TJournalEvent event, TFault* fault, bool counterpartErred);
-  void ApplyShown(const std::vector<TShown>& shown, int64_t number, bool entered,
-                  const std::string& entry, int64_t entryFrom);
+  void ApplyShown(const TShownList& shown, int64_t number, bool entered, const std::string& entry,
+                  int64_t entryFrom);
   void Touch(int line);
   // The journal holds the lines from line on.
   void Hold(int line);

@@ -29,7 +29,7 @@ void TCalcStep::CopyTotal() {
 }
 
 void TCalcStep::Paste(const std::string& text) {
-  const double x = TextToFloat(text);
+  const double x = PastedNumber(text);
   const std::string number = NumberText(x);
   v.DropWaitingResult();
   v.Entry = number;
@@ -38,8 +38,7 @@ void TCalcStep::Paste(const std::string& text) {
 
 void TCalcStep::ClearTape() {
   v.DropWaitingResult();
-  r_.Shown.push_back({TShown::TKind::ClearTape, 0, {}});
-  v.TapeLines = 0;
+  ClearLines();
   AddLine("");
   v.Entry.clear();
   v.FPointTyped = false;

@@ -2,6 +2,7 @@
 // saved tape.
 #include "calc/TapeExport.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "calc/TapeLine.h"
@@ -24,8 +25,9 @@ bool IsBlank(std::string_view line) {
   return line.find_first_not_of(' ') == std::string_view::npos;
 }
 
-void AppendCsvField(std::string& out, const std::string& field) {
-  if (field.find_first_of(",\"\r\n") == std::string::npos) {
+void AppendCsvField(std::string& out, const std::string& field, char separator) {
+  const char special[] = {separator, '"', '\r', '\n', '\0'};
+  if (field.find_first_of(special) == std::string::npos) {
     out += field;
     return;
   }
@@ -67,22 +69,26 @@ std::string TapeAsText(const TStrings& tape, TTapeSpan span) {
   return out;
 }
 
-std::string TapeAsCsv(const TStrings& tape, TTapeSpan span) {
-  std::string out = "merkki,luku\r\n";
+std::string TapeAsCsv(const TStrings& tape, TTapeSpan span, TTapeFormat format) {
+  const bool semicolon = format == TTapeFormat::CsvSemicolon;
+  const char separator = semicolon ? ';' : ',';
+  std::string out = semicolon ? "merkki;luku\r\n" : "merkki,luku\r\n";
   out.reserve(static_cast<size_t>(span.Count) * 12 + out.size());
   for (int i = span.First; i < span.First + span.Count; ++i) {
-    const TTapeLine line = ParseTapeLine(tape.View(i));
+    TTapeLine line = ParseTapeLine(tape.View(i));
     if (!line.HoldsNumber()) continue;
-    AppendCsvField(out, cp1252::ToUtf8(line.Mark));
-    out += ',';
-    AppendCsvField(out, line.Number);
+    if (semicolon) std::replace(line.Number.begin(), line.Number.end(), '.', ',');
+    AppendCsvField(out, cp1252::ToUtf8(line.Mark), separator);
+    out += separator;
+    AppendCsvField(out, line.Number, separator);
     out += "\r\n";
   }
   return out;
 }
 
 TTapeFormat TapeFormatOf(const std::string& path, TTapeFormat fallback) {
-  if (EndsWithNoCase(path, ".csv")) return TTapeFormat::Csv;
+  if (EndsWithNoCase(path, ".csv"))
+    return fallback == TTapeFormat::Text ? TTapeFormat::Csv : fallback;
   if (EndsWithNoCase(path, ".txt")) return TTapeFormat::Text;
   return fallback;
 }
@@ -96,6 +102,17 @@ std::string TapeFileStem(const TSystemTime& t) {
   std::snprintf(buf, sizeof buf, "nauha-%04u-%02u-%02u", unsigned{t.wYear}, unsigned{t.wMonth},
                 unsigned{t.wDay});
   return buf;
+}
+
+bool IsTapeFileName(std::string_view name, std::string_view extension) {
+  constexpr std::string_view kShape = "nauha-0000-00-00.";
+  if (name.size() != kShape.size() + extension.size() || name.substr(kShape.size()) != extension)
+    return false;
+  for (size_t i = 0; i < kShape.size(); ++i) {
+    const bool digit = name[i] >= '0' && name[i] <= '9';
+    if (kShape[i] == '0' ? !digit : name[i] != kShape[i]) return false;
+  }
+  return true;
 }
 
 std::string PrintStamp(const TSystemTime& t) {

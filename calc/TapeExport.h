@@ -2,13 +2,16 @@
 // The tape on paper and in files: which lines leave, their text and CSV
 // forms, and the texts of a printed page's header.
 #include <string>
+#include <string_view>
 
 #include "platform/Strings.h"
 #include "platform/Types.h"
 
 namespace zq {
 
-enum class TTapeFormat : int { Text, Csv };
+// CSV with "," between fields and "." as the decimal mark, or with ";" and
+// "," as a spreadsheet in the Finnish locale reads it.
+enum class TTapeFormat : int { Text, Csv, CsvSemicolon };
 
 struct TTapeSpan {
   int First = 0;
@@ -23,14 +26,18 @@ TTapeSpan TapeOutputLines(const TStrings& tape, int selected);
 std::string TapeAsText(const TStrings& tape, TTapeSpan span);
 // RFC 4180 in UTF-8: the row "merkki,luku", then the mark and the number of
 // every line that shows a number, without the padding; CR LF after each row.
-std::string TapeAsCsv(const TStrings& tape, TTapeSpan span);
+// CsvSemicolon: ";" between the fields and "," in the numbers.
+std::string TapeAsCsv(const TStrings& tape, TTapeSpan span, TTapeFormat format = TTapeFormat::Csv);
 
 // ".csv" or ".txt" at the end of the name, in any case; otherwise fallback.
+// A ".csv" name keeps a CSV fallback's separators.
 TTapeFormat TapeFormatOf(const std::string& path, TTapeFormat fallback);
 bool NamesTapeFormat(const std::string& path);
 
 // "nauha-2026-12-22": a saved or printed tape's name, by the day.
 std::string TapeFileStem(const TSystemTime& t);
+// True for such a name of any day with this extension ("pdf").
+bool IsTapeFileName(std::string_view name, std::string_view extension);
 // "22.12.2026 klo 7.05": when the page was printed.
 std::string PrintStamp(const TSystemTime& t);
 // "sivu 3/15".

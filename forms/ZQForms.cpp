@@ -11,10 +11,19 @@
 
 namespace zq {
 
-std::string FormsIniFileName;
+namespace {
+TFormsModules* gInUse = nullptr;
+}  // namespace
 
-void StartZQForms() { FormsIniFileName = IniFileName; }
-void EndZQForms() { FormsIniFileName.clear(); }
+TFormsModules& FormsModules() {
+  static TFormsModules own;  // without a session
+  return gInUse ? *gInUse : own;
+}
+void UseFormsModules(TFormsModules* modules) { gInUse = modules; }
+std::string& FormsIniFileName() { return FormsModules().FormsIniFileName; }
+
+void StartZQForms() { FormsIniFileName() = IniFileName(); }
+void EndZQForms() { FormsIniFileName().clear(); }
 
 // ---- clock and stopwatch
 
@@ -115,7 +124,7 @@ bool TZQForm::PlacementFromText(const std::string& text) {
 bool TZQForm::LoadPlacement() {
   FCaptionCopy = Caption();
   std::string text;
-  const bool found = ReadIniString(Caption(), PlacementKey, "", text, FormsIniFileName);
+  const bool found = ReadIniString(Caption(), PlacementKey, "", text, FormsIniFileName());
   PlacementFromText(text);
   AwaitCheck();
   return found;
@@ -129,7 +138,7 @@ void TZQForm::SavePlacement() {
   // user's: stored, it would come back off the screen. Where the user put
   // the window is stored as it is.
   if (FAwaitingCheck && Left() == FPlacedLeft && Top() == FPlacedTop && !OnScreen()) return;
-  WriteIniString(Caption(), PlacementKey, text, FormsIniFileName);
+  WriteIniString(Caption(), PlacementKey, text, FormsIniFileName());
 }
 
 bool TZQForm::OnScreen() const {

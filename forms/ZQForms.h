@@ -9,8 +9,16 @@
 
 namespace zq {
 
+// What the window framework keeps from its start to its end; the running
+// ProgramSession holds it, as lib/Modules.h.
+struct TFormsModules {
+  std::string FormsIniFileName;
+};
+TFormsModules& FormsModules();
+void UseFormsModules(TFormsModules* modules);
+
 // The settings file every placement goes to; a copy of IniFileName.
-extern std::string FormsIniFileName;
+std::string& FormsIniFileName();
 void StartZQForms();
 void EndZQForms();
 

@@ -60,6 +60,7 @@
 #include "platform/Utf8.h"
 #include "platform/headless/Headless.h"
 #include "replay/ValueRun.h"
+#include "tests/support/TempFolder.h"
 
 namespace zq::fuzzkeys {
 
@@ -841,7 +842,7 @@ std::string FolderBase() {
 
 std::string Run(const uint8_t* data, size_t size, const RunOptions& options) {
   const std::vector<Step> steps = Decode(data, size);
-  const TempFolder dir("zq-fuzz-keys", FolderBase());
+  const test::TempFolder dir("zq-fuzz-keys", FolderBase());
   std::ostream sink(nullptr);
   Checker checker(dir.Path() + "/zq-vudavu.log");
   std::string violation;

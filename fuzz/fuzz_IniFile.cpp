@@ -185,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(zq::WriteIniString(section, key, value, gPath), "write result");
   Check(OnlyTheFileInTheFolder(), "stray file beside the settings file");
   const std::string bytes = ReadFile(gPath);
-  Check(zq::SharedIniFile.Lines.Count == 0, "lines kept after the call");
+  Check(zq::SharedIniFile().Lines.Count == 0, "lines kept after the call");
   if (Breaks(section) || Breaks(key) || Breaks(value)) {
     Check(bytes == file, "a line-breaking text was written");
     return 0;

@@ -1,5 +1,5 @@
-// Any text reads as a finite number; only an integer part past the double
-// range may fault, and then only with an overflow.
+// Any text reads as a finite number, also as a pasted one; only an integer
+// part past the double range may fault, and then only with an overflow.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -10,12 +10,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  try {
-    const double value = zq::TextToFloat(text);
-    if (!std::isfinite(value)) abort();
-  } catch (const zq::EOverflow&) {
-  } catch (...) {
-    abort();
+  for (double (*read)(const std::string&) : {zq::TextToFloat, zq::PastedNumber}) {
+    try {
+      const double value = read(text);
+      if (!std::isfinite(value)) abort();
+    } catch (const zq::EOverflow&) {
+    } catch (...) {
+      abort();
+    }
   }
   return 0;
 }

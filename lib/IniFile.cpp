@@ -12,8 +12,6 @@
 
 namespace zq {
 
-TIniFile SharedIniFile;
-
 namespace {
 
 constexpr char CR = '\r';
@@ -48,7 +46,7 @@ bool BreaksLines(const std::string& text) {
 }  // namespace
 
 void TIniFile::Init(const std::string& fileName) {
-  FileName = fileName.empty() ? IniFileName : fileName;
+  FileName = fileName.empty() ? IniFileName() : fileName;
   Lines.Init();
   Load();
 }
@@ -198,7 +196,7 @@ void TIniFile::WriteValue(const std::string& Section, const std::string& Key,
 
 bool ReadIniString(const std::string& Section, const std::string& Key, const std::string& Default,
                    std::string& Value, const std::string& fileName) {
-  TIniFile& ini = SharedIniFile;
+  TIniFile& ini = SharedIniFile();
   bool found = false;
   try {
     ini.Init(fileName);
@@ -221,7 +219,7 @@ bool ReadIniInt(const std::string& Section, const std::string& Key, int32_t Defa
 
 bool WriteIniString(const std::string& Section, const std::string& Key, const std::string& Value,
                     const std::string& fileName) {
-  TIniFile& ini = SharedIniFile;
+  TIniFile& ini = SharedIniFile();
   try {
     ini.Init(fileName);
     ini.WriteValue(Section, Key, Value);

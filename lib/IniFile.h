@@ -37,8 +37,9 @@ class TIniFile {
   bool FUnreadable = false;
 };
 
-// The one settings object the call-level operations share, one call at a time.
-extern TIniFile SharedIniFile;
+// The one settings object the call-level operations share, one call at a time
+// (lib/Modules.h).
+TIniFile& SharedIniFile();
 
 // An empty fileName stands for IniFileName.
 bool ReadIniString(const std::string& Section, const std::string& Key, const std::string& Default,

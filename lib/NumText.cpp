@@ -207,6 +207,102 @@ double TextToFloat(const std::string& text) {
   return fpu::ToDouble(fpu::Mul(sign, value));
 }
 
+namespace {
+
+bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == '\xA0'; }
+
+bool IsLetterByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b >= 0xC0;
+}
+
+// Euro, pound, dollar.
+bool IsCurrencySign(char c) { return c == '\x80' || c == '\xA3' || c == '$'; }
+
+// The length of the currency sign or word at t[i], or 0.
+size_t CurrencyAt(const std::string& t, size_t i) {
+  if (i >= t.size()) return 0;
+  if (IsCurrencySign(t[i])) return 1;
+  static const char* const kWords[] = {"EUR", "USD", "GBP", "SEK", "NOK", "DKK", "KR"};
+  for (const char* word : kWords) {
+    const size_t n = std::char_traits<char>::length(word);
+    if (t.size() - i < n || UpperCaseText(t.substr(i, n)) != word) continue;
+    if (i + n < t.size() && IsLetterByte(t[i + n])) continue;
+    return n;
+  }
+  return 0;
+}
+
+size_t DigitsAt(const std::string& t, size_t i) {
+  size_t n = 0;
+  while (i + n < t.size() && IsDigitChar(t[i + n])) ++n;
+  return n;
+}
+
+// Exactly three digits after a separator at t[i].
+bool GroupAt(const std::string& t, size_t i, char separator) {
+  return i < t.size() && t[i] == separator && DigitsAt(t, i + 1) == 3;
+}
+
+// Nothing after the number that could be another one.
+bool OnlyWordsAfter(const std::string& t, size_t i) {
+  if (i == t.size()) return true;
+  if (!IsBlankByte(t[i]) && t[i] != '\r' && t[i] != '\n' && !IsCurrencySign(t[i])) return false;
+  for (; i < t.size(); ++i)
+    if (IsDigitChar(t[i])) return false;
+  return true;
+}
+
+// The digits of a number written with thousands groups at t[i], with "." as
+// the decimal mark; empty when the text is not such a number alone.
+std::string GroupedNumberAt(const std::string& t, size_t i) {
+  const size_t lead = DigitsAt(t, i);
+  if (lead < 1 || lead > 3 || t[i] == '0') return {};
+  std::string digits = t.substr(i, lead);
+  i += lead;
+  if (i >= t.size()) return {};
+  const char separator = t[i];
+  const bool blanks = separator == ' ' || separator == '\xA0';
+  if (!blanks && separator != ',' && separator != '.') return {};
+  if (!GroupAt(t, i, separator)) return {};
+  while (GroupAt(t, i, separator)) {
+    digits.append(t, i + 1, 3);
+    i += 4;
+  }
+  // Groups of blanks take either mark; groups of one mark need the other.
+  const bool mark = i < t.size() &&
+                    (blanks ? t[i] == ',' || t[i] == '.' : t[i] == (separator == ',' ? '.' : ','));
+  if (!blanks && !mark) return {};
+  if (mark) {
+    const size_t fraction = DigitsAt(t, i + 1);
+    if (fraction == 0) return {};
+    digits += '.';
+    digits.append(t, i + 1, fraction);
+    i += 1 + fraction;
+  }
+  return OnlyWordsAfter(t, i) ? digits : std::string();
+}
+
+}  // namespace
+
+double PastedNumber(const std::string& text) {
+  size_t start = 0;
+  while (start < text.size() && IsBlankByte(text[start])) ++start;
+  size_t i = start;
+  std::string sign;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) sign = text[i++];
+  const size_t currency = CurrencyAt(text, i);
+  if (currency) {
+    i += currency;
+    while (i < text.size() && IsBlankByte(text[i])) ++i;
+    if (sign.empty() && i < text.size() && (text[i] == '-' || text[i] == '+')) sign = text[i++];
+  }
+  const std::string grouped = GroupedNumberAt(text, i);
+  if (!grouped.empty()) return TextToFloat(sign + grouped);
+  // A no-break blank in front is a blank too.
+  return TextToFloat(currency ? sign + text.substr(i) : text.substr(start));
+}
+
 std::string IntToText(int32_t i) { return std::to_string(i); }
 
 std::string IntToTextWidth(int32_t i, int32_t width) {

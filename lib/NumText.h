@@ -22,6 +22,12 @@ bool IsDigitChar(char c);
 bool IsIntegerText(const std::string& text);
 int32_t TextToInt(const std::string& text);
 double TextToFloat(const std::string& text);
+// A pasted text's number, read as people write it. One number with thousands
+// groups (a blank or a no-break blank between groups of three digits, or ","
+// and "." both, the last one the decimal mark) is that number; a currency sign
+// or word before it or after it is passed over. Any other text is read as
+// TextToFloat reads it, so where no reading is sure the paste is as before.
+double PastedNumber(const std::string& text);
 std::string IntToText(int32_t i);
 std::string IntToTextWidth(int32_t i, int32_t width);
 std::string FloatToText(int32_t width, int32_t decimals, double value);

@@ -2,17 +2,32 @@
 #include "lib/ProgramFiles.h"
 
 #include <cstdint>
+#include <exception>
 
 #include "lib/TextUtil.h"
 
 namespace zq {
 
-std::string IniFileName;
-std::string DataFolderName;
-
 namespace {
 
 const char* const kUserFolder = "zq-vudavu";
+
+// A system-wide install: whoever runs it, even root who may write there,
+// keeps the files in the user's own folders.
+bool InSystemFolder(const std::string& folder) {
+  for (const char* top : {"/usr/", "/bin/", "/sbin/", "/opt/", "/snap/"})
+    if (folder.starts_with(top)) return true;
+  return false;
+}
+
+// Nothing is copied where the file cannot be read or the copy written.
+void CopyWhole(const std::string& from, const std::string& to) {
+  try {
+    if (std::string bytes; files::ReadWholeFile(from, bytes))
+      files::WriteWholeFileAtomic(to, bytes);
+  } catch (const std::exception&) {
+  }
+}
 
 }  // namespace
 
@@ -24,25 +39,40 @@ void StartProgramFiles() {
   // A program the user may keep files beside keeps them there, and so does
   // one whose folder already holds such a file that the user may write: that
   // file is theirs. A system-wide copy keeps them in the user's own folders.
-  const bool mayCreate = files::FolderAllowsNewFiles(folder);
+  const bool system = InSystemFolder(folder);
+  const bool mayCreate = !system && files::FolderAllowsNewFiles(folder);
+  FormerDataFolderName().clear();
   auto folderFor = [&](const std::string& name, const char* variable, const char* fallback) {
-    if (mayCreate || files::WritableRegularFile(folder + base + name)) return folder;
+    const std::string beside = folder + base + name;
+    if (mayCreate || (!system && files::WritableRegularFile(beside))) return folder;
     const std::string user = files::UserBaseFolder(variable, fallback);
     if (user.empty()) return folder;
     std::string own = user + kUserFolder + files::PathDelim;
     // A folder that cannot be made shows later, as a file that cannot be
     // created.
     files::MakeFolders(own);
+    // A file beside the program that is out of the user's reach now (a
+    // read-only folder, a system one) is where the first start here goes
+    // on from: the settings are copied, the tape is read from there once.
+    if (files::KindOf(beside) == files::EntryKind::RegularFile &&
+        files::KindOf(own + base + name) == files::EntryKind::Missing) {
+      if (name == ".log") {
+        FormerDataFolderName() = folder;
+      } else {
+        CopyWhole(beside, own + base + name);
+      }
+    }
     return own;
   };
-  DataFolderName = folderFor(".log", "XDG_DATA_HOME", ".local/share");
+  DataFolderName() = folderFor(".log", "XDG_DATA_HOME", ".local/share");
   const std::string config = folderFor(".ini", "XDG_CONFIG_HOME", ".config");
-  IniFileName = config + base + ".ini";
+  IniFileName() = config + base + ".ini";
 }
 
 void EndProgramFiles() {
-  IniFileName.clear();
-  DataFolderName.clear();
+  IniFileName().clear();
+  DataFolderName().clear();
+  FormerDataFolderName().clear();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 // Where the program's files lie: beside the executable, named after it, or
-// in the user's own folders where the program's folder is not theirs.
+// in the user's own folders where the program's folder is not theirs or is
+// a system folder.
 #include <string>
 
 #include "platform/Files.h"
@@ -9,10 +10,13 @@ namespace zq {
 
 // Full path of the settings file, and the folder of the tape (with its
 // trailing separator); fixed by StartProgramFiles, cleared by
-// EndProgramFiles. Both lie beside the program where the user may keep files
-// there, else in the user's XDG config and data folders.
-extern std::string IniFileName;
-extern std::string DataFolderName;
+// EndProgramFiles (lib/Modules.h). Both lie beside the program where the user
+// may keep files there, else in the user's XDG config and data folders.
+std::string& IniFileName();
+std::string& DataFolderName();
+// Where the tape was kept before the user's own folder took it, while that
+// folder has no tape yet: the tape goes on from there. Empty otherwise.
+std::string& FormerDataFolderName();
 void StartProgramFiles();
 void EndProgramFiles();
 

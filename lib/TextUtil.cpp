@@ -32,10 +32,11 @@ constexpr UpperTable BuildUpperTable(const char* letters, size_t half) {
   return table;
 }
 
-// Ready at compile time, so upper-casing works even before StartTextUtil.
-constinit UpperTable gUpper = BuildUpperTable(kCaseLetters, kCaseLettersLength / 2);
+// Made of constants alone: ready at compile time, before StartTextUtil and
+// without a running program.
+constexpr UpperTable kUpper = BuildUpperTable(kCaseLetters, kCaseLettersLength / 2);
 
-inline char Upper(char c) { return static_cast<char>(gUpper[static_cast<unsigned char>(c)]); }
+inline char Upper(char c) { return static_cast<char>(kUpper[static_cast<unsigned char>(c)]); }
 
 inline bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 
@@ -48,12 +49,8 @@ std::string Span(const std::string& text, int64_t from, int64_t to) {
 }  // namespace
 
 const std::string CaseLetters(kCaseLetters, kCaseLettersLength);
-int32_t CaseLettersHalf = static_cast<int32_t>(kCaseLettersLength / 2);
 
-void StartTextUtil() {
-  CaseLettersHalf = static_cast<int32_t>(CaseLetters.size() / 2);
-  gUpper = BuildUpperTable(CaseLetters.data(), static_cast<size_t>(CaseLettersHalf));
-}
+void StartTextUtil() { CaseLettersHalf() = static_cast<int32_t>(CaseLetters.size() / 2); }
 
 void UpperCaseVar(std::string& text) {
   for (char& c : text) c = Upper(c);

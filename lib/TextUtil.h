@@ -8,8 +8,9 @@ namespace zq {
 
 // 42 upper-case letters, then the 42 matching lower-case ones.
 extern const std::string CaseLetters;
-// Half of CaseLetters' length; set once by StartTextUtil at program start.
-extern int32_t CaseLettersHalf;
+// Half of CaseLetters' length; set once by StartTextUtil at program start
+// (lib/Modules.h).
+int32_t& CaseLettersHalf();
 void StartTextUtil();
 
 void UpperCaseVar(std::string& text);

@@ -167,6 +167,9 @@ class TPanel : public TWinControl {
   std::string Caption;
 };
 
+// Which end of a text too long for its place is left out, marked with "…".
+enum class TEllipsisPosition { epEndEllipsis, epStartEllipsis };
+
 // A single-line edit. With AutoSize its height follows the font.
 class TEdit : public TWinControl {
  public:
@@ -175,6 +178,7 @@ class TEdit : public TWinControl {
   void SetText(const std::string& t);
   bool ReadOnly = false;
   bool AutoSize = true;
+  TEllipsisPosition EllipsisPosition = TEllipsisPosition::epEndEllipsis;
   void FontChanged() override;
 
  private:
@@ -242,6 +246,10 @@ class TMenuItem : public TComponent {
   bool Checked = false;
   bool Checkable = false;  // an option: its check box shows while unchecked too
   int ShortCut = 0;        // key code with scShift/scCtrl/scAlt
+  // One of a choice: drawn as a radio item, exclusive with the radio items of
+  // the same GroupIndex under the same parent. Checked stays the program's.
+  bool RadioItem = false;
+  int GroupIndex = 0;
   TNotifyEvent OnClick;
   std::vector<TMenuItem*> Items;
   TMenuItem* Add(TMenuItem* item);

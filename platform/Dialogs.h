@@ -23,6 +23,11 @@ class TSaveDialog {
   std::vector<TFileType> Types;
   int TypeIndex = 0;     // in: the type offered first; out: the type chosen
   std::string FileName;  // in: the proposed path; out: the path chosen
+  // A check box under the name when OptionCaption is not empty. In: whether
+  // it can be ticked and is; out: whether it was ticked.
+  std::string OptionCaption;
+  bool OptionEnabled = true;
+  bool OptionChecked = false;
   // False when the user cancelled. A name typed without an extension gets
   // the chosen type's.
   bool Execute();
@@ -42,9 +47,14 @@ class TPrintDialog {
   std::string ProgressText;  // shown while a long document prints
   // The PDF file offered where no printer is installed.
   std::string FileName;
+  // The lines from this one on are a selection the dialog offers to print
+  // instead of all of them; -1: nothing is selected. All are offered first.
+  int SelectionStart = -1;
   // Asks for the printer and the pages, then prints them. False when the
   // user cancelled the dialog or the printing.
   bool Execute();
+  // For the backends: the selection was chosen, Lines become those lines.
+  void KeepSelection();
 };
 
 }  // namespace zq

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 #include "platform/Errors.h"
@@ -92,27 +93,36 @@ std::optional<pid_t> NewFileOwner(std::string_view name, std::string_view prefix
   return static_cast<pid_t>(pid);
 }
 
+}  // namespace
+
 // A process killed while saving leaves its new file behind, named after its
 // process number; once that process is gone the file is only litter. A file
-// of a process still running is its save in progress.
-void RemoveStaleNewFiles(const std::string& path) {
-  const std::string folder = FolderOf(path);
-  const std::string prefix = path.substr(path.find_last_of(PathDelim) + 1) + ".new-";
+// of a process still running is its save in progress, and a file of another
+// user is theirs whoever runs this.
+void RemoveStaleNewFiles(const std::string& folder,
+                         const std::function<bool(std::string_view name)>& ours) {
   DIR* d = ::opendir(folder.c_str());
   if (d == nullptr) return;
   const int dfd = ::dirfd(d);
   while (const dirent* e = ::readdir(d)) {
-    const std::optional<pid_t> pid = NewFileOwner(e->d_name, prefix);
+    const std::string_view name = e->d_name;
+    const size_t mark = name.rfind(".new-");
+    if (mark == std::string_view::npos || !ours(name.substr(0, mark))) continue;
+    const std::optional<pid_t> pid = NewFileOwner(name, name.substr(0, mark + 5));
     if (!pid || *pid == ::getpid()) continue;
     if (::kill(*pid, 0) == 0 || errno != ESRCH) continue;
     struct stat st {};
-    if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+    if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == ::geteuid())
       ::unlinkat(dfd, e->d_name, 0);
   }
   ::closedir(d);
 }
 
-}  // namespace
+void RemoveStaleNewFiles(const std::string& path) {
+  const std::string name = path.substr(path.find_last_of(PathDelim) + 1);
+  RemoveStaleNewFiles(FolderOf(path), [&](std::string_view stem) { return stem == name; });
+}
 
 EntryKind SureKindOf(const std::string& path) {
   struct stat st {};
@@ -232,7 +242,13 @@ bool AtomicWriter::Open() {
   if (exists && ::access(path_.c_str(), W_OK) != 0) return false;
   RemoveStaleNewFiles(path_);
   std::string tmpl = path_ + ".new-" + std::to_string(::getpid());
-  const int fd = ::open(tmpl.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  // A new file gets what the user's umask (or the folder's default ACL)
+  // gives it; one that replaces another is private until it has that one's
+  // mode. A leftover of an earlier process of this number goes first: its
+  // mode and owner are nobody's choice.
+  ::unlink(tmpl.c_str());
+  const int fd = ::open(tmpl.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                        exists ? 0600 : 0666);
   if (fd < 0) {
     // Only a folder we may not write into is a reason to rewrite in place; a
     // full disk must never cost the old file.
@@ -252,7 +268,7 @@ bool AtomicWriter::Open() {
       return OpenInPlace();
     }
   }
-  ::fchmod(fd, exists ? (st.st_mode & 07777) : 0644);
+  if (exists) ::fchmod(fd, st.st_mode & 07777);
   fd_ = fd;
   temp_ = tmpl;
   return true;
@@ -331,6 +347,14 @@ bool AtomicWriter::Commit() {
     ::close(dfd);
   }
   return true;
+}
+
+std::string OthersFileBehindLink(const std::string& path) {
+  struct stat st {};
+  if (::geteuid() != 0 || ::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {};
+  std::string target = Resolved(path);
+  if (::stat(target.c_str(), &st) != 0 || st.st_uid == 0) return {};
+  return target;
 }
 
 bool WriteWholeFileAtomic(const std::string& path, std::string_view data) {

@@ -4,6 +4,7 @@
 // contents are bytes.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -73,6 +74,19 @@ class AtomicWriter {
   uint64_t pos_ = 0;
   bool comparing_ = false;
 };
+
+// Removes what killed saves left in the folder: regular files of this user
+// named <name>.new-<process> whose process has ended, for the names that
+// `ours` accepts; the one-path form for <path>.new-<process>. The writers
+// below sweep their own target before they write.
+void RemoveStaleNewFiles(const std::string& folder,
+                         const std::function<bool(std::string_view name)>& ours);
+void RemoveStaleNewFiles(const std::string& path);
+
+// The file a link of this name leads to, when this program runs as root and
+// that file is another user's: a careful save refuses to replace it. Empty
+// otherwise.
+std::string OthersFileBehindLink(const std::string& path);
 
 // One AtomicWriter round: false when the file cannot be created or written.
 bool WriteWholeFileAtomic(const std::string& path, std::string_view data);

@@ -1,11 +1,16 @@
 #pragma once
 // One running copy per file the program works on. The first start holds a
-// lock on a file in a folder private to the user (flock: the kernel drops
-// it with the process, so a killed copy never leaves a lock behind) and
-// listens on a local socket beside it. A later start for the same file asks
-// the running copy to show itself and then ends; it never opens the file.
+// lock that belongs to the file itself: flock on a lock file beside it (or,
+// where nothing can be made there, on its folder), whatever the environment;
+// the kernel drops it with the process, so a killed copy never leaves a lock
+// behind. It listens on a local socket in a folder private to the user and
+// writes that socket's name into the lock file. A later start for the same
+// file asks the running copy to show itself and then ends; it never opens
+// the file. Both ends check that the other is the same user.
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zq {
 
@@ -14,8 +19,8 @@ class TSingleInstance {
   enum class TResult {
     Claimed,      // this process is the one copy
     Handed,       // the running copy was asked to show itself and answered
-    NoAnswer,     // another copy holds the claim but did not answer in time
-    Unavailable,  // no private folder for the claim: nothing is claimed
+    NoAnswer,     // another copy holds the lock but did not answer in time
+    Unavailable,  // the file's lock could not be taken at all: nothing is claimed
   };
 
   // key: the path of the file the copy works on; its name gives the lock's.
@@ -25,16 +30,21 @@ class TSingleInstance {
   TSingleInstance& operator=(const TSingleInstance&) = delete;
 
   TResult Claim(int timeoutMs = 10000);
-  // Readable while a later start knocks; -1 unless claimed.
-  int ListenFd() const { return listen_; }
-  // Answers the knocks waiting on the socket: show runs for each request
-  // from this user, before the answer goes back.
+  // Readable while a later start knocks or a knock is due to be dropped; -1
+  // unless claimed with a socket.
+  int ListenFd() const { return poll_; }
+  // Takes what the knocks have sent so far, never waiting for more: show
+  // runs for each whole request from this user, before the answer goes
+  // back. A knock that sends nothing is dropped after a second.
   void Answer(const std::function<void()>& show);
   // Gives up the claim: the next start is the one copy at once.
   void Release();
 
   const std::string& SocketPath() const { return socket_; }
-  // Why the claim could not be made (Unavailable), for a message.
+  // The lock file beside the file, or its folder where none can be made.
+  const std::string& LockPath() const { return lock_; }
+  // Why the claim could not be made (Unavailable), or, when claimed, why a
+  // later start will not reach this copy; for a message.
   const std::string& Problem() const { return problem_; }
 
   // The folder for the claims: $XDG_RUNTIME_DIR/zq-vudavu when that is the
@@ -43,10 +53,22 @@ class TSingleInstance {
   static std::string PrivateFolder(std::string* problem = nullptr);
 
  private:
+  bool OpenLock();
   bool Listen();
+  void Drop(size_t knock);
+  struct TKnocker {
+    int fd;
+    int64_t deadline;
+    std::string got;
+  };
   std::string key_, lock_, socket_, problem_;
   int lockFd_ = -1;
+  bool lockIsFile_ = false;
+  bool locked_ = false;
   int listen_ = -1;
+  int poll_ = -1;   // the socket, the knocks being read and their timer
+  int timer_ = -1;  // when the oldest knock is dropped
+  std::vector<TKnocker> knocks_;
 };
 
 }  // namespace zq

@@ -136,8 +136,12 @@ void ForEachLineEnd(const char* p, size_t n, F&& f) {
 
 }  // namespace
 
-void TStrings::SetText(std::string text) {
-  if (const size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
+bool TStrings::SetText(std::string text) {
+  // A NUL block (a power loss, a bad copy) stands where a line's bytes were:
+  // every line after it is still the tape's.
+  const size_t nul = text.find('\0');
+  if (nul != std::string::npos)
+    std::replace(text.begin() + static_cast<std::ptrdiff_t>(nul), text.end(), '\0', ' ');
   const char* const p = text.data();
   const size_t n = text.size();
   // Room for lines of four bytes and more, reserved and never touched
@@ -165,12 +169,13 @@ void TStrings::SetText(std::string text) {
   spans_ = std::move(spans);
   garbage_ = buf_.size() - used;
   if (listener_) listener_->Reset();
+  return nul != std::string::npos;
 }
 
-void TStrings::LoadFromFile(const std::string& path) {
+bool TStrings::LoadFromFile(const std::string& path) {
   std::string text;
   if (!files::ReadWholeFile(path, text)) throw EFOpenError(path);
-  SetText(std::move(text));
+  return SetText(std::move(text));
 }
 
 void TStrings::SaveToFile(const std::string& path) const {

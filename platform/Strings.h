@@ -33,15 +33,16 @@ class TStrings {
   void Assign(const std::vector<std::string>& lines);
   std::vector<std::string> Lines() const;
 
-  // Text-file form: reading ends a line at CR LF, CR or LF; a NUL ends the
-  // text; a last line without line end is still a line. Writing puts CR LF
-  // after every line. LoadFromFile raises EFOpenError when the file cannot
-  // be opened; SaveToFile raises EFCreateError when it cannot be written,
-  // leaving the old file whole.
-  void LoadFromFile(const std::string& path);
+  // Text-file form: reading ends a line at CR LF, CR or LF; a NUL is read
+  // as a blank; a last line without line end is still a line. Writing puts
+  // CR LF after every line. LoadFromFile raises EFOpenError when the file
+  // cannot be opened; SaveToFile raises EFCreateError when it cannot be
+  // written, leaving the old file whole.
+  // Both readers answer true when the text held a NUL.
+  bool LoadFromFile(const std::string& path);
   void SaveToFile(const std::string& path) const;
   // Takes a whole text in that form as the lines.
-  void SetText(std::string text);
+  bool SetText(std::string text);
 
   void SetListener(TStringsListener* l) { listener_ = l; }
 

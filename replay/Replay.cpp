@@ -16,6 +16,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Files.h"
 #include "platform/headless/Headless.h"
+#include "tests/support/TempFolder.h"
 
 namespace zq::replay {
 
@@ -57,7 +58,7 @@ std::string ShowText(std::string_view bytes, LineFeeds lineFeeds) {
 
 ReplaySession::ReplaySession(const ReplayOptions& options, std::ostream& out)
     : options_(options), out_(out) {
-  if (options_.dir.empty()) folder_ = std::make_unique<TempFolder>("zq-vudavu-replay");
+  if (options_.dir.empty()) folder_ = std::make_unique<test::TempFolder>("zq-vudavu-replay");
   dir_ = folder_ ? folder_->Path() : options_.dir;
   NewBackend();
 }

@@ -18,8 +18,10 @@
 namespace zq {
 class HeadlessBackend;
 class ProgramSession;
-class TempFolder;
 class TLaskinForm;
+namespace test {
+class TempFolder;
+}
 }  // namespace zq
 
 namespace zq::replay {
@@ -137,7 +139,7 @@ class ReplaySession {
   void NewBackend();
 
   ReplayOptions options_;
-  std::unique_ptr<TempFolder> folder_;  // without a folder of the caller's
+  std::unique_ptr<test::TempFolder> folder_;  // without a folder of the caller's
   std::string dir_;
   std::ostream& out_;
   std::unique_ptr<HeadlessBackend> backend_;

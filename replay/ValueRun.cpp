@@ -28,7 +28,7 @@ void ValueRun::Pass(const TCalcEvent& event) {
   TCalculator before = value_;
   before.TapeLines = static_cast<int>(tape_.size());
   const TStepResult r = Step(before, event);
-  shown_.insert(shown_.end(), r.Shown.begin(), r.Shown.end());
+  for (const TShown& s : r.Shown) shown_.push_back(s);
   for (const TShown& s : r.Shown) {
     switch (s.Kind) {
       case TShown::TKind::PutLine: tape_[static_cast<size_t>(s.Line)] = s.Text; break;

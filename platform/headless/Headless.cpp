@@ -22,6 +22,13 @@ int NextAnswer(std::deque<int>& answers) {
   return a;
 }
 
+HeadlessBackend::DialogChoice NextChoice(std::deque<HeadlessBackend::DialogChoice>& choices) {
+  if (choices.empty()) return {};
+  const HeadlessBackend::DialogChoice c = choices.front();
+  choices.pop_front();
+  return c;
+}
+
 }  // namespace
 
 int HeadlessBackend::MessageBox(const std::string& text, const std::string& caption, int flags) {
@@ -73,9 +80,19 @@ void HeadlessBackend::Popup(TPopupMenu& menu, int x, int y) {
 bool HeadlessBackend::SaveDialog(TSaveDialog& dialog) {
   DialogCall call;
   call.answer = NextAnswer(answers);
-  if (call.answer == IDOK && !saveAs.empty()) dialog.FileName = saveAs;
+  const DialogChoice choice = NextChoice(choices);
+  if (call.answer == IDOK) {
+    if (!saveAs.empty()) dialog.FileName = saveAs;
+    if (choice.typeIndex >= 0 && choice.typeIndex < static_cast<int>(dialog.Types.size()))
+      dialog.TypeIndex = choice.typeIndex;
+    if (choice.option && dialog.OptionEnabled) dialog.OptionChecked = true;
+  }
   call.fileName = dialog.FileName;
   call.typeIndex = dialog.TypeIndex;
+  for (const TFileType& t : dialog.Types) call.types.push_back(t.Description);
+  call.option = dialog.OptionCaption;
+  call.optionEnabled = dialog.OptionEnabled;
+  call.optionChecked = dialog.OptionChecked;
   dialogs.push_back(call);
   if (onDialog) onDialog(dialogs.back());
   return call.answer == IDOK;
@@ -85,6 +102,9 @@ bool HeadlessBackend::PrintDialog(TPrintDialog& dialog) {
   DialogCall call;
   call.print = true;
   call.answer = NextAnswer(answers);
+  const DialogChoice choice = NextChoice(choices);
+  call.selectionStart = dialog.SelectionStart;
+  if (call.answer == IDOK && choice.selection && dialog.SelectionStart >= 0) dialog.KeepSelection();
   call.fileName = dialog.FileName;
   call.lines = dialog.Lines.Lines();
   call.header = dialog.HeaderLeft + " | " + dialog.HeaderMiddle + " | " +

@@ -11,7 +11,8 @@
 // - popup menu: every opening recorded; a hook may click an item
 // - save and print dialogs: answered from the same queue as the boxes,
 //   recorded with what they were given; the save dialog keeps its proposed
-//   name unless saveAs names another; nothing is printed
+//   name unless saveAs names another; the type, the check box and the
+//   selection are chosen from a queue of their own; nothing is printed
 // - line editor: answered from a queue of its own (cancelled when empty)
 // - documents folder: settable; the executable's folder when not set
 // - message loop: returns at once (the caller drives the events)
@@ -44,8 +45,19 @@ class HeadlessBackend : public TBackend {
     std::string fileName;  // as the dialog was answered
     int answer = 0;
     int typeIndex = 0;               // save: the type chosen
-    std::vector<std::string> lines;  // print: the lines it was given
+    std::vector<std::string> types;  // save: the descriptions offered
+    std::string option;              // save: the check box's caption
+    bool optionEnabled = false;      // save: as offered
+    bool optionChecked = false;      // save: as answered
+    int selectionStart = -1;         // print: as offered
+    std::vector<std::string> lines;  // print: the lines printed
     std::string header;              // print: left, middle and the first page's label, by " | "
+  };
+  // How the user answers a dialog besides OK or Cancel.
+  struct DialogChoice {
+    int typeIndex = -1;      // save: the type chosen; -1: the one offered
+    bool option = false;     // save: ticks the check box, where it can be ticked
+    bool selection = false;  // print: the selection instead of every line
   };
   struct PopupCall {
     TPopupMenu* menu = nullptr;
@@ -68,6 +80,7 @@ class HeadlessBackend : public TBackend {
   std::vector<DialogCall> dialogs;
   std::function<void(const DialogCall&)> onDialog;
   std::string saveAs;  // the save dialog's answer, when not its proposal
+  std::deque<DialogChoice> choices;  // one for each save or print dialog; none: as offered
   std::string documentsFolder;
   // The line editor's answers: a text applies, none cancels; every opening
   // recorded with the line and the text it was given.

@@ -8,7 +8,9 @@
 //   back through the form's User* calls (the close request is the form's
 //   to decide)
 // - controls: panels and the grid as plain areas, edits as read-only line
-//   edits, the list box as a scroll area that paints the rows in view
+//   edits; a line too wide for its place drawn without its padding blanks,
+//   then cut with "…" at the end the component names, its whole text the
+//   tip; the list box as a scroll area that paints the rows in view
 //   straight from its lines (no copy, no per-line layout; uniform rows;
 //   selection, top line and row height both ways; mouse presses, double
 //   clicks, dragging and the wheel through the list box's calls)
@@ -18,10 +20,13 @@
 // - keys: every key press on a form's window reaches the form first, as a
 //   virtual key code with Shift/Alt/Ctrl and its Windows-1252 character
 // - popup menu: built from the items at each opening, access letters,
-//   shortcut labels, separators, submenus, check marks; centred
-//   horizontally on the point; the chosen item clicked after it closes
+//   shortcut labels, separators, submenus, check marks, radio items in
+//   exclusive groups; centred horizontally on the point; the chosen item
+//   clicked after it closes
 // - message boxes and the information dialog: modal, over the main window,
-//   plain text, OK or OK and Cancel (Esc and the close button answer Cancel)
+//   plain text, OK or OK and Cancel (Esc and the close button answer Cancel);
+//   once the last box, menu or dialog has closed, the main window takes back
+//   a keyboard that nobody has (X11 without a window manager)
 // - clipboard: the desktop's, as text, converted at the edge; a character
 //   without a 1252 form becomes its nearest ("-", " ") or "?"
 // - notification icon: the desktop's tray icon with the program's icon and
@@ -41,7 +46,8 @@
 //   or Qt's own decorations), the layer's guess until then; a maximised
 //   state is taken from the display as the new size arrives
 // - application activation, screen size and work area, local time, bring
-//   to front
+//   to front (on Wayland a minimised window is mapped anew: the compositor
+//   may offer no other way back)
 // - the event loop runs until the application terminates; it watches the
 //   descriptors the layer gives it
 // - the end of the session: the session manager's quit, a termination
@@ -54,6 +60,7 @@
 #include <unistd.h>
 
 #include <QAbstractScrollArea>
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -90,112 +97,23 @@
 
 namespace zq {
 
-namespace {
-bool g_running = false;  // QtBackend::Run's event loop is running
-int g_modal = 0;         // boxes, menus and dialogs open, each with a loop of its own
-
-// Held while a loop of a box, menu or dialog of ours runs, so that the end of
-// the session closes it before the close path runs.
-struct ModalLoop {
-  ModalLoop() { ++g_modal; }
-  ~ModalLoop() { --g_modal; }
-  ModalLoop(const ModalLoop&) = delete;
-  ModalLoop& operator=(const ModalLoop&) = delete;
-};
-
-// ---- the display going away
-
-// Once the display has gone nothing may reach it: Qt ends the process on
-// the next call that does.
-std::atomic<bool> g_displayGone{false};
-std::mutex g_goneMutex;
-std::condition_variable g_goneDone;
-bool g_goneSaved = false;
-QtMessageHandler g_previousHandler = nullptr;
-
-bool OnMainThread() { return qApp && QThread::currentThread() == qApp->thread(); }
-
-void DropPeers(TComponent& c) {
-  if (auto* control = dynamic_cast<TControl*>(&c)) control->Peer = nullptr;
-  if (auto* list = dynamic_cast<TListBox*>(&c)) list->ItemsView = nullptr;
-  for (TComponent* child : c.Components()) DropPeers(*child);
-}
-
-// On the main thread: the close path on the components alone, then the end.
-void EndWithoutDisplay() {
-  static bool ending = false;
-  if (ending) return;
-  ending = true;
-  if (Application) {
-    DropPeers(*Application);
-    Application->UserEndSession();
-  }
-  {
-    std::lock_guard<std::mutex> lock(g_goneMutex);
-    g_goneSaved = true;
-  }
-  g_goneDone.notify_all();
-  std::fflush(nullptr);
-  ::_exit(1);
-}
-
-void DisplayGone() {
-  g_displayGone = true;
-  if (OnMainThread()) return EndWithoutDisplay();
-  static std::atomic<bool> posted{false};
-  if (!posted.exchange(true))
-    QMetaObject::invokeMethod(
-        qApp, [] { EndWithoutDisplay(); }, Qt::QueuedConnection);
-  // Qt ends the process when this thread returns: the files first, unless
-  // the main thread does not come to it.
-  std::unique_lock<std::mutex> lock(g_goneMutex);
-  g_goneDone.wait_for(lock, std::chrono::seconds(10), [] { return g_goneSaved; });
-}
-
-// Qt reports a lost display connection in a warning and then exits (X11,
-// on the main thread) or ends the process (Wayland, from its own thread).
-void WatchMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (g_previousHandler)
-    g_previousHandler(type, context, text);
-  else
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-  if (type != QtDebugMsg && type != QtInfoMsg && g_running &&
-      (text.startsWith(QLatin1String("The X11 connection broke")) ||
-       text.startsWith(QLatin1String("The Wayland connection broke")) ||
-       text.startsWith(QLatin1String("The Wayland connection experienced a fatal error"))))
-    DisplayGone();
-}
-
-// Any other exit from inside the running loop is the display's loss too.
-void AtExit() {
-  if (g_running && Application && !Application->Terminated() && OnMainThread()) DisplayGone();
-}
-
-}  // namespace
-
-namespace qt {
-
-void UserAction(const std::function<void()>& action) {
-  if (!Application) return;
-  Application->Dispatch(action);
-  // Only a running loop may be told to end: an exit asked for with no loop
-  // would end the next modal box at once.
-  if (g_running && Application && Application->Terminated()) QCoreApplication::exit(0);
-}
-
-}  // namespace qt
-
 using qt::ToQString;
+
+namespace {
+void WatchMessages(QtMsgType type, const QMessageLogContext& context, const QString& text);
+void AtExit();
+}  // namespace
 
 class QtBackend::Impl : public QObject {
  public:
   Impl() {
+    current = this;
     auto* app = qApp;
     qt::InstallAccessibility();
     // The program ends when its main form closes, not with its last window.
     QApplication::setQuitOnLastWindowClosed(false);
     app->installEventFilter(this);
-    g_previousHandler = qInstallMessageHandler(WatchMessages);
+    previousHandler = qInstallMessageHandler(WatchMessages);
     static bool atExit = std::atexit(AtExit) == 0;
     (void)atExit;
     connect(app, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState s) {
@@ -211,10 +129,11 @@ class QtBackend::Impl : public QObject {
     });
   }
   ~Impl() override {
-    qInstallMessageHandler(g_previousHandler);
+    qInstallMessageHandler(previousHandler);
     qApp->removeEventFilter(this);
     for (auto& [fd, notifier] : watched) delete notifier;
     delete tray;
+    current = nullptr;
   }
 
   // Every key press on a form's window goes to the form, whichever of its
@@ -243,6 +162,20 @@ class QtBackend::Impl : public QObject {
     return true;
   }
 
+  // The one backend there is: Qt's message handler and the exit hook carry
+  // no pointer to it.
+  static Impl* current;
+
+  bool running = false;  // QtBackend::Run's event loop is running
+  int modal = 0;         // boxes, menus and dialogs open, each with a loop of its own
+  // Once the display has gone nothing may reach it: Qt ends the process on
+  // the next call that does.
+  std::atomic<bool> displayGone{false};
+  std::mutex goneMutex;
+  std::condition_variable goneDone;
+  bool goneSaved = false;
+  QtMessageHandler previousHandler = nullptr;
+
   QSystemTrayIcon* tray = nullptr;
   std::map<int, QSocketNotifier*> watched;
   // The window manager's frame arrives after the window is on the screen.
@@ -253,6 +186,109 @@ class QtBackend::Impl : public QObject {
     }
   }};
 };
+
+QtBackend::Impl* QtBackend::Impl::current = nullptr;
+
+namespace {
+
+using Impl = QtBackend::Impl;
+
+bool LoopRunning() { return Impl::current && Impl::current->running; }
+
+void RegainKeyboard();
+
+// Held while a loop of a box, menu or dialog of ours runs, so that the end of
+// the session closes it before the close path runs. When the last one has
+// closed, the main window takes the keyboard back if nobody has it.
+struct ModalLoop {
+  ModalLoop() : impl(Impl::current) {
+    if (impl) ++impl->modal;
+  }
+  ~ModalLoop() {
+    if (impl && --impl->modal == 0) RegainKeyboard();
+  }
+  ModalLoop(const ModalLoop&) = delete;
+  ModalLoop& operator=(const ModalLoop&) = delete;
+  Impl* impl;
+};
+
+// ---- the display going away
+
+bool OnMainThread() { return qApp && QThread::currentThread() == qApp->thread(); }
+
+void DropPeers(TComponent& c) {
+  if (auto* control = dynamic_cast<TControl*>(&c)) control->Peer = nullptr;
+  if (auto* list = dynamic_cast<TListBox*>(&c)) list->ItemsView = nullptr;
+  for (TComponent* child : c.Components()) DropPeers(*child);
+}
+
+// On the main thread: the close path on the components alone, then the end.
+void EndWithoutDisplay() {
+  static bool ending = false;
+  if (ending) return;
+  ending = true;
+  if (Application) {
+    DropPeers(*Application);
+    Application->UserEndSession();
+  }
+  if (Impl* impl = Impl::current) {
+    {
+      std::lock_guard<std::mutex> lock(impl->goneMutex);
+      impl->goneSaved = true;
+    }
+    impl->goneDone.notify_all();
+  }
+  std::fflush(nullptr);
+  ::_exit(1);
+}
+
+void DisplayGone() {
+  Impl* impl = Impl::current;
+  if (!impl) return;
+  impl->displayGone = true;
+  if (OnMainThread()) return EndWithoutDisplay();
+  static std::atomic<bool> posted{false};
+  if (!posted.exchange(true))
+    QMetaObject::invokeMethod(
+        qApp, [] { EndWithoutDisplay(); }, Qt::QueuedConnection);
+  // Qt ends the process when this thread returns: the files first, unless
+  // the main thread does not come to it.
+  std::unique_lock<std::mutex> lock(impl->goneMutex);
+  impl->goneDone.wait_for(lock, std::chrono::seconds(10), [impl] { return impl->goneSaved; });
+}
+
+// Qt reports a lost display connection in a warning and then exits (X11,
+// on the main thread) or ends the process (Wayland, from its own thread).
+void WatchMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (QtMessageHandler previous = Impl::current ? Impl::current->previousHandler : nullptr)
+    previous(type, context, text);
+  else
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+  if (type != QtDebugMsg && type != QtInfoMsg && LoopRunning() &&
+      (text.startsWith(QLatin1String("The X11 connection broke")) ||
+       text.startsWith(QLatin1String("The Wayland connection broke")) ||
+       text.startsWith(QLatin1String("The Wayland connection experienced a fatal error"))))
+    DisplayGone();
+}
+
+// Any other exit from inside the running loop is the display's loss too.
+void AtExit() {
+  if (LoopRunning() && Application && !Application->Terminated() && OnMainThread()) DisplayGone();
+}
+
+}  // namespace
+
+namespace qt {
+
+void UserAction(const std::function<void()>& action) {
+  if (!Application) return;
+  Application->Dispatch(action);
+  // Only a running loop may be told to end: an exit asked for with no loop
+  // would end the next modal box at once.
+  if (LoopRunning() && Application && Application->Terminated()) QCoreApplication::exit(0);
+}
+
+}  // namespace qt
 
 QtBackend::QtBackend() : d_(std::make_unique<Impl>()) {}
 
@@ -300,6 +336,17 @@ QWidget* MainWindow() {
   TForm* f = Application ? Application->MainForm() : nullptr;
   QWidget* w = f ? QtBackend::WidgetOf(*f) : nullptr;
   return w && w->isVisible() && !(w->windowState() & Qt::WindowMinimized) ? w : nullptr;
+}
+
+// Without a window manager the keyboard goes to the root window when a box
+// closes, and the next key is lost. A window manager or a Wayland compositor
+// passes it on itself; a keyboard another program has taken stays there.
+void RegainKeyboard() {
+  QTimer::singleShot(0, qApp, [] {
+    Impl* impl = Impl::current;
+    if (!impl || impl->modal > 0 || impl->displayGone) return;
+    if (QWidget* w = MainWindow()) qt::X11TakeUnownedKeyboard(*w);
+  });
 }
 
 // Runs an action once, when a window has become the active one: from the
@@ -414,7 +461,7 @@ void QtBackend::SetClipboardText(const std::string& text) {
 }
 
 bool QtBackend::NotifyIcon(uint32_t message, const NOTIFYICONDATA& data) {
-  if (g_displayGone) return false;
+  if (d_->displayGone) return false;
   QSystemTrayIcon*& tray = d_->tray;
   auto update = [&] {
     if (data.uFlags & NIF_ICON) tray->setIcon(IconFor(data.hIcon));
@@ -465,6 +512,7 @@ void QtBackend::LocalTime(TSystemTime& t) { SystemLocalTime(t); }
 namespace {
 
 void AddItems(QMenu& menu, const TMenuItem& parent, std::map<QAction*, TMenuItem*>& actions) {
+  std::map<int, QActionGroup*> groups;  // the radio items' groups, by GroupIndex
   for (TMenuItem* item : parent.Items) {
     if (item->IsLine()) {
       menu.addSeparator();
@@ -480,8 +528,16 @@ void AddItems(QMenu& menu, const TMenuItem& parent, std::map<QAction*, TMenuItem
     const std::string label = ShortCutToText(item->ShortCut);
     if (!label.empty()) text += QLatin1Char('\t') + ToQString(label);
     QAction* a = menu.addAction(text);
-    a->setCheckable(item->Checked || item->Checkable);
+    a->setCheckable(item->Checked || item->Checkable || item->RadioItem);
     a->setChecked(item->Checked);
+    if (item->RadioItem) {
+      // An exclusive group is what the style draws as radio items. Joined
+      // after the check is set, so that each item shows the program's state.
+      QActionGroup*& group = groups[item->GroupIndex];
+      if (!group) group = new QActionGroup(&menu);
+      group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+      group->addAction(a);
+    }
     actions[a] = item;
   }
 }
@@ -540,9 +596,9 @@ void QtBackend::FormDestroyed(TForm& form) { delete dynamic_cast<qt::FormWindow*
 
 void QtBackend::Run(TApplication& app) {
   if (app.Terminated()) return;
-  g_running = true;
+  d_->running = true;
   QApplication::exec();
-  g_running = false;
+  d_->running = false;
 }
 
 void QtBackend::WatchInput(int fd, std::function<void()> ready) {
@@ -563,7 +619,7 @@ void QtBackend::UnwatchInput(int fd) {
 void QtBackend::EndSession(TApplication& app) {
   // The boxes and menus answer Cancel and their loops return; the session
   // ends from the main loop, where no handler is half done.
-  if (g_modal > 0) {
+  if (d_->modal > 0) {
     if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
     if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
     QTimer::singleShot(10, d_.get(), [this, &app] { EndSession(app); });
@@ -573,10 +629,7 @@ void QtBackend::EndSession(TApplication& app) {
 }
 
 void QtBackend::BringToFront(TForm& form) {
-  if (QWidget* w = WidgetOf(form)) {
-    w->raise();
-    w->activateWindow();
-  }
+  if (auto* w = dynamic_cast<qt::FormWindow*>(form.Peer)) w->BringToFront();
 }
 
 bool QtBackend::SaveDialog(TSaveDialog& dialog) {

@@ -53,8 +53,9 @@ class QtBackend : public TBackend {
   bool TrayIconShown() const;
   std::string TrayTip() const;
 
+  class Impl;  // all of the backend's state
+
  private:
-  class Impl;
   std::unique_ptr<Impl> d_;
 };
 

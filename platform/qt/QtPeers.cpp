@@ -9,7 +9,10 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+#include <QStyleOptionFrame>
 #include <QTimer>
+#include <QToolTip>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -68,7 +71,41 @@ QColor ColorFor(TColor color) {
   return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
 }
 
+FittedLine FitLine(const QString& text, const QFontMetrics& fm, int width, Qt::TextElideMode end) {
+  // No glyph is wider than maxWidth (rounded): most lines fit unmeasured.
+  if (text.size() * (fm.maxWidth() + 1) <= width || fm.horizontalAdvance(text) <= width)
+    return {text, {}, false, width};
+  // The program pads its numbers with blanks to line them up: those go
+  // first, keeping the number at the right edge.
+  const QString t = text.trimmed();
+  const qsizetype gap = t.lastIndexOf(QLatin1Char(' '));
+  const QString head = gap < 0 ? QString() : t.left(gap).trimmed();
+  const QString tail = gap < 0 ? t : t.mid(gap + 1);
+  const int headWidth = head.isEmpty() ? 0 : fm.horizontalAdvance(head + QLatin1Char(' '));
+  if (headWidth + fm.horizontalAdvance(tail) <= width) return {head, tail, false, width};
+  // A cut number would read as another one: the cut shows.
+  const QString joined = head.isEmpty() ? tail : head + QLatin1Char(' ') + tail;
+  const QString shown = fm.elidedText(joined, end, width);
+  if (end == Qt::ElideLeft) return {{}, shown, true, width};
+  return {shown, {}, true, width};
+}
+
+void DrawFitted(QPainter& p, const QRect& r, const FittedLine& line) {
+  constexpr int flags = Qt::AlignVCenter | Qt::TextSingleLine;
+  if (!line.left.isEmpty()) p.drawText(r, flags | Qt::AlignLeft, line.left);
+  if (!line.right.isEmpty()) p.drawText(r, flags | Qt::AlignRight, line.right);
+}
+
 namespace {
+
+// The tip event: the whole text, where the place shows less of it.
+bool TipOfCut(QEvent* e, QWidget* w, const FittedLine& shown, const QString& whole) {
+  if (shown.cut)
+    QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), whole, w);
+  else
+    QToolTip::hideText();
+  return true;
+}
 
 // What every child control shares: place, visibility, state, font, colour.
 void ApplyCommon(QWidget& w, const TControl& c, TProp prop, QPalette::ColorRole background) {
@@ -239,6 +276,15 @@ void FormWindow::resizeEvent(QResizeEvent* e) {
 
 void FormWindow::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
+  // A Wayland compositor never says that a minimised window is back, and Qt
+  // counts it back at once, before the widget hears of it: the window's own
+  // word is the one sign, and only its next activation says it is back.
+  if (OnWayland() && windowHandle() && !watchingState_) {
+    watchingState_ = true;
+    connect(windowHandle(), &QWindow::windowStateChanged, this, [this](Qt::WindowState s) {
+      if (s == Qt::WindowMinimized) minimizedOnWayland_ = true;
+    });
+  }
   // The frame is known once the window is on the screen, a moment later;
   // the window manager's word of it may come before Qt can hear it, so it
   // is asked for again a little later too.
@@ -263,7 +309,24 @@ void FormWindow::closeEvent(QCloseEvent* e) {
 
 void FormWindow::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
+  if (e->type() == QEvent::ActivationChange && isActiveWindow()) minimizedOnWayland_ = false;
   if (e->type() == QEvent::WindowStateChange && !ApplyGuard::Active()) ReportState();
+}
+
+void FormWindow::BringToFront() {
+  // Where the compositor offers no way to bring a minimised window back
+  // (weston has neither a task bar nor an activation request), the window
+  // is mapped anew, which shows it and gives it the keyboard.
+  if (minimizedOnWayland_ && !isActiveWindow() && isVisible()) {
+    ApplyGuard guard;
+    minimizedOnWayland_ = false;
+    hide();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    ApplyFocus();
+  }
+  raise();
+  activateWindow();
 }
 
 // ---- plain areas
@@ -291,6 +354,39 @@ void EditWidget::Apply(TProp prop) {
     return;
   }
   ApplyCommon(*this, edit_, prop, QPalette::Base);
+}
+
+QRect EditWidget::TextRect() const {
+  QStyleOptionFrame o;
+  initStyleOption(&o);
+  // Inside the frame, less the line edit's own margins of 2 and 1 pixels.
+  return style()
+      ->subElementRect(QStyle::SE_LineEditContents, &o, this)
+      .marginsRemoved(textMargins())
+      .adjusted(2, 1, -2, -1);
+}
+
+FittedLine EditWidget::Shown() const {
+  return FitLine(text(), fontMetrics(), TextRect().width(),
+                 edit_.EllipsisPosition == TEllipsisPosition::epStartEllipsis ? Qt::ElideLeft
+                                                                              : Qt::ElideRight);
+}
+
+bool EditWidget::event(QEvent* e) {
+  if (e->type() == QEvent::ToolTip) return TipOfCut(e, this, Shown(), text());
+  return QLineEdit::event(e);
+}
+
+void EditWidget::paintEvent(QPaintEvent* e) {
+  const FittedLine shown = Shown();
+  // What fits is drawn as the line edit draws it.
+  if (!shown.cut && shown.right.isEmpty()) return QLineEdit::paintEvent(e);
+  QPainter p(this);
+  QStyleOptionFrame o;
+  initStyleOption(&o);
+  style()->drawPrimitive(QStyle::PE_PanelLineEdit, &o, &p, this);
+  p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+  DrawFitted(p, TextRect(), shown);
 }
 
 // ---- the list
@@ -364,6 +460,11 @@ int ListWidget::SelectedRow() const {
 QString ListWidget::RowText(int row) const {
   if (row < 0 || row >= count_ || row >= list_.Items.Count()) return {};
   return ToQString(list_.Items.View(row));
+}
+
+FittedLine ListWidget::ShownRow(int row) const {
+  return FitLine(RowText(row), viewport()->fontMetrics(), viewport()->width() - kTextMargin,
+                 Qt::ElideRight);
 }
 
 QRect ListWidget::RowRect(int row) const {
@@ -457,8 +558,7 @@ void ListWidget::paintEvent(QPaintEvent* e) {
     } else {
       p.setPen(pal.color(QPalette::Text));
     }
-    p.drawText(r.adjusted(kTextMargin, 0, 0, 0),
-               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, RowText(row));
+    DrawFitted(p, r.adjusted(kTextMargin, 0, 0, 0), ShownRow(row));
   }
   // The focus is shown on the selected line, or on the first in view.
   if (hasFocus() && count_ > 0) {
@@ -478,6 +578,14 @@ void ListWidget::resizeEvent(QResizeEvent* e) {
 void ListWidget::showEvent(QShowEvent* e) {
   QAbstractScrollArea::showEvent(e);
   Sync();
+}
+
+bool ListWidget::viewportEvent(QEvent* e) {
+  if (e->type() == QEvent::ToolTip) {
+    const int row = RowAt(static_cast<QHelpEvent*>(e)->pos());
+    return TipOfCut(e, viewport(), row >= 0 ? ShownRow(row) : FittedLine{}, RowText(row));
+  }
+  return QAbstractScrollArea::viewportEvent(e);
 }
 
 void ListWidget::focusInEvent(QFocusEvent* e) {

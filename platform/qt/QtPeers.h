@@ -3,7 +3,9 @@
 // peer: a property change is copied into the widget, and what the user does
 // to the widget goes back through the component's User* calls.
 #include <QAbstractScrollArea>
+#include <QFontMetrics>
 #include <QLineEdit>
+#include <QPainter>
 #include <QWidget>
 #include <functional>
 
@@ -37,6 +39,18 @@ QColor ColorFor(TColor color);
 // places on the screen to itself.
 bool OnWayland();
 
+// A line as drawn in a place `width` wide: whole; or without its padding
+// blanks, the text before the last blank at the left and the rest at the
+// right edge; or, where even that does not fit, cut at one end and marked
+// there with "…".
+struct FittedLine {
+  QString left, right;  // drawn from the left edge, and up to the right one
+  bool cut = false;     // more than blanks are left out
+  int room = 0;         // the width it was fitted into
+};
+FittedLine FitLine(const QString& text, const QFontMetrics& fm, int width, Qt::TextElideMode end);
+void DrawFitted(QPainter& p, const QRect& r, const FittedLine& line);
+
 class Peer : public TControlPeer {
  public:
   explicit Peer(TControl& control) : control_(control) { control.Peer = this; }
@@ -62,6 +76,8 @@ class FormWindow : public QWidget, public Peer {
   TForm& Form() const { return form_; }
   // The desktop may have drawn another frame: the form hears of it.
   void UpdateFrame();
+  // Raised and given the keyboard, as far as the desktop lets a program.
+  void BringToFront();
 
  protected:
   void moveEvent(QMoveEvent* e) override;
@@ -79,6 +95,8 @@ class FormWindow : public QWidget, public Peer {
   TWindowState DesktopState() const;
   TForm& form_;
   bool shownOnce_ = false;
+  bool minimizedOnWayland_ = false;  // since then not active again
+  bool watchingState_ = false;
 };
 
 // Panels, the grid and any other control: a plain area.
@@ -92,8 +110,15 @@ class EditWidget : public QLineEdit, public Peer {
  public:
   EditWidget(TEdit& edit, QWidget* parent);
   void Apply(TProp prop) override;
+  // The text as drawn in the edit's place for text.
+  FittedLine Shown() const;
+
+ protected:
+  bool event(QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
 
  private:
+  QRect TextRect() const;
   TEdit& edit_;
 };
 
@@ -116,6 +141,8 @@ class ListWidget : public QAbstractScrollArea, public Peer, public TStringsListe
   QString RowText(int row) const;
   QRect RowRect(int row) const;  // in viewport coordinates
   int RowAt(QPoint p) const;     // -1 where there is no line
+  // A row as drawn in its place.
+  FittedLine ShownRow(int row) const;
 
   void Inserted(int index, int count) override;
   void Removed(int index, int count) override;
@@ -129,6 +156,7 @@ class ListWidget : public QAbstractScrollArea, public Peer, public TStringsListe
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  bool viewportEvent(QEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
   void scrollContentsBy(int dx, int dy) override;

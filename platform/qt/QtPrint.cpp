@@ -2,21 +2,26 @@
 
 #include <unistd.h>
 
+#include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QGridLayout>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressDialog>
+#include <QRadioButton>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cstdio>
 
 #include "platform/Errors.h"
+#include "platform/Files.h"
 #include "platform/PrintLayout.h"
 #include "platform/qt/QtPeers.h"
 #include "platform/qt/QtText.h"
@@ -104,7 +109,11 @@ bool PrintPages(QPrinter& printer, const TPrintDialog& doc, int from, int to, QW
       printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
   const QString temp =
       target.isEmpty() ? QString() : target + QStringLiteral(".new-%1").arg(getpid());
-  if (!temp.isEmpty()) printer.setOutputFileName(temp);
+  if (!temp.isEmpty()) {
+    // What a killed print of this name left behind goes first.
+    files::RemoveStaleNewFiles(Bytes(target));
+    printer.setOutputFileName(temp);
+  }
   struct Name {
     QPrinter& printer;
     const QString& target;
@@ -173,9 +182,24 @@ bool RunPrintDialog(TPrintDialog& doc, QWidget* parent) {
   QPrintDialog dialog(&printer, parent);
   dialog.setWindowTitle(ToQString(doc.Title));
   dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
-                    QAbstractPrintDialog::PrintShowPageSize);
+                    QAbstractPrintDialog::PrintShowPageSize | QAbstractPrintDialog::PrintSelection);
   dialog.setMinMax(1, PageCountOn(printer, doc));
+  // Every line unless the user asks for less. The two ranges speak the
+  // program's language; Qt names their buttons printAll and printSelection.
+  printer.setPrintRange(QPrinter::AllPages);
+  if (auto* all = dialog.findChild<QRadioButton*>(QStringLiteral("printAll")))
+    all->setText(QStringLiteral("Kaikki"));
+  if (auto* part = dialog.findChild<QRadioButton*>(QStringLiteral("printSelection"))) {
+    part->setText(QStringLiteral("Valinta"));
+    part->setEnabled(doc.SelectionStart >= 0);
+  }
+  // The pages to print are in the options, which the dialog keeps folded.
+  if (auto* box = dialog.findChild<QDialogButtonBox*>()) {
+    for (QAbstractButton* b : box->buttons())
+      if (box->buttonRole(b) == QDialogButtonBox::ResetRole) b->click();
+  }
   if (dialog.exec() != QDialog::Accepted) return false;
+  if (printer.printRange() == QPrinter::Selection && doc.SelectionStart >= 0) doc.KeepSelection();
   int from = 0, to = 0;
   if (printer.printRange() == QPrinter::PageRange) {
     from = printer.fromPage();
@@ -201,6 +225,17 @@ bool RunSaveDialog(TSaveDialog& d, QWidget* parent) {
     // A name typed without an extension gets the chosen type's.
     dialog.setDefaultSuffix(suffixes[index]);
   }
+  QCheckBox* option = nullptr;
+  if (!d.OptionCaption.empty()) {
+    // Only Qt's own dialog takes a widget of ours.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+      option = new QCheckBox(ToQString(d.OptionCaption), &dialog);
+      option->setEnabled(d.OptionEnabled);
+      option->setChecked(d.OptionEnabled && d.OptionChecked);
+      grid->addWidget(option, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+  }
   const QFileInfo proposed(PathOf(d.FileName));
   dialog.setDirectory(proposed.absolutePath());
   dialog.selectFile(proposed.fileName());
@@ -220,6 +255,7 @@ bool RunSaveDialog(TSaveDialog& d, QWidget* parent) {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   d.FileName = Bytes(dialog.selectedFiles().front());
   if (index >= 0) d.TypeIndex = index;
+  if (option) d.OptionChecked = option->isEnabled() && option->isChecked();
   return true;
 }
 

@@ -122,9 +122,29 @@ X11FrameWatch::~X11FrameWatch() {
   delete filter_;
 }
 
+bool X11TakeUnownedKeyboard(const QWidget& window) {
+  xcb_connection_t* c = Connection();
+  if (!c || !window.isVisible()) return false;
+  // A round trip: what was asked before, such as unmapping a box, is done.
+  Reply<xcb_get_input_focus_reply_t> r(
+      xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  if (!r) return false;
+  bool unowned = r->focus == XCB_NONE || r->focus == XCB_INPUT_FOCUS_POINTER_ROOT;
+  for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem; xcb_screen_next(&it))
+    unowned = unowned || r->focus == it.data->root;
+  if (!unowned) return false;
+  // The current time: the focus went to the root later than any event the
+  // program has seen, and an older time would be refused.
+  xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window.winId()),
+                      XCB_CURRENT_TIME);
+  xcb_flush(c);
+  return true;
+}
+
 #else
 
 bool X11FrameExtents(const QWidget&, X11Frame&) { return false; }
+bool X11TakeUnownedKeyboard(const QWidget&) { return false; }
 int X11Maximized(const QWidget&) { return -1; }
 class X11FrameWatch::Filter {};
 X11FrameWatch::X11FrameWatch(std::function<void(unsigned long)>) {}

@@ -20,6 +20,11 @@ bool X11FrameExtents(const QWidget& window, X11Frame& frame);
 // directions): 1 or 0; -1 where there is no X11 display to ask.
 int X11Maximized(const QWidget& window);
 
+// Where the keyboard focus is on no client's window (none, or the root, as
+// after a box closes with no window manager to pass it on), gives it to the
+// window; false where it did not, or there is no X11 display.
+bool X11TakeUnownedKeyboard(const QWidget& window);
+
 // Calls back, after Qt has seen the event, whenever the window manager
 // changes the frame extents of one of the program's windows.
 class X11FrameWatch {

@@ -30,10 +30,12 @@ struct MenuEntry {
   bool separator = false;
   bool checked = false;
   std::vector<MenuEntry> items;  // a submenu's
+  int group = 0;                 // radio items: their group's place among the submenu's, from 1
   bool operator==(const MenuEntry&) const = default;
 };
 inline std::ostream& operator<<(std::ostream& os, const MenuEntry& e) {
   os << (e.separator ? std::string("----") : e.text) << (e.checked ? " [x]" : "");
+  if (e.group) os << " (radio " << e.group << ")";
   if (!e.items.empty()) {
     os << " {";
     for (const MenuEntry& i : e.items) os << i << "; ";
@@ -538,6 +540,56 @@ TYPED_TEST_P(ComponentContract, PopupShowsItsItemsAndClicksTheChosenOne) {
             (std::vector<MenuEntry>{{"A", false, false, {}}, {"B", false, true, {}}}));
 }
 
+TYPED_TEST_P(ComponentContract, RadioItemsShowAsTheirGroupsWithTheCheckedStatesAsSet) {
+  auto& d = this->driver;
+  ContractForm& f = *this->F;
+  auto* menu = new TPopupMenu(&f);
+  menu->AutoPopup = false;
+  auto item = [&](TMenuItem* parent, const char* caption, bool radio, int group) {
+    auto* m = new TMenuItem(&f);
+    m->Caption = caption;
+    m->RadioItem = radio;
+    m->GroupIndex = group;
+    m->OnClick = [&f, caption](TObject*) { f.events.push_back(std::string("click ") + caption); };
+    parent->Add(m);
+    return m;
+  };
+  TMenuItem* sub = item(menu->Items, "&Desimaaleja", false, 0);
+  TMenuItem* floating = item(sub, "Liukuva", true, 0);
+  TMenuItem* zero = item(sub, "0", true, 0);
+  item(sub, "1", true, 0);
+  TMenuItem* other = item(sub, "Muu", true, 5);
+  TMenuItem* mode = item(menu->Items, "&Nauhalaskin", false, 0);
+  mode->Checkable = true;
+  zero->Checked = true;
+  other->Checked = true;
+  d.ChooseInNextPopup("&Nauhalaskin");
+  menu->Popup(300, 200);
+  EXPECT_EQ(this->Events(), (std::vector<std::string>{"click &Nauhalaskin"}));
+  const std::vector<MenuEntry> shown = {
+      {"&Desimaaleja",
+       false,
+       false,
+       {{"Liukuva", false, false, {}, 1},
+        {"0", false, true, {}, 1},
+        {"1", false, false, {}, 1},
+        {"Muu", false, true, {}, 2}}},
+      {"&Nauhalaskin", false, false, {}},
+  };
+  EXPECT_EQ(d.LastPopup().entries, shown);
+  // The program sets the checks; the next opening shows them.
+  zero->Checked = false;
+  floating->Checked = true;
+  d.ChooseInNextPopup("");
+  menu->Popup(300, 200);
+  const std::vector<MenuEntry> after = d.LastPopup().entries;
+  ASSERT_EQ(after.size(), 2u);
+  ASSERT_EQ(after[0].items.size(), 4u);
+  EXPECT_TRUE(after[0].items[0].checked);
+  EXPECT_FALSE(after[0].items[1].checked);
+  EXPECT_TRUE(after[0].items[3].checked);
+}
+
 TYPED_TEST_P(ComponentContract, MessageBoxesAnswerAsTheUserDid) {
   auto& d = this->driver;
   const struct {
@@ -594,7 +646,8 @@ REGISTER_TYPED_TEST_SUITE_P(
     ArrowAndPageKeysMoveTheSelectionOnceTheListHasTheFocus,
     AnArrowKeyWithNothingSelectedPicksTheLowestLineInView, MouseOnTheListSelectsAndRaisesItsEvents,
     UserScrollingMovesTheTopLineQuietly, UserFocusMovesTheActiveControl,
-    PopupShowsItsItemsAndClicksTheChosenOne, MessageBoxesAnswerAsTheUserDid,
-    InformationDialogShowsTheTextUnderTheTitle, ClipboardKeepsWindows1252Text);
+    PopupShowsItsItemsAndClicksTheChosenOne, RadioItemsShowAsTheirGroupsWithTheCheckedStatesAsSet,
+    MessageBoxesAnswerAsTheUserDid, InformationDialogShowsTheTextUnderTheTitle,
+    ClipboardKeepsWindows1252Text);
 
 }  // namespace zq::contract

@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   for (int n = 0; n < 2; ++n) {
     form.UserResize(widths[n], height);
     std::string ini;
-    if (!files::ReadWholeFile(IniFileName, ini)) {
+    if (!files::ReadWholeFile(IniFileName(), ini)) {
       Say("E no settings file after a resize");
       _exit(3);
     }

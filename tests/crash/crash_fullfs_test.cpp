@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
 #include "tests/unit/AppFixture.h"
 
 namespace zq::test {
@@ -34,14 +36,14 @@ constexpr const char* MountOptions = "size=4m,nr_inodes=64,mode=0700";
 
 class FullDiskTest : public AppFixture, public ::testing::WithParamInterface<DiskCase> {
  protected:
+  std::optional<test::TempFolder> folder;
   bool mounted = false;
   std::vector<std::string> fillers;
   std::string oldTape, oldIni;
 
   void SetUp() override {
-    char tmpl[] = "/tmp/zq-fullfs-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    folder.emplace("zq-fullfs");
+    dir = folder->Path();
     if (::mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, MountOptions) != 0) {
       const int code = errno;
       GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(code);
@@ -62,9 +64,10 @@ class FullDiskTest : public AppFixture, public ::testing::WithParamInterface<Dis
     Stop();
     if (mounted && ::umount2(dir.c_str(), MNT_DETACH) != 0) {
       ADD_FAILURE() << "cannot unmount " << dir << ": " << std::strerror(errno);
-      return;  // never remove what may still be the mounted disk's contents
+      folder->Keep();  // never remove what may still be the mounted disk's contents
+      return;
     }
-    std::filesystem::remove_all(dir);
+    folder.reset();
   }
 
   // Creates empty files until the disk has no inode left.

@@ -37,6 +37,7 @@
 #include "platform/Strings.h"
 #include "platform/headless/Headless.h"
 #include "tests/support/Files.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/Unprivileged.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -271,6 +272,7 @@ struct Progress {
 
 class CrashKillTest : public ::testing::Test {
  protected:
+  std::optional<test::TempFolder> folder;
   std::string dir;
   std::string tapePath, iniPath;
   // tails[v]: what v changes add to the tape file a run started with.
@@ -281,14 +283,12 @@ class CrashKillTest : public ::testing::Test {
   bool inPlace = false;
 
   void SetUp() override {
-    char tmpl[] = "/tmp/zq-crash-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    folder.emplace("zq-crash");
+    dir = folder->Path();
     tapePath = dir + "/zq-vudavu.log";
     iniPath = dir + "/zq-vudavu.ini";
     ComputeTails();
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
 
   // The same keys in a program of our own, on a two-line tape: what each
   // version adds after the lines the tape was loaded with.

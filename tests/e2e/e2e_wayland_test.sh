@@ -5,7 +5,9 @@
 # the program and Enter ends it; the placement written keeps the size and
 # the last position known, for the next start under X11; F10 opens the popup
 # at the middle of the window's top edge, as the program asks the
-# compositor for it (read from the Wayland protocol's own trace).
+# compositor for it (read from the Wayland protocol's own trace); every box
+# and dialog gives the keyboard back to the window; a window minimised from
+# its title bar comes back on a second start.
 #
 # Usage: e2e_wayland_test.sh PATH/TO/zq-vudavu
 set -euo pipefail
@@ -133,7 +135,7 @@ ask_close
 zq_key Escape
 sleep 0.5
 kill -0 "$ZQ_APP_PID" 2>/dev/null || zq_fail "the program ended although Alt+F4 was answered with Esc"
-# weston gives the keyboard back only on a click; the session's end closes.
+# The session's end closes.
 kill -TERM "$ZQ_APP_PID"
 zq_wait_end 0 "SIGTERM"
 expect_file "$app/zq-vudavu.log" '' '           2' '+'
@@ -143,5 +145,97 @@ IFS=, read -r pl pt pw ph <<<"$paikka"
 # 175x231 at (75, 724) does not fit weston's 768 lines: moved up to show whole.
 [ "$pt" -lt -1000 ] && [ $((768 + pt + 1000 + 231)) -le 768 ] ||
   zq_fail "a first start stored $paikka: the window would not show whole on the next start"
+
+echo "every box gives the keyboard back; a minimised window comes back on a second start"
+printf '[ZQ-Vudavu]\r\nPaikka=300,100,200,250\r\n' >"$app/zq-vudavu.ini"
+rm -f "$app/zq-vudavu.log"
+start
+main=$(grep -o 'get_xdg_surface(new id xdg_surface@[0-9]*, wl_surface@[0-9]*)' "$out" | head -n 1 |
+  grep -o 'wl_surface@[0-9]*')
+# keyboard_at: the surface that has the keyboard; nothing after a leave.
+keyboard_at() {
+  grep -o 'wl_keyboard@[0-9]*\.\(enter([0-9]*, wl_surface@[0-9]*\|leave\)' "$out" | tail -n 1 |
+    grep -o 'wl_surface@[0-9]*' || true
+}
+# wait_keyboard WHERE WHAT: WHERE is "main" or "box" (any other surface).
+wait_keyboard() {
+  local at
+  for _ in $(seq 100); do
+    at=$(keyboard_at)
+    if [ "$1" = main ] && [ "$at" = "$main" ]; then return 0; fi
+    if [ "$1" = box ] && [ -n "$at" ] && [ "$at" != "$main" ]; then return 0; fi
+    sleep 0.1
+  done
+  zq_fail "$2: the keyboard is on ${at:-nothing}, not on the $1 window"
+}
+typed=()
+# box_back WHAT ANSWER COMMAND...: the command opens a box with the keyboard,
+# ANSWER closes it, the keyboard comes back; a number typed reaches the tape.
+box_back() {
+  local what=$1 answer=$2
+  shift 2
+  "$@"
+  wait_keyboard box "$what"
+  sleep 0.3
+  zq_key "$answer"
+  wait_keyboard main "$what, answered with $answer"
+  typed+=($((${#typed[@]} + 11)))
+  zq_type "${typed[-1]}+"
+}
+box_back "F1" Return zq_key F1
+box_back "Alt+F4" Escape ask_close
+box_back "1/0=" Return zq_type '1/0='
+box_back "Ctrl+P" Escape zq_key ctrl+p
+box_back "Ctrl+S" Escape zq_key ctrl+s
+
+# The title bar's minimise button, found where the pointer enters the window:
+# the compositor keeps the window's place to itself.
+enter=
+for y in $(seq 20 40 740); do
+  for x in $(seq 20 40 1000); do
+    timeout 5 xdotool mousemove --window "$weston" "$x" "$y"
+    sleep 0.02
+    enter=$(grep -o "wl_pointer@[0-9]*\.enter([0-9]*, $main, [0-9.-]*, [0-9.-]*)" "$out" | tail -n 1 || true)
+    [ -n "$enter" ] && break 2
+  done
+done
+[ -n "$enter" ] || zq_fail "the pointer found the window nowhere on weston's screen"
+IFS=', ' read -r _ _ sx sy <<<"$(sed 's/.*(\(.*\))/\1/' <<<"$enter")"
+ox=$((x - ${sx%.*})) oy=$((y - ${sy%.*}))
+# Qt's title bar: minimise is the third button from the right, 63 pixels in.
+timeout 5 xdotool mousemove --window "$weston" $((ox + 200 - 63)) $((oy + 15))
+sleep 0.3
+timeout 5 xdotool click 1
+for _ in $(seq 50); do
+  grep -q 'xdg_toplevel@[0-9]*\.set_minimized()' "$out" && break
+  sleep 0.1
+done
+grep -q 'xdg_toplevel@[0-9]*\.set_minimized()' "$out" || zq_fail "the minimise button did not minimise"
+sleep 0.5
+surfaces=$(count 'xdg_wm_base@[0-9]*\.get_xdg_surface')
+(
+  unset DISPLAY
+  export WAYLAND_DISPLAY=zq-wayland QT_QPA_PLATFORM=wayland
+  exec timeout 10 "$app/zq-vudavu"
+) >"$ZQ_WORK/second.out" 2>&1 || zq_fail "the second start ended with status $?: $(head -3 "$ZQ_WORK/second.out")"
+for _ in $(seq 100); do
+  [ "$(count 'xdg_wm_base@[0-9]*\.get_xdg_surface')" -gt "$surfaces" ] && break
+  sleep 0.1
+done
+[ "$(count 'xdg_wm_base@[0-9]*\.get_xdg_surface')" -gt "$surfaces" ] ||
+  zq_fail "the second start did not bring the minimised window back"
+# Mapped anew, the window is a new surface, with the keyboard.
+main=$(grep -o 'get_xdg_surface(new id xdg_surface@[0-9]*, wl_surface@[0-9]*)' "$out" | tail -n 1 |
+  grep -o 'wl_surface@[0-9]*')
+wait_keyboard main "the window back from minimised"
+typed+=(99)
+zq_type '99+'
+close_app
+for n in "${typed[@]}"; do
+  grep -q "[ +] *$n"$'\r'"\$" "$app/zq-vudavu.log" || {
+    cat -A "$app/zq-vudavu.log" >&2
+    zq_fail "$n typed after a box or the return is not on the tape"
+  }
+done
 
 echo "PASS"

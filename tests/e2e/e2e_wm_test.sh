@@ -4,7 +4,8 @@
 # title-bar button closes without a question. A second start for the same
 # tape shows the running window, hidden in the notification area, and ends
 # at once; a start right after a close is a copy of its own. The tape then
-# holds every session's keys in order.
+# holds every session's keys in order. A trip to the icon keeps the mode and
+# the font size the user set.
 #
 # Usage: e2e_wm_test.sh PATH/TO/zq-vudavu
 set -euo pipefail
@@ -120,6 +121,30 @@ expect_file "$app/zq-vudavu.log" '' '           5' '+' \
   '           6' '+' \
   '           1' '+' '+          2' '+' \
   '           3' '+'
-expect_folder "$app" zq-vudavu zq-vudavu.log zq-vudavu.ini
+expect_folder "$app" zq-vudavu zq-vudavu.log zq-vudavu.ini .zq-vudavu.log.lock
+
+echo "a trip to the notification icon keeps the mode and the font size"
+rm "$app/zq-vudavu.log" "$app/zq-vudavu.ini"
+zq_start_app "$app/zq-vudavu"
+zq_key F10
+sleep 0.3
+zq_key n
+sleep 0.3
+zq_key ctrl+KP_Add
+timeout 5 xdotool windowminimize --sync "$ZQ_WIN" || zq_fail "could not minimise the window"
+wait_visible off
+timeout 15 "$app/zq-vudavu" >/dev/null 2>&1 || zq_fail "the second start failed"
+wait_visible on
+ZQ_WIN=$(zq_wait_window "$ZQ_CAPTION" 5)
+zq_focus "$ZQ_WIN"
+zq_type '10+4-='
+zq_close_app
+# 10 + 4 - 4 in the adding-machine mode; the normal mode would give 14.
+grep -q $'^= *6\r$' "$app/zq-vudavu.log" || {
+  cat -A "$app/zq-vudavu.log" >&2
+  zq_fail "after the icon the mode was not the adding machine's"
+}
+grep -q $'^FontSize=13\r$' "$app/zq-vudavu.ini" || zq_fail "the font size went back: $(cat "$app/zq-vudavu.ini")"
+grep -q $'^Nauhalaskin=1\r$' "$app/zq-vudavu.ini" || zq_fail "the mode went back: $(cat "$app/zq-vudavu.ini")"
 
 echo "PASS"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Printing and saving the tape in the real desktop program under Xvfb: Ctrl+P
 # and Enter print to a PDF in the documents folder of a temporary home (no
-# printer is installed); Ctrl+S, a name typed and Enter save it as CSV.
+# printer is installed); Ctrl+S, a name typed and Enter save it as CSV. A
+# line picked on the tape does not cut either.
 #
 # Usage: print_test.sh PATH/TO/zq-vudavu
 set -euo pipefail
@@ -44,6 +45,8 @@ dialog() {
 zq_start_x
 zq_start_app "$app/zq-vudavu"
 zq_type '5+3=12.5*2='
+# A line picked on the tape: printing and saving still take the whole tape.
+zq_key Up Up Up
 
 echo "Ctrl+P, Enter: a PDF in the documents folder"
 pdf=$docs/nauha-$(date +%Y-%m-%d).pdf

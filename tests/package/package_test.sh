@@ -3,7 +3,8 @@
 # with apt-get, the program started from the search path by an unprivileged
 # user on a private Xvfb, a calculation typed and the window closed; the
 # tape and the settings must be in that user's own folders, nothing beside
-# the program. The package is removed again at the end, also on a failure.
+# the program. Root's start too: its files go to its own folders, never into
+# /usr/bin. The package is removed again at the end, also on a failure.
 #
 # Usage: tests/package/package_test.sh   (as root: it installs the package)
 set -euo pipefail
@@ -74,12 +75,13 @@ chown "$user:" "$home" "$runtime"
 zq_start_x
 
 # as_user [VAR=VALUE...]: writes the launcher that starts the installed
-# program as the user would, with only the session's variables and these.
+# program as the user would, with only the session's variables and these
+# (XDG_RUNTIME_DIR left out when $runtime is empty).
 as_user() {
   {
     echo '#!/bin/sh'
-    printf 'exec runuser -u %s -- env -i DISPLAY=%q HOME=%q XDG_RUNTIME_DIR=%q' \
-      "$user" "$DISPLAY" "$home" "$runtime"
+    printf 'exec runuser -u %s -- env -i DISPLAY=%q HOME=%q' "$user" "$DISPLAY" "$home"
+    [ -z "$runtime" ] || printf ' XDG_RUNTIME_DIR=%q' "$runtime"
     printf ' PATH=/usr/bin:/bin LANG=C.UTF-8 QT_QPA_PLATFORM=xcb'
     [ $# -eq 0 ] || printf ' %q' "$@"
     echo ' zq-vudavu'
@@ -103,7 +105,7 @@ expect_files() {
 
 expect_nothing_beside_the_program() {
   local f
-  for f in /usr/bin/zq-vudavu.log /usr/bin/zq-vudavu.ini; do
+  for f in /usr/bin/zq-vudavu.log /usr/bin/zq-vudavu.ini /usr/bin/.zq-vudavu.log.lock; do
     [ ! -e "$f" ] || zq_fail "$f was written beside the program"
   done
 }
@@ -124,6 +126,30 @@ zq_type '6*7='
 zq_close_app
 expect_files "$home/data/zq-vudavu/zq-vudavu.log" "$home/settings/zq-vudavu/zq-vudavu.ini" \
   '=         42'
+expect_nothing_beside_the_program
+
+# Root may write into /usr/bin; its files go to its own folders all the same,
+# with XDG_RUNTIME_DIR set or not (su, ssh).
+echo "root"
+user=root
+home=$ZQ_WORK/root-home
+runtime=$ZQ_WORK/root-runtime
+mkdir -p "$home" "$runtime"
+chmod 700 "$runtime"
+as_user
+zq_start_app "$ZQ_WORK/launch"
+zq_type '2*3='
+zq_close_app
+expect_files "$home/.local/share/zq-vudavu/zq-vudavu.log" "$home/.config/zq-vudavu/zq-vudavu.ini" \
+  '=          6'
+expect_nothing_beside_the_program
+runtime=
+as_user
+zq_start_app "$ZQ_WORK/launch"
+zq_type '4*5='
+zq_close_app
+expect_files "$home/.local/share/zq-vudavu/zq-vudavu.log" "$home/.config/zq-vudavu/zq-vudavu.ini" \
+  '=         20'
 expect_nothing_beside_the_program
 
 echo "remove the package"

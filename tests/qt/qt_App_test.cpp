@@ -1,14 +1,19 @@
 // The program in its Qt window: real key and mouse events, the popup menu,
 // message boxes, the clipboard and the event loop, on the offscreen desktop.
+#include <unistd.h>
+
 #include <QAccessible>
+#include <QActionGroup>
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSystemTrayIcon>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <fstream>
+#include <string>
 
 #include "app/ZQLask_U.h"
 #include "platform/qt/QtBackend.h"
@@ -28,11 +33,12 @@ struct Entry {
   bool checkable = false;
   bool checked = false;
   std::vector<Entry> items;
+  bool radio = false;  // drawn as one of an exclusive group
   bool operator==(const Entry&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, const Entry& e) {
   os << (e.separator ? std::string("----") : e.text) << (e.checkable ? " [" : "")
-     << (e.checkable ? (e.checked ? "x]" : " ]") : "");
+     << (e.checkable ? (e.checked ? "x]" : " ]") : "") << (e.radio ? " (radio)" : "");
   for (const Entry& i : e.items) os << " {" << i << "}";
   return os;
 }
@@ -47,6 +53,8 @@ std::vector<Entry> EntriesOf(const QMenu& m) {
       e.checkable = a->isCheckable();
       e.checked = a->isChecked();
       if (a->menu()) e.items = EntriesOf(*a->menu());
+      e.radio = a->actionGroup() &&
+                a->actionGroup()->exclusionPolicy() != QActionGroup::ExclusionPolicy::None;
     }
     out.push_back(e);
   }
@@ -186,6 +194,9 @@ TEST_F(QtApp, ThePopupMenuShowsEveryItemInOrder) {
   auto option = [](const char* text, bool checked) {
     return Entry{text, false, true, checked, {}};
   };
+  auto choice = [](const char* text, bool checked) {
+    return Entry{text, false, true, checked, {}, true};
+  };
   const Entry line{"", true, false, false, {}};
   const std::vector<Entry> expected = {
       item("&Kopioi nauhalta\tIns"),
@@ -203,8 +214,8 @@ TEST_F(QtApp, ThePopupMenuShowsEveryItemInOrder) {
        false,
        false,
        false,
-       {option("Liukuva", true), option("0", false), option("1", false), option("2", false),
-        option("3", false)}},
+       {choice("Liukuva", true), choice("0", false), choice("1", false), choice("2", false),
+        choice("3", false)}},
       option("&Nauhalaskin", false),
       line,
       item("Tieto&a ohjelmasta"),
@@ -399,7 +410,7 @@ TEST_F(QtApp, ClipboardCarriesWindows1252TextBothWays) {
   EXPECT_EQ(cb->text(), QStringLiteral("25"));
 }
 
-TEST_F(QtApp, APastedNumberKeepsItsSignAndStopsAtATypographicBlank) {
+TEST_F(QtApp, APastedNumberKeepsItsSignAndItsThousandsGroups) {
   const struct {
     const char* clip;
     const char* entry;
@@ -411,8 +422,13 @@ TEST_F(QtApp, APastedNumberKeepsItsSignAndStopsAtATypographicBlank) {
       {"\uFF0D"
        "3",
        "-3"},
-      {"1\u202F234,50", "1"},
-      {"1 234,50", "1"},
+      // The narrow no-break blank, the no-break blank, the thin blank.
+      {"1\u202F234,50", "1234.5"},
+      {"\u20AC\u202F1\u202F234,50", "1234.5"},
+      {"1\u00A0234\u00A0567", "1234567"},
+      {"1\u2009234", "1234"},
+      {"1 234,50", "1234.5"},
+      {"1\u202F23", "1"},
       {"\u3000"
        "2",
        "2"},
@@ -436,7 +452,13 @@ TEST_F(QtApp, APastedNumberKeepsItsSignAndStopsAtATypographicBlank) {
 // saved: a save that fails reports over the about box.
 class QtAppTapeUnwritable : public QtApp {
  protected:
-  void BeforeStart() override { std::filesystem::create_directory(LogPath()); }
+  // A tape that reads, but whose new file cannot be made beside it: a folder
+  // of that name, which not even root's save may remove, stands there.
+  void BeforeStart() override {
+    WriteFile(LogPath(), "");
+    std::filesystem::create_directories(Blocker() + "/x");
+  }
+  std::string Blocker() const { return LogPath() + ".new-" + std::to_string(::getpid()); }
 };
 
 // Notes the text of each message box as it is shown.
@@ -474,7 +496,7 @@ TEST_F(QtAppTapeUnwritable, TheAboutBoxIsUpBeforeTheSaveItCausesFails) {
   EXPECT_EQ(shown.texts[1], "Cannot create file " + LogPath() + ".");
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   // The close at the end saves again.
-  std::filesystem::remove(LogPath());
+  std::filesystem::remove_all(Blocker());
 }
 
 TEST_F(QtApp, WithoutANotificationAreaMinimisingKeepsTheWindow) {
@@ -746,6 +768,102 @@ TEST_F(QtAppFontSizes, TheTotalsDigitsShowWholeAtEverySize) {
       EXPECT_GE(InkRows(window, r), InkRowsOfDigits(total->font(), window.devicePixelRatio()));
     }
   }
+}
+
+// Whether a line is shown as the number it is: whole (its padding blanks
+// may go), or cut at the given end with "…" there and nothing else changed;
+// and drawn within its room.
+void ExpectTrue(const qt::FittedLine& shown, const QString& whole, bool cutAtStart,
+                const QFontMetrics& fm) {
+  const QString text = whole.simplified();
+  const QString seen = (shown.left + QLatin1Char(' ') + shown.right).simplified();
+  const QString ellipsis(QChar(0x2026));
+  int drawn = fm.horizontalAdvance(shown.left) + fm.horizontalAdvance(shown.right);
+  if (!shown.left.isEmpty() && !shown.right.isEmpty()) drawn += fm.horizontalAdvance(' ');
+  EXPECT_LE(drawn, shown.room) << FromQString(whole);
+  if (!shown.cut) {
+    EXPECT_EQ(seen, text);
+    return;
+  }
+  ASSERT_EQ(seen.count(ellipsis), 1) << FromQString(seen);
+  if (cutAtStart) {
+    EXPECT_TRUE(seen.startsWith(ellipsis)) << FromQString(seen);
+    EXPECT_TRUE(text.endsWith(seen.mid(1))) << FromQString(seen) << " of " << FromQString(text);
+  } else {
+    EXPECT_TRUE(seen.endsWith(ellipsis)) << FromQString(seen);
+    EXPECT_TRUE(text.startsWith(seen.chopped(1)))
+        << FromQString(seen) << " of " << FromQString(text);
+  }
+}
+
+TEST_F(QtAppFontSizes, ANumberThatDoesNotFitShowsWhereItIsCut) {
+  Type("1587.86=1/3=");
+  Type("123456789012");
+  const QString ellipsis(QChar(0x2026));
+  int cuts = 0;
+  for (int size = 10; size <= 24; ++size) {
+    for (int width : {175, 165, 140, 125, 110}) {
+      SCOPED_TRACE(::testing::Message() << "size " << size << ", width " << width);
+      F->ChangeFontSize(size);
+      F->SetWidth(width);
+      Settle();
+      auto* total = dynamic_cast<qt::EditWidget*>(EditOf(*F->SummaEdit));
+      auto* entry = dynamic_cast<qt::EditWidget*>(EditOf(*F->Edit));
+      ASSERT_TRUE(total && entry);
+      ExpectTrue(total->Shown(), total->text(), false, total->fontMetrics());
+      ExpectTrue(entry->Shown(), entry->text(), true, entry->fontMetrics());
+      EXPECT_LE(total->Shown().room, total->width());
+      for (int row = Tape()->TopRow(); row < Tape()->RowCount(); ++row)
+        ExpectTrue(Tape()->ShownRow(row), Tape()->RowText(row), false,
+                   Tape()->viewport()->fontMetrics());
+      EXPECT_LE(Tape()->ShownRow(0).room, Tape()->viewport()->width());
+      cuts += total->Shown().cut + entry->Shown().cut;
+      // Where the place is wide enough, nothing is cut.
+      if (size == 12 && width == 175) {
+        EXPECT_FALSE(total->Shown().cut);
+        EXPECT_FALSE(entry->Shown().cut);
+        for (int row = 0; row < Tape()->RowCount(); ++row)
+          EXPECT_FALSE(Tape()->ShownRow(row).cut) << FromQString(Tape()->RowText(row));
+      }
+    }
+  }
+  EXPECT_GT(cuts, 0);
+  // The largest font in the narrowest window cuts the total's digits.
+  const qt::FittedLine shown = dynamic_cast<qt::EditWidget*>(EditOf(*F->SummaEdit))->Shown();
+  EXPECT_TRUE(shown.cut);
+  EXPECT_TRUE(shown.left.endsWith(ellipsis)) << FromQString(shown.left);
+}
+
+TEST_F(QtAppFontSizes, ACutLineHasItsWholeTextAsTipAndName) {
+  Type("1/3=");
+  F->ChangeFontSize(24);
+  F->SetWidth(110);
+  Settle();
+  qt::ListWidget* tape = Tape();
+  int row = -1;
+  for (int r = tape->TopRow(); r < tape->RowCount(); ++r)
+    if (tape->ShownRow(r).cut) row = r;
+  ASSERT_GE(row, 0) << "no line is cut";
+  QAccessibleInterface* item = QAccessible::queryAccessibleInterface(tape)->child(row);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->text(QAccessible::Name), tape->RowText(row));
+  const QPoint at = tape->RowRect(row).center();
+  QHelpEvent tip(QEvent::ToolTip, at, tape->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(tape->viewport(), &tip);
+  EXPECT_EQ(QToolTip::text(), tape->RowText(row));
+  // The total: its value is the whole text, its tip too.
+  QLineEdit* total = EditOf(*F->SummaEdit);
+  ASSERT_TRUE(dynamic_cast<qt::EditWidget*>(total)->Shown().cut);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(total)->text(QAccessible::Value), total->text());
+  QHelpEvent totalTip(QEvent::ToolTip, QPoint(5, 5), total->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(total, &totalTip);
+  EXPECT_EQ(QToolTip::text(), total->text());
+  // A line that fits has no tip.
+  F->ChangeFontSize(12);
+  F->SetWidth(175);
+  Settle();
+  QApplication::sendEvent(total, &totalTip);
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
 }
 
 }  // namespace

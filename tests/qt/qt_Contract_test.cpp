@@ -1,7 +1,9 @@
 // The component contract on the Qt backend: what a peer shows is read from
 // its widget, and the user's actions are real Qt events and window changes.
+#include <QActionGroup>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "platform/Cp1252.h"
 #include "platform/qt/QtBackend.h"
@@ -17,6 +19,7 @@ using qt::FromQString;
 
 std::vector<MenuEntry> EntriesOf(const QMenu& m) {
   std::vector<MenuEntry> out;
+  std::vector<QActionGroup*> groups;  // as the menu draws them: exclusive ones
   for (QAction* a : m.actions()) {
     MenuEntry e;
     e.separator = a->isSeparator();
@@ -24,6 +27,12 @@ std::vector<MenuEntry> EntriesOf(const QMenu& m) {
       e.text = FromQString(a->text());
       e.checked = a->isChecked();
       if (a->menu()) e.items = EntriesOf(*a->menu());
+      QActionGroup* g = a->actionGroup();
+      if (g && g->exclusionPolicy() != QActionGroup::ExclusionPolicy::None) {
+        auto at = std::find(groups.begin(), groups.end(), g);
+        if (at == groups.end()) at = groups.insert(at, g);
+        e.group = static_cast<int>(at - groups.begin()) + 1;
+      }
     }
     out.push_back(e);
   }

@@ -2,11 +2,17 @@
 // pdftotext: whole lines on every page, the header on each, the page range,
 // the columns, and a cancel that leaves no file.
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProgressDialog>
+#include <QRadioButton>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,7 +24,9 @@
 #include "platform/Cp1252.h"
 #include "platform/Errors.h"
 #include "platform/qt/QtPrint.h"
+#include "platform/qt/QtText.h"
 #include "tests/qt/QtTestUtil.h"
+#include "tests/support/TempFolder.h"
 
 namespace zq::test {
 namespace {
@@ -58,17 +66,15 @@ std::string Squeezed(const std::string& s) {
 
 class QtPrint : public ::testing::Test {
  protected:
+  std::optional<test::TempFolder> folder;
   std::string dir;
   QObject polls;
   void SetUp() override {
     if (std::system("command -v pdftotext >/dev/null && command -v pdfinfo >/dev/null") != 0)
       GTEST_SKIP()
           << "pdftotext and pdfinfo (poppler-utils) are missing; tools/setup installs them";
-    char tmpl[] = "/tmp/zq-qt-print-XXXXXX";
-    dir = mkdtemp(tmpl);
-  }
-  void TearDown() override {
-    if (!dir.empty()) fs::remove_all(dir);
+    folder.emplace("zq-qt-print");
+    dir = folder->Path();
   }
   std::string Pdf() const { return dir + "/nauha.pdf"; }
 
@@ -236,6 +242,27 @@ TEST_F(QtPrint, AFileThatCannotBeMadeRaisesTheCreateError) {
   EXPECT_FALSE(fs::exists(dir + "/none"));
 }
 
+// A print killed while writing leaves its new file under the name; the next
+// print of that name removes it once that process is gone.
+TEST_F(QtPrint, WhatAKilledPrintLeftIsSweptByTheNextOfItsName) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const std::string left = Pdf() + ".new-" + std::to_string(gone);
+  const std::string mine = Pdf() + ".new-" + std::to_string(getpid());
+  const std::string other = dir + "/muu.pdf.new-" + std::to_string(gone);
+  for (const std::string& f : {left, other}) std::ofstream(f) << "%PDF-1.4 half";
+  QPrinter printer(QPrinter::HighResolution);
+  PdfPrinter(printer);
+  TPrintDialog doc;
+  Document(doc, 3);
+  ASSERT_TRUE(qt::PrintPages(printer, doc, 0, 0, nullptr));
+  EXPECT_EQ(Pages(), 1);
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_FALSE(fs::exists(mine));
+  EXPECT_TRUE(fs::exists(other));
+}
+
 TEST_F(QtPrint, ALongTapeShowsItsProgressAndCancelsWithoutAFile) {
   QPrinter printer(QPrinter::HighResolution);
   PdfPrinter(printer);
@@ -301,6 +328,103 @@ TEST_F(QtPrint, TheDocumentsFolderOrElseTheHome) {
   EXPECT_EQ(qt::DocumentsFolder(), home);
   fs::create_directory(home + "/Documents");
   EXPECT_EQ(qt::DocumentsFolder(), home + "/Documents");
+}
+
+// What the print dialog offered and how it was answered.
+struct PrintAnswer {
+  bool selection = false;  // "Valinta" instead of "Kaikki"
+  std::string all, part;   // their captions
+  bool allChecked = false, partEnabled = false, found = false;
+};
+
+PrintAnswer AnswerPrintDialog(QObject* polls, bool selection, TPrintDialog& doc) {
+  PrintAnswer a;
+  WhenOpen(
+      polls, [] { return qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()); },
+      [&](QWidget* w) {
+        auto* all = w->findChild<QRadioButton*>(QStringLiteral("printAll"));
+        auto* part = w->findChild<QRadioButton*>(QStringLiteral("printSelection"));
+        a.found = all && part;
+        if (a.found) {
+          a.all = qt::FromQString(all->text());
+          a.part = qt::FromQString(part->text());
+          a.allChecked = all->isChecked();
+          a.partEnabled = part->isEnabled() && part->isVisibleTo(w);
+          if (selection) part->click();
+        }
+        static_cast<QDialog*>(w)->accept();
+      });
+  EXPECT_TRUE(qt::RunPrintDialog(doc, nullptr));
+  return a;
+}
+
+TEST_F(QtPrint, ThePrintDialogPrintsEveryLineUnlessTheSelectionIsChosen) {
+  if (!QPrinterInfo::availablePrinterNames().isEmpty())
+    GTEST_SKIP() << "a printer is installed: the dialog would print to it";
+  for (const bool selection : {false, true}) {
+    SCOPED_TRACE(selection ? "Valinta" : "Kaikki");
+    TPrintDialog doc;
+    Document(doc, 6);
+    doc.FileName = Pdf();
+    doc.SelectionStart = 4;
+    const PrintAnswer a = AnswerPrintDialog(&polls, selection, doc);
+    ASSERT_TRUE(a.found);
+    EXPECT_EQ(a.all, "Kaikki");
+    EXPECT_EQ(a.part, "Valinta");
+    EXPECT_TRUE(a.allChecked);
+    EXPECT_TRUE(a.partEnabled);
+    const std::vector<std::vector<std::string>> pages = PageTexts(Pages());
+    ASSERT_EQ(pages.size(), 1u);
+    const std::vector<std::string> all = {"+ 0.25", "= 1", "2", "1/ 3.25", "V\xC2\xAF 4", "+ 5"};
+    const std::vector<std::string> lines(pages[0].begin() + 1, pages[0].end());
+    EXPECT_EQ(lines, selection ? std::vector<std::string>(all.begin() + 4, all.end()) : all);
+    fs::remove(Pdf());
+  }
+  // Nothing selected: nothing to choose but every line.
+  TPrintDialog doc;
+  Document(doc, 3);
+  doc.FileName = Pdf();
+  const PrintAnswer a = AnswerPrintDialog(&polls, false, doc);
+  EXPECT_TRUE(a.allChecked);
+  EXPECT_FALSE(a.partEnabled);
+  EXPECT_EQ(Pages(), 1);
+}
+
+TEST_F(QtPrint, TheSaveDialogsCheckBoxIsOffAndCanBeTickedWhereEnabled) {
+  for (const bool enabled : {true, false}) {
+    SCOPED_TRACE(enabled ? "a line selected" : "none");
+    TSaveDialog d;
+    d.Types = {
+        {"Teksti", "txt"}, {"CSV (pilkku, piste)", "csv"}, {"CSV (puolipiste, pilkku)", "csv"}};
+    d.TypeIndex = 1;
+    d.FileName = dir + "/nauha.csv";
+    d.OptionCaption = "Vain valitusta rivist\xE4 alkaen";
+    d.OptionEnabled = enabled;
+    bool found = false, checked = true, canTick = false;
+    WhenOpen(
+        &polls, [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); },
+        [&](QWidget* w) {
+          for (auto* box : w->findChildren<QCheckBox*>()) {
+            if (box->text() != QString::fromUtf8("Vain valitusta rivist\u00E4 alkaen")) continue;
+            found = box->isVisibleTo(w);
+            checked = box->isChecked();
+            canTick = box->isEnabled();
+            box->click();
+          }
+          // The semicolon CSV, the last type: the name keeps its extension.
+          auto* types = w->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+          ASSERT_NE(types, nullptr);
+          QTest::keyClick(types, Qt::Key_Down);
+          static_cast<QDialog*>(w)->accept();
+        });
+    ASSERT_TRUE(qt::RunSaveDialog(d, nullptr));
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(checked);
+    EXPECT_EQ(canTick, enabled);
+    EXPECT_EQ(d.OptionChecked, enabled);
+    EXPECT_EQ(d.TypeIndex, 2);
+    EXPECT_EQ(d.FileName, dir + "/nauha.csv");
+  }
 }
 
 TEST_F(QtPrint, TheSaveDialogOffersTheNameAndItsExtensionFollowsTheType) {

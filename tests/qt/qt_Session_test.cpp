@@ -65,10 +65,12 @@ struct OpenCase {
 
 void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
 
-class QtSessionSignal : public QtSession, public ::testing::WithParamInterface<OpenCase> {};
+class QtSessionSignal : public QtSession, public ::testing::WithParamInterface<OpenCase> {
+ protected:
+  QtSessionSignal() { options.catchStopSignals = true; }
+};
 
 TEST_P(QtSessionSignal, ATerminationSignalClosesWhatIsOpenThenSaves) {
-  Application->CatchStopSignals();
   QTimer::singleShot(0, &polls, [&] {
     Type("2*3=");
     // The signal comes once the box or the menu is open (or at once).

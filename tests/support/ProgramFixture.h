@@ -11,6 +11,7 @@
 #include "app/ProgramSession.h"
 #include "app/ZQLask_U.h"
 #include "tests/support/Files.h"
+#include "tests/support/TempFolder.h"
 
 namespace zq::test {
 
@@ -25,6 +26,8 @@ class ProgramFixture : public ::testing::Test {
   Backend backend;
   std::string dir;
   TLaskinForm* F = nullptr;
+  // How each start starts the program, as the desktop's options do.
+  ProgramSession::Options options{kLoop};
 
   void SetUp() override {
     folder_.emplace("zq-test");
@@ -40,7 +43,7 @@ class ProgramFixture : public ::testing::Test {
   virtual void BeforeStart() {}
 
   void Start() {
-    session_.emplace(backend, dir, kLoop);
+    session_.emplace(backend, dir, options);
     session_->settle = kSettle;
     session_->Start();
     F = session_->Form();
@@ -63,6 +66,9 @@ class ProgramFixture : public ::testing::Test {
     std::filesystem::remove(IniPath());
     Start();
   }
+
+  // The session of the last start; null after a stop.
+  const ProgramSession* Session() const { return session_ ? &*session_ : nullptr; }
 
   std::string LogPath() const { return dir + "/zq-vudavu.log"; }
   std::string IniPath() const { return dir + "/zq-vudavu.ini"; }

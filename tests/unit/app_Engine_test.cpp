@@ -327,6 +327,32 @@ const FaultCase kFaults[] = {
 INSTANTIATE_TEST_SUITE_P(Faults, EngineFaults, ::testing::ValuesIn(kFaults),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// A key that faults before it finishes a line leaves the value as it was:
+// the line it took away comes back, the result still waits on it.
+TEST(CalculatorValue, AFaultThatFinishesNothingLeavesTheValue) {
+  struct Case {
+    const char* before;
+    const char* key;
+  } const cases[] = {
+      {"20000/-700E", "+"},  // takes the waiting result, overflows
+      {"{click:MnNauhalaskin}99999**{click:MnNauhalaskin}", "R"},  // a chained root it cannot show
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    ValueCase v(c.before);
+    TCalculator before = v.run.Value();
+    const std::vector<std::string> tape = v.run.Tape();
+    const size_t boxes = v.run.Boxes().size();
+    std::string error;
+    ASSERT_TRUE(v.run.PlayScript(c.key, error)) << error;
+    ASSERT_EQ(v.run.Boxes().size(), boxes + 1);
+    EXPECT_TRUE(v.run.Boxes().back().fault);
+    EXPECT_EQ(v.run.Tape(), tape);
+    before.TapeLines = static_cast<int>(tape.size());
+    EXPECT_EQ(v.run.Value(), before);
+  }
+}
+
 TEST_F(EngineTest, TheWindowShowsEveryFault) {
   for (const FaultCase& c : kFaults) {
     SCOPED_TRACE(c.name);

@@ -2,11 +2,14 @@
 // waiting result goes, what a pasted text becomes, and the order of the
 // boxes the about box causes. Each row is a script for zq-vudavu-replay and
 // what it must show after, from a new start in an empty folder.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "AppFixture.h"
+#include "tests/support/Unprivileged.h"
 
 namespace zq::test {
 namespace {
@@ -90,23 +93,24 @@ TEST_F(ExactnessTest, APastedNumberKeepsItsSign) {
     const char* clip;
     const char* entry;
   } cases[] = {
-      {"\u22125", "-5"},         // minus sign
-      {"\u20107,5", "-7.5"},     // hyphen
-      {"\u20113", "-3"},         // non-breaking hyphen
-      {"\u20123", "-3"},         // figure dash
-      {"\uFE633", "-3"},         // small hyphen-minus
-      {"\uFF0D3", "-3"},         // full-width hyphen-minus
-      {"1\u202F234,50", "1"},    // narrow no-break space
-      {"1 234,50", "1"},         // an ordinary blank
-      {"1\u2009234", "1"},       // thin space
-      {"\u2003\u30002", "2"},    // leading blanks are skipped
-      {"\u205F-4", "-4"},        // medium mathematical space
-      {"12,50 \u20AC", "12.5"},  // the euro sign has its own byte
-      {"\u20135", "0"},          // the en dash too: it is no minus
-      {"5\u4E2D5", "5"},         // never "55"
-      {"\U0001F6005", "0"},      // never "5"
-      {"1\u200B5", "1"},         // zero-width space is no blank
-      {"-\u22125", "0"},         // two signs
+      {"\u22125", "-5"},            // minus sign
+      {"\u20107,5", "-7.5"},        // hyphen
+      {"\u20113", "-3"},            // non-breaking hyphen
+      {"\u20123", "-3"},            // figure dash
+      {"\uFE633", "-3"},            // small hyphen-minus
+      {"\uFF0D3", "-3"},            // full-width hyphen-minus
+      {"1\u202F234,50", "1234.5"},  // narrow no-break space between thousands
+      {"1 234,50", "1234.5"},       // an ordinary blank
+      {"1\u2009234", "1234"},       // thin space
+      {"1\u202F23", "1"},           // no thousands: the blank ends the number
+      {"\u2003\u30002", "2"},       // leading blanks are skipped
+      {"\u205F-4", "-4"},           // medium mathematical space
+      {"12,50 \u20AC", "12.5"},     // the euro sign has its own byte
+      {"\u20135", "0"},             // the en dash too: it is no minus
+      {"5\u4E2D5", "5"},            // never "55"
+      {"\U0001F6005", "0"},         // never "5"
+      {"1\u200B5", "1"},            // zero-width space is no blank
+      {"-\u22125", "0"},            // two signs
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.clip);
@@ -125,12 +129,14 @@ TEST_F(ExactnessTest, TheAboutBoxComesBeforeTheSaveItCauses) {
   const std::string failed = "Cannot create file " + LogPath() + ".";
   for (const char* script : {"5{F1}", "5{click:MnTietoaohjelmasta}"}) {
     Stop();
-    // A folder where the tape file should be: every save of it fails.
-    std::filesystem::remove(LogPath());
-    std::filesystem::create_directory(LogPath());
-    backend = HeadlessBackend();
-    Start();
-    Check({script, "|||", "", "5", {"about", failed}});
+    // A tape the user may read but not write: every save of it fails.
+    WriteFile(LogPath(), "\r\n");
+    RunUnprivileged(dir, [&] {
+      ASSERT_EQ(::chmod(LogPath().c_str(), 0444), 0);
+      backend = HeadlessBackend();
+      Start();
+      Check({script, "|||", "", "5", {"about", failed}});
+    });
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "AppFixture.h"
 #include "lib/ProgramFiles.h"
@@ -146,6 +147,13 @@ TEST_F(FilesAppTest, ATapeThatIsNotARegularFileIsNeitherReadNorReplaced) {
        true},
       {"a link to /dev/zero",
        [](const std::string& tape) { fs::create_symlink("/dev/zero", tape); }, false},
+      {"a folder", [](const std::string& tape) { fs::create_directory(tape); }, false},
+      {"a link to a folder",
+       [&](const std::string& tape) {
+         fs::create_directory(other);
+         fs::create_symlink(other, tape);
+       },
+       false},
       {"a link to nothing (a drive not mounted)",
        [&](const std::string& tape) { fs::create_symlink(other + "/zq-vudavu.log", tape); }, false},
   };
@@ -345,6 +353,92 @@ TEST_F(FilesAppTest, AReadOnlyFolderHoldingTheUsersTapeKeepsIt) {
               std::string::npos);
     ::chmod(dir.c_str(), 0755);
   });
+}
+
+// A read-only folder (a bind mount, a shared folder) holding a tape the user
+// may not write: the first start in the user's own folder goes on from it.
+TEST_F(FilesAppTest, ATapeOutOfReachBesideTheProgramIsWhereTheUsersTapeGoesOnFrom) {
+  Stop();
+  const std::string bin = dir + "/bin";
+  const std::string home = dir + "/home";
+  fs::create_directories(bin);
+  fs::create_directories(home);
+  const std::string oldTape = FileBytes({"   old 1", "   old 2", " "});
+  const std::string oldIni = "[ZQ-Vudavu]\r\nFontSize=14\r\nNauhalaskin=1\r\n";
+  WriteFile(bin + "/zq-vudavu.log", oldTape);
+  WriteFile(bin + "/zq-vudavu.ini", oldIni);
+  RunUnprivileged(dir, [&] {
+    ASSERT_EQ(::chmod((bin + "/zq-vudavu.log").c_str(), 0444), 0);
+    ASSERT_EQ(::chmod((bin + "/zq-vudavu.ini").c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(bin.c_str(), 0555), 0);
+    ::setenv("HOME", home.c_str(), 1);
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_CONFIG_HOME");
+    const std::string tape = home + "/.local/share/zq-vudavu/zq-vudavu.log";
+    StartIn(bin);
+    EXPECT_EQ(TapeFileName, tape);
+    EXPECT_EQ(Tape(), (Lines{"   old 1", "   old 2", " ", ""}));
+    EXPECT_EQ(F->Font.Size(), 14);
+    EXPECT_TRUE(F->MnNauhalaskin->Checked);
+    ASSERT_EQ(backend.boxes.size(), 1u);
+    EXPECT_EQ(backend.boxes[0].text, "Nauhatiedostoon " + bin +
+                                         "/zq-vudavu.log ei voi tallentaa, joten nauha jatkuu "
+                                         "tiedostossa " +
+                                         tape + ", johon se tallennetaan t\xE4st\xE4 l\xE4htien.");
+    Type("5+");
+    const Lines shown = Tape();
+    Stop();
+    EXPECT_EQ(ReadFile(tape), FileBytes(shown));
+    EXPECT_EQ(ReadFile(bin + "/zq-vudavu.log"), oldTape);
+    EXPECT_EQ(ReadFile(bin + "/zq-vudavu.ini"), oldIni);
+    // From now on the user's own files, without a word.
+    StartIn(bin);
+    EXPECT_TRUE(backend.boxes.empty());
+    Lines expected = shown;
+    expected.push_back("");
+    EXPECT_EQ(Tape(), expected);
+    ::chmod(bin.c_str(), 0755);
+  });
+}
+
+// Root may write into /usr/bin, and anyone into a folder left open: a
+// system-wide program keeps its files in the user's folders all the same.
+TEST_F(FilesAppTest, AProgramInASystemFolderKeepsItsFilesInTheUsersFoldersWhoeverRunsIt) {
+  Stop();
+  std::optional<TempFolder> system;
+  try {
+    system.emplace("zq-test", "/opt");
+  } catch (const std::exception&) {
+    GTEST_SKIP() << "no folder can be made in /opt (as root, as CI runs, it can)";
+  }
+  const std::string top = dir;
+  const std::string bin = system->Path();
+  ASSERT_EQ(::chmod(bin.c_str(), 0777), 0);
+  // Root's tape from the days the program kept it there goes on.
+  WriteFile(bin + "/zq-vudavu.log", FileBytes({"   old", " "}));
+  auto run = [&](const std::string& home, const Lines& before, size_t boxes) {
+    ::setenv("HOME", home.c_str(), 1);
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_CONFIG_HOME");
+    StartIn(bin);
+    EXPECT_EQ(Tape(), before);
+    EXPECT_EQ(backend.boxes.size(), boxes);
+    Type("5+3=");
+    const Lines shown = Tape();
+    Stop();
+    EXPECT_EQ(ReadFile(home + "/.local/share/zq-vudavu/zq-vudavu.log"), FileBytes(shown));
+    EXPECT_NE(ReadFile(home + "/.config/zq-vudavu/zq-vudavu.ini").find("FontSize=12"),
+              std::string::npos);
+  };
+  run(top + "/root-home", {"   old", " ", ""}, 1);
+  fs::remove(bin + "/zq-vudavu.log");
+  const std::string home = top + "/home";
+  fs::create_directories(home);
+  RunUnprivileged(top, [&] { run(home, {"", ""}, 0); });
+  dir = top;
+  Lines left;
+  for (const auto& e : fs::directory_iterator(bin)) left.push_back(e.path().filename());
+  EXPECT_EQ(left, Lines{});
 }
 
 // ---- a tape of another user stays theirs

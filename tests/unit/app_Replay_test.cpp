@@ -15,6 +15,7 @@
 #include "platform/headless/Headless.h"
 #include "replay/Replay.h"
 #include "tests/support/Files.h"
+#include "tests/support/TempFolder.h"
 
 namespace zq::test {
 namespace {
@@ -26,11 +27,6 @@ using replay::ReplaySession;
 using replay::RunReplay;
 using replay::Token;
 using replay::TokenKind;
-
-std::string MakeTempDir() {
-  char tmpl[] = "/tmp/zq-replay-test-XXXXXX";
-  return mkdtemp(tmpl);
-}
 
 struct Result {
   int rc = -1;
@@ -484,9 +480,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ReplayDir : public ::testing::Test {
  protected:
-  std::string dir;
-  void SetUp() override { dir = MakeTempDir(); }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  test::TempFolder folder{"zq-replay-test"};
+  std::string dir = folder.Path();
   std::string Log() const { return dir + "/zq-vudavu.log"; }
   std::string Ini() const { return dir + "/zq-vudavu.ini"; }
 };
@@ -708,7 +703,8 @@ struct Process {
 
 Process RunExecutable(const std::string& args, const std::string& stdinText,
                       const std::string& tmpdir) {
-  const std::string io = MakeTempDir();
+  const test::TempFolder folder("zq-replay-test");
+  const std::string& io = folder.Path();
   WriteFile(io + "/in", stdinText);
   const std::string cmd = "TMPDIR='" + tmpdir + "' '" + ReplayExecutable() + "' " + args + " <'" +
                           io + "/in' >'" + io + "/out' 2>'" + io + "/err'";
@@ -717,7 +713,6 @@ Process RunExecutable(const std::string& args, const std::string& stdinText,
   p.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   p.out = ReadFile(io + "/out");
   p.err = ReadFile(io + "/err");
-  std::filesystem::remove_all(io);
   return p;
 }
 

@@ -1,8 +1,17 @@
 // The end of the desktop session and a second start for the same tape, as
 // the window takes them from the platform.
+#include <poll.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
 #include "AppFixture.h"
+#include "forms/ZQForms.h"
+#include "lib/ProgramFiles.h"
+#include "platform/SingleInstance.h"
 
 namespace zq::test {
 namespace {
@@ -89,6 +98,65 @@ INSTANTIATE_TEST_SUITE_P(
         StartedAgainCase{"MinimisedWithoutANotificationArea", false,
                          [](TLaskinForm& f) { f.UserMinimize(); }}),
     [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(SessionTest, TheModulesKeepTheirFilesForTheRunOnly) {
+  Stop();
+  // A module used without a program keeps its own, under and after a run.
+  IniFileName() = "own.ini";
+  Start();
+  EXPECT_EQ(IniFileName(), IniPath());
+  EXPECT_EQ(FormsIniFileName(), IniPath());
+  Stop();
+  EXPECT_EQ(IniFileName(), "own.ini");
+  EXPECT_EQ(FormsIniFileName(), "");
+  IniFileName().clear();
+}
+
+// Started as the desktop starts it: one copy per tape.
+class ClaimedStart : public AppFixture {
+ protected:
+  void BeforeStart() override { options.claimInstance = true; }
+};
+
+TEST_F(ClaimedStart, TheProgramStartsAndGivesItsTapeUpWhenItsLoopEnds) {
+  ASSERT_NE(F, nullptr);
+  EXPECT_TRUE(F->Showing());
+  EXPECT_EQ(Session()->ExitStatus(), 0);
+  // The headless loop has returned: the next start is the one copy at once.
+  EXPECT_EQ(TSingleInstance(LogPath()).Claim(200), TSingleInstance::TResult::Claimed);
+}
+
+// Another copy holds the tape and answers the knock.
+class HandedStart : public ClaimedStart {
+ protected:
+  void BeforeStart() override {
+    ClaimedStart::BeforeStart();
+    ASSERT_EQ(holder_.emplace(LogPath()).Claim(), TSingleInstance::TResult::Claimed);
+    answerer_ = std::thread([this] {
+      pollfd p{holder_->ListenFd(), POLLIN, 0};
+      if (::poll(&p, 1, 5000) > 0) holder_->Answer([this] { ++shows_; });
+    });
+  }
+  void TearDown() override {
+    if (answerer_.joinable()) answerer_.join();
+    ClaimedStart::TearDown();
+  }
+  std::optional<TSingleInstance> holder_;
+  std::thread answerer_;
+  std::atomic<int> shows_{0};
+};
+
+TEST_F(HandedStart, ASecondStartShowsTheFirstAndEndsWithoutAWindow) {
+  answerer_.join();
+  EXPECT_EQ(shows_, 1);
+  EXPECT_EQ(F, nullptr);
+  ASSERT_NE(Session(), nullptr);
+  EXPECT_EQ(Session()->ExitStatus(), 0);
+  Stop();
+  // It never touched the files of the copy that runs.
+  EXPECT_FALSE(std::filesystem::exists(LogPath()));
+  EXPECT_FALSE(std::filesystem::exists(IniPath()));
+}
 
 }  // namespace
 }  // namespace zq::test

@@ -82,8 +82,6 @@ TEST_F(TapeTest, LineEndVariantsLoadLineByLine) {
       {"LF only", "a\nb\n", {"a", "b"}},
       {"CR only", "a\rb\r", {"a", "b"}},
       {"no final line end", "a\r\nb", {"a", "b"}},
-      {"NUL ends the text", std::string("a\r\nb\0c\r\nd\r\n", 11), {"a", "b"}},
-      {"NUL first", std::string("\0a\r\n", 4), {}},
       {"empty file", "", {}},
       {"empty lines", "\r\n\r\n", {"", ""}},
       {"mixed", "a\r\n\nb\r\rc", {"a", "", "b", "", "c"}},
@@ -99,6 +97,60 @@ TEST_F(TapeTest, LineEndVariantsLoadLineByLine) {
     // Written back with CR LF after every line.
     Stop();
     EXPECT_EQ(ReadFile(LogPath()), CrlfLines(expected));
+  }
+}
+
+// A file that went through a power loss or a bad copy: no line after a NUL
+// block is lost, and the file as it was is kept once before it is replaced.
+TEST_F(TapeTest, ANulByteInTheTapeLosesNoLine) {
+  const char raw[] = "  line1\r\n  line2\r\n\0hidden\r\n  li\0\0ne3\r\n\0\0";
+  const std::string bytes(raw, sizeof raw - 1);
+  const std::string copy = dir + "/zq-vudavu-20261222-081530.log";
+  struct Case {
+    const char* name;
+    std::function<void()> saves;  // the first save, and maybe more
+  };
+  const std::vector<Case> cases = {
+      {"closed", [] {}},
+      {"deactivated, then closed", [&] { F->DoDeactivate(); }},
+      {"deactivated twice, then closed",
+       [&] {
+         F->DoDeactivate();
+         Type("1+");
+         F->DoDeactivate();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Stop();
+    std::filesystem::remove(copy);
+    backend.boxes.clear();
+    backend.clockSet = true;
+    backend.clock = {8, 15, 30, 0, 2026, 12, 22};
+    StartWithTapeFile(bytes);
+    EXPECT_EQ(Tape(), (Lines{"  line1", "  line2", " hidden", "  li  ne3", "  ", ""}));
+    EXPECT_TRUE(backend.boxes.empty());
+    Type("5+");
+    c.saves();
+    const Lines shown = Tape();
+    Stop();
+    EXPECT_EQ(ReadFile(LogPath()), CrlfLines(shown));
+    EXPECT_EQ(ReadFile(copy), bytes);
+    ASSERT_EQ(backend.boxes.size(), 1u);
+    EXPECT_EQ(backend.boxes[0].text,
+              "Nauhatiedostossa " + LogPath() +
+                  " oli nollamerkkej\xE4, jotka luettiin v\xE4lily\xF6nneiksi. Tiedosto "
+                  "sellaisena kuin se oli on tallennettu tiedostoon " +
+                  copy + ".");
+    // The next start reads a plain tape: no second copy, no box.
+    backend.clock.wMinute = 16;
+    Start();
+    Stop();
+    EXPECT_EQ(backend.boxes.size(), 1u);
+    std::vector<std::string> copies;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      if (e.path().filename().string().starts_with("zq-vudavu-")) copies.push_back(e.path());
+    EXPECT_EQ(copies, Lines{copy});
   }
 }
 
@@ -392,9 +444,26 @@ TEST_F(TapeTest, Paste) {
   };
   const std::vector<Case> cases = {
       {"12,50 \x80", "12.5", true},  // 1252 euro sign after a blank
-      {"-3,25", "-3.25", true},     {"abc", "0", false},   {"", "0", false},
-      {" \t7", "7", false},         {"1 000", "1", false},  // a blank ends the number
-      {"2.5000", "2.5", true},      {"3x", "3", false},    {"0,1234567891", "0.12345679", true},
+      {"12,50 kr", "12.5", true},
+      {"-3,25", "-3.25", true},
+      {"abc", "0", false},
+      {"", "0", false},
+      {" \t7", "7", false},
+      {"2.5000", "2.5", true},
+      {"3x", "3", false},
+      {"0,1234567891", "0.12345679", true},
+      // Thousands groups, and a currency before the number.
+      {"1 000", "1000", false},
+      {"1 234,50", "1234.5", true},
+      {"1\240234,50 \x80", "1234.5", true},  // no-break blank
+      {"1,234.50", "1234.5", true},
+      {"-1.234,50", "-1234.5", true},
+      {"\20012,50", "12.5", true},  // the euro sign before it
+      {"EUR -2 147 483 648", "-2147483648", false},
+      // Where no reading is sure, as the number alone is read.
+      {"1,234", "1.234", true},
+      {"1e3", "1", false},
+      {"1 234,50 5 678,00", "1", false},
   };
   for (const Way& way : PasteWays()) {
     for (const Case& c : cases) {
@@ -441,18 +510,23 @@ TEST_F(TapeTest, TheClipboardCannotBeOpened) {
 }
 
 TEST_F(TapeTest, ANumberTooLargeToFormat) {
-  backend.clipboard = "99999999999";
-  SetEntry("4");
-  Key('V', ssCtrl);
-  ASSERT_EQ(backend.boxes.size(), 1u);
-  EXPECT_EQ(backend.boxes[0].text, "Range check error.");
-  EXPECT_EQ(Entry(), "4");
+  for (const char* text : {"99999999999", "2 147 483 648", "$2,147,483,648.00"}) {
+    SCOPED_TRACE(text);
+    backend.boxes.clear();
+    backend.clipboard = text;
+    SetEntry("4");
+    Key('V', ssCtrl);
+    ASSERT_EQ(backend.boxes.size(), 1u);
+    EXPECT_EQ(backend.boxes[0].text, "Range check error.");
+    EXPECT_EQ(Entry(), "4");
+  }
 
+  backend.boxes.clear();
   SetTotal("  -99999999999");
   backend.clipboard = "old";
   Key('C', ssCtrl);
-  ASSERT_EQ(backend.boxes.size(), 2u);
-  EXPECT_EQ(backend.boxes[1].text, "Range check error.");
+  ASSERT_EQ(backend.boxes.size(), 1u);
+  EXPECT_EQ(backend.boxes[0].text, "Range check error.");
   EXPECT_EQ(backend.clipboard, "old");
 }
 

@@ -261,7 +261,7 @@ class WindowStoredSettings : public AppFixture {
   }
 };
 
-TEST_F(WindowStoredSettings, AppliedAtEveryShow) {
+TEST_F(WindowStoredSettings, ReadAtStartAndKeptThroughTheIcon) {
   EXPECT_EQ(F->Left(), 100);
   EXPECT_EQ(F->Top(), 200);
   EXPECT_EQ(F->Width(), 300);
@@ -269,15 +269,46 @@ TEST_F(WindowStoredSettings, AppliedAtEveryShow) {
   EXPECT_EQ(F->Font.Size(), 8);  // a small stored size is applied as it is
   EXPECT_TRUE(F->MnNauhalaskin->Checked);
 
-  // Changed while running, they return to the stored values at the next show.
+  // Changed while running, the mode, the font size and the decimals stay
+  // through a trip to the icon, by either of its ways; the stored placement
+  // is applied again.
   F->MnNauhalaskin->Click();
-  F->SetFontSize(14);
+  F->ChangeFontSize(14);
+  F->MnN2->Click();
+  F->UserMove(40, 50);
+  const int width = F->Width(), height = F->Height();
+  for (const bool minimise : {false, true}) {
+    SCOPED_TRACE(minimise ? "minimised" : "right button");
+    if (minimise)
+      F->UserMinimize();
+    else
+      Application->UserTrayMouse(WM_RBUTTONDOWN);
+    EXPECT_FALSE(F->Showing());
+    Application->UserTrayMouse(WM_LBUTTONDOWN);
+    EXPECT_TRUE(F->Showing());
+    EXPECT_EQ(F->Font.Size(), 14);
+    EXPECT_FALSE(F->MnNauhalaskin->Checked);
+    EXPECT_TRUE(F->MnN2->Checked);
+    EXPECT_EQ(F->Left(), 100);
+    EXPECT_EQ(F->Top(), 200);
+    EXPECT_EQ(F->Width(), width);
+    EXPECT_EQ(F->Height(), height);
+  }
+  // What close writes is what the user had.
+  Stop();
+  int32_t size = 0, mode = 7;
+  ReadIniInt("ZQ-Vudavu", "FontSize", 0, size, IniPath());
+  ReadIniInt("ZQ-Vudavu", "Nauhalaskin", 7, mode, IniPath());
+  EXPECT_EQ(size, 14);
+  EXPECT_EQ(mode, 0);
+}
+
+TEST_F(WindowTest, TheModeSetBeforeATripToTheIconCountsAfterIt) {
+  F->MnNauhalaskin->Click();
   Application->UserTrayMouse(WM_RBUTTONDOWN);
-  EXPECT_FALSE(F->Showing());
   Application->UserTrayMouse(WM_LBUTTONDOWN);
-  EXPECT_TRUE(F->Showing());
-  EXPECT_EQ(F->Font.Size(), 8);
-  EXPECT_TRUE(F->MnNauhalaskin->Checked);
+  Type("10+4-=");
+  EXPECT_EQ(Total(), "           6");  // 10 + 4 - 4, not 14
 }
 
 TEST_F(WindowTest, NauhalaskinValues) {
@@ -631,8 +662,8 @@ TEST_F(WindowTest, ProgramEndReleasesTheModules) {
   F->UserClose();
   Stop();
   EXPECT_EQ(TapeFileName, "");
-  EXPECT_EQ(IniFileName, "");
-  EXPECT_EQ(FormsIniFileName, "");
+  EXPECT_EQ(IniFileName(), "");
+  EXPECT_EQ(FormsIniFileName(), "");
 }
 
 }  // namespace

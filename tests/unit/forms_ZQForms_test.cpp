@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "lib/ProgramFiles.h"
 #include "platform/Errors.h"
 #include "platform/headless/Headless.h"
+#include "tests/support/TempFolder.h"
 
 namespace zq {
 namespace {
@@ -59,21 +61,22 @@ std::ostream& operator<<(std::ostream& os, const Bounds& b) {
 class FormsTest : public ::testing::Test {
  protected:
   HeadlessBackend backend;
+  std::optional<test::TempFolder> folder;
   std::string dir;
   TTestForm* F = nullptr;
 
   void SetUp() override {
-    char tmpl[] = "/tmp/zq-forms-XXXXXX";
-    dir = mkdtemp(tmpl);
-    IniFileName = dir + "/zq-vudavu.ini";
+    folder.emplace("zq-forms");
+    dir = folder->Path();
+    IniFileName() = dir + "/zq-vudavu.ini";
     StartZQForms();
     Create();
   }
   void TearDown() override {
     Teardown();
     EndZQForms();
-    IniFileName.clear();
-    std::filesystem::remove_all(dir);
+    IniFileName().clear();
+    folder.reset();
   }
   // A fresh application and window; before() runs once the platform is up.
   // The window goes first, while the application object it reports to is whole.
@@ -100,17 +103,17 @@ class FormsTest : public ::testing::Test {
   }
   std::string Stored(const std::string& section = "ZQ-Vudavu") {
     std::string value;
-    if (!ReadIniString(section, "Paikka", "", value, FormsIniFileName)) return "<none>";
+    if (!ReadIniString(section, "Paikka", "", value, FormsIniFileName())) return "<none>";
     return value;
   }
 };
 
 TEST_F(FormsTest, FileNameIsCopiedAtStartAndClearedAtEnd) {
-  EXPECT_EQ(FormsIniFileName, dir + "/zq-vudavu.ini");
+  EXPECT_EQ(FormsIniFileName(), dir + "/zq-vudavu.ini");
   EndZQForms();
-  EXPECT_EQ(FormsIniFileName, "");
+  EXPECT_EQ(FormsIniFileName(), "");
   StartZQForms();
-  EXPECT_EQ(FormsIniFileName, IniFileName);
+  EXPECT_EQ(FormsIniFileName(), IniFileName());
 }
 
 TEST_F(FormsTest, PlacementTextEncodesNearEdges) {
@@ -213,14 +216,14 @@ TEST_F(FormsTest, AFirstStartMovesTheLayoutUpJustEnoughToShowItWhole) {
     SCOPED_TRACE(::testing::Message() << c.sw << "x" << c.sh << " bottom " << c.work.Bottom);
     SetScreen(c.sw, c.sh);
     backend.workArea = c.work;
-    std::filesystem::remove(FormsIniFileName);
+    std::filesystem::remove(FormsIniFileName());
     Create();
     EXPECT_EQ(Now(), (Bounds{75, c.top, 175, 231}));
   }
   backend.workArea = {};
   // A stored placement is applied as it is.
   SetScreen(1366, 768);
-  WriteIniString("ZQ-Vudavu", "Paikka", "75,600,175,231", FormsIniFileName);
+  WriteIniString("ZQ-Vudavu", "Paikka", "75,600,175,231", FormsIniFileName());
   Create();
   EXPECT_EQ(Now(), (Bounds{75, 600, 175, 231}));
 }
@@ -235,20 +238,20 @@ TEST_F(FormsTest, APlacementTheActivationCheckIsToMoveIsNotStored) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.b);
-    std::filesystem::remove(FormsIniFileName);
+    std::filesystem::remove(FormsIniFileName());
     Place(c.b);
     F->LoadPlacement();  // nothing stored: where the window is, is the program's placement
     F->SavePlacement();
     EXPECT_EQ(Stored() != "<none>", c.stored);
   }
   // The check stores where it moved the window; one that stays is not written again.
-  std::filesystem::remove(FormsIniFileName);
+  std::filesystem::remove(FormsIniFileName());
   Place({100, 1071, 175, 231});
   F->LoadPlacement();
   Application->UserActivate();
   EXPECT_EQ(Now(), (Bounds{100, 847, 175, 231}));
   EXPECT_EQ(Stored(), "100,-1233,175,231");
-  std::filesystem::remove(FormsIniFileName);
+  std::filesystem::remove(FormsIniFileName());
   Application->UserActivate();
   EXPECT_EQ(Stored(), "<none>");
 }
@@ -269,14 +272,14 @@ TEST_F(FormsTest, ThePlacementTheUserChoseIsStoredOffTheScreenToo) {
     SCOPED_TRACE(c.text);
     Place({75, 724, 175, 231});
     F->LoadPlacement();
-    std::filesystem::remove(FormsIniFileName);
+    std::filesystem::remove(FormsIniFileName());
     F->UserResize(c.b.width, c.b.height);
     F->UserMove(c.b.left, c.b.top);
     F->SavePlacement();
     EXPECT_EQ(Stored(), c.text);
   }
   // Off the screen, a size the user gives is stored too.
-  std::filesystem::remove(FormsIniFileName);
+  std::filesystem::remove(FormsIniFileName());
   F->UserMove(1915, 100);
   F->UserResize(200, 300);
   F->SavePlacement();
@@ -310,7 +313,7 @@ TEST_F(FormsTest, ApplyingAPlacementResizesOnceWithTheWholeSize) {
 TEST_F(FormsTest, CreationAppliesTheStoredPlacement) {
   EXPECT_FALSE(F->LoadPlacement());  // nothing stored: the layout's placement stays
   EXPECT_EQ(Now(), (Bounds{75, 724, 175, 231}));
-  WriteIniString("ZQ-Vudavu", "Paikka", "75,-1356,175,231", FormsIniFileName);
+  WriteIniString("ZQ-Vudavu", "Paikka", "75,-1356,175,231", FormsIniFileName());
   SetScreen(1920, 1200);
   Create();
   EXPECT_EQ(Now(), (Bounds{75, 844, 175, 231}));
@@ -324,7 +327,7 @@ TEST_F(FormsTest, SavePlacementWritesOnlyInTheNormalState) {
                                  TWindowState::wsMaximized};
   for (TWindowState s : states) {
     SCOPED_TRACE(static_cast<int>(s));
-    std::filesystem::remove(FormsIniFileName);
+    std::filesystem::remove(FormsIniFileName());
     F->SetWindowState(s);
     F->SetCaption("Muu");
     F->SavePlacement();

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "lib/TextUtil.h"
 #include "platform/Errors.h"
 #include "tests/support/Files.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/Unprivileged.h"
 
 namespace zq {
@@ -37,9 +39,8 @@ class IniFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     StartTextUtil();
-    char tmpl[] = "/tmp/zq-ini-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    folder_.emplace("zq-ini");
+    dir_ = folder_->Path();
     path_ = dir_ + "/zq-vudavu.ini";
   }
 
@@ -50,8 +51,8 @@ class IniFileTest : public ::testing::Test {
       EXPECT_EQ(e.path().filename().string().find(".new-"), std::string::npos) << e.path();
     }
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir_, ec);
-    EXPECT_EQ(SharedIniFile.Lines.Count, 0) << "lines outlived their call";
+    folder_.reset();
+    EXPECT_EQ(SharedIniFile().Lines.Count, 0) << "lines outlived their call";
   }
 
   std::vector<std::string> Entries() const {
@@ -70,6 +71,7 @@ class IniFileTest : public ::testing::Test {
     return lines;
   }
 
+  std::optional<test::TempFolder> folder_;
   std::string dir_;
   std::string path_;
 };
@@ -433,26 +435,26 @@ TEST_F(IniFileTest, AMissingFileIsCreatedWithTwoLines) {
 }
 
 TEST_F(IniFileTest, AnEmptyFileNameMeansIniFileName) {
-  const std::string saved = IniFileName;
-  IniFileName = path_;
+  const std::string saved = IniFileName();
+  IniFileName() = path_;
   EXPECT_TRUE(WriteIniInt("S", "k", 3, ""));
   int32_t value = 0;
   EXPECT_TRUE(ReadIniInt("S", "k", 0, value));
-  IniFileName = saved;
+  IniFileName() = saved;
   EXPECT_EQ(value, 3);
   EXPECT_EQ(test::ReadFile(path_), test::CrlfLines({"[S]", "k=3"}));
 }
 
 TEST_F(IniFileTest, NoFileNameAtAllSavesNothing) {
-  const std::string saved = IniFileName;
-  IniFileName.clear();
+  const std::string saved = IniFileName();
+  IniFileName().clear();
   const fs::path cwd = fs::current_path();
   fs::current_path(dir_);
   EXPECT_TRUE(WriteIniString("S", "k", "v", ""));
   std::string value;
   EXPECT_FALSE(ReadIniString("S", "k", "d", value, ""));
   fs::current_path(cwd);
-  IniFileName = saved;
+  IniFileName() = saved;
   EXPECT_EQ(value, "d");
   EXPECT_TRUE(Entries().empty());
 }
@@ -594,7 +596,7 @@ TEST_F(IniFileTest, AWriteErrorPropagatesAndLeavesTheOldFileWhole) {
     FileSizeLimit limit(4096);
     EXPECT_THROW(WriteIniString("S", "k", big, path_), EInOutError);
   }
-  EXPECT_EQ(SharedIniFile.Lines.Count, 0);
+  EXPECT_EQ(SharedIniFile().Lines.Count, 0);
   EXPECT_EQ(test::ReadFile(path_), old);
   EXPECT_EQ(Entries(), std::vector<std::string>{"zq-vudavu.ini"});
   // The next call works normally.

@@ -286,6 +286,85 @@ TEST(NumTextTextToFloat, IntegerDigitsOverflowOnlyPastTheDoubleRange) {
                      TextToFloat("0.123456789" + std::string(1000, '9')));
 }
 
+// Texts in 1252: \240 (\xA0) is the no-break blank, \200 (\x80) the euro
+// sign, \xA3 the pound sign. The narrow no-break blank arrives as a blank.
+TEST(NumTextPastedNumber, ThousandsGroupsAndCurrencies) {
+  struct Row {
+    const char* text;
+    const char* expected;
+  };
+  static const Row kRows[] = {
+      // One number with thousands groups.
+      {"1 234,50", "1234.5"},
+      {"1 234.50", "1234.5"},
+      {"1\240234,50", "1234.5"},
+      {"12 345 678", "12345678"},
+      {"1,234.50", "1234.5"},
+      {"1.234,50", "1234.5"},
+      {"1,234,567.891", "1234567.891"},
+      {"  1 000", "1000"},
+      {"1 234,50\r\n", "1234.5"},  // a spreadsheet's cell
+      {"-1 234,50", "-1234.5"},
+      {"-1.234,50", "-1234.5"},
+      {"+1 234", "1234"},
+      {"2 147 483 648", "2147483648"},
+      // A currency sign or word before or after it.
+      {"\20012,50", "12.5"},
+      {"\x80 1 234,50", "1234.5"},
+      {"1 234,50 \x80", "1234.5"},
+      {"1 234,50\x80", "1234.5"},
+      {"$1,234.50", "1234.5"},
+      {"-$1,234.50", "-1234.5"},
+      {"$-1,234.50", "-1234.5"},
+      {"\xA3"
+       "5",
+       "5"},
+      {"EUR 1 234,50", "1234.5"},
+      {"eur 12,50", "12.5"},
+      {"1 234,50 EUR", "1234.5"},
+      {"kr 1 234", "1234"},
+      {"1 234,50 kr", "1234.5"},
+      {"12,50 kr", "12.5"},
+      {"1 234,50 euroa", "1234.5"},
+      {"\240\24012,50", "12.5"},  // no-break blanks in front
+      {"\240-3,25", "-3.25"},
+      {"\x80", "0"},
+      {"EUR", "0"},
+      {"\2001,234", "1.234"},  // passed over; the rest as a number alone
+      // No sure reading: as a number alone is read.
+      {"1,234", "1.234"},
+      {"1.234.567", "1.234"},
+      {"1e3", "1"},
+      {"1 234,50 5 678,00", "1"},  // two numbers
+      {"1 234 5", "1"},
+      {"12 34", "12"},
+      {"1 2345", "1"},
+      {"1234 567", "1234"},
+      {"1 234 567", "1234567"},
+      {"0 123", "0"},
+      {"1 234,", "1"},
+      {"1,234.", "1.234"},
+      {"1 234,5.6", "1"},
+      {"1,23.4", "1.23"},
+      {"1 234abc", "1"},
+      {"1 234\240567", "1"},  // one kind of blank in one number
+      {"Summa 1 234", "0"},
+      {"EURO 5", "0"},
+      {"-3,25", "-3.25"},
+      {"- 5", "-0"},
+      {"+-5", "0"},
+      {"abc", "0"},
+      {"", "0"},
+  };
+  for (const Row& r : kRows) {
+    SCOPED_TRACE(r.text);
+    EXPECT_SAME_DOUBLE(Parse(r.expected), PastedNumber(r.text));
+  }
+  // The digits are read as TextToFloat reads them, nine decimals at most.
+  EXPECT_SAME_DOUBLE(TextToFloat("1234.123456789"), PastedNumber("1 234,123456789123"));
+  EXPECT_SAME_DOUBLE(TextToFloat("99.99"), PastedNumber("\20099,99"));
+}
+
 TEST(NumTextIntToText, Digits) {
   EXPECT_EQ("0", IntToText(0));
   EXPECT_EQ("-5", IntToText(-5));

@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "lib/ProgramFiles.h"
 #include "platform/Files.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/Unprivileged.h"
 
 namespace zq {
@@ -70,22 +72,21 @@ class ProgramFilesInTempFolder : public ::testing::Test {
   void SetUp() override {
     oldCwd_ = fs::current_path();
     oldExe_ = files::ExecutablePath();
-    std::string pattern = (fs::temp_directory_path() / "zq-progfiles-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    folder_.emplace("zq-progfiles");
+    dir_ = folder_->Path();
     fs::current_path(dir_);
   }
   void TearDown() override {
     fs::current_path(oldCwd_);
     files::SetExecutablePath(oldExe_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    folder_.reset();
   }
   static void MakeFile(const std::string& name) { std::ofstream(name) << "x"; }
   static void MakeFolder(const std::string& name) { fs::create_directory(name); }
 
   fs::path oldCwd_;
   std::string oldExe_;
+  std::optional<test::TempFolder> folder_;
   fs::path dir_;
 };
 
@@ -186,13 +187,13 @@ TEST_F(ProgramFilesInTempFolder, IniFileNameIsFixedAtStartAndClearedAtEnd) {
   const std::string exe = (dir_ / "zq-vudavu").string();
   files::SetExecutablePath(exe);
   StartProgramFiles();
-  EXPECT_EQ(IniFileName, exe + ".ini");
-  EXPECT_EQ(DataFolderName, dir_.string() + "/");
+  EXPECT_EQ(IniFileName(), exe + ".ini");
+  EXPECT_EQ(DataFolderName(), dir_.string() + "/");
   files::SetExecutablePath("/elsewhere/other");
-  EXPECT_EQ(IniFileName, exe + ".ini");
+  EXPECT_EQ(IniFileName(), exe + ".ini");
   EndProgramFiles();
-  EXPECT_EQ(IniFileName, "");
-  EXPECT_EQ(DataFolderName, "");
+  EXPECT_EQ(IniFileName(), "");
+  EXPECT_EQ(DataFolderName(), "");
 }
 
 // Names made of every character a pattern would read, each the name of a
@@ -304,8 +305,8 @@ TEST_F(ProgramFilesInTempFolder, FilesLiveBesideTheProgramOrInTheUsersFolders) {
       StartProgramFiles();
       const std::string data = c.data.empty() ? bin + "/" : top + c.data;
       const std::string config = c.config.empty() ? bin + "/" : top + c.config;
-      EXPECT_EQ(DataFolderName, data);
-      EXPECT_EQ(IniFileName, config + "zq-vudavu.ini");
+      EXPECT_EQ(DataFolderName(), data);
+      EXPECT_EQ(IniFileName(), config + "zq-vudavu.ini");
       // The user's folders are made at the start, private to the user.
       for (const std::string& folder : {data, config}) {
         if (folder != bin + "/") {

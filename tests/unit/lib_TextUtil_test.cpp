@@ -19,7 +19,7 @@ TEST(TextUtilCaseLetters, HoldsEightyFourDistinctBytesInTwoHalves) {
   EXPECT_EQ(CaseLetters.substr(68, 16),
             "\xE5\xE4\xF6\xFC\xE9\xE6\xE7\xF1\x86\x84\x94\x81\x82\x91\x87\xA4");
   StartTextUtil();
-  EXPECT_EQ(CaseLettersHalf, 42);
+  EXPECT_EQ(CaseLettersHalf(), 42);
 }
 
 // The lower-case letters and the upper-case form each becomes, written out;

@@ -1,5 +1,7 @@
 // The component contract on the headless backend: what a peer shows is the
 // component's own state, and the user's actions are the User* calls.
+#include <algorithm>
+
 #include "platform/headless/Headless.h"
 #include "tests/contract/ComponentContract.h"
 
@@ -8,6 +10,7 @@ namespace {
 
 std::vector<MenuEntry> EntriesOf(const TMenuItem& parent) {
   std::vector<MenuEntry> out;
+  std::vector<int> groups;  // the radio groups in the order they appear
   for (const TMenuItem* item : parent.Items) {
     MenuEntry e;
     e.separator = item->IsLine();
@@ -17,6 +20,11 @@ std::vector<MenuEntry> EntriesOf(const TMenuItem& parent) {
       if (!label.empty()) e.text += "\t" + label;
       e.checked = item->Checked;
       e.items = EntriesOf(*item);
+      if (item->RadioItem) {
+        auto g = std::find(groups.begin(), groups.end(), item->GroupIndex);
+        if (g == groups.end()) g = groups.insert(g, item->GroupIndex);
+        e.group = static_cast<int>(g - groups.begin()) + 1;
+      }
     }
     out.push_back(e);
   }

@@ -15,12 +15,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/Files.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/Unprivileged.h"
 
 namespace zq::files {
@@ -31,14 +33,12 @@ namespace fs = std::filesystem;
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zq-files-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    folder_.emplace("zq-files");
+    dir_ = folder_->Path();
   }
   void TearDown() override {
     ::chmod(dir_.c_str(), 0755);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    folder_.reset();
   }
   static std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -54,6 +54,7 @@ class FilesTest : public ::testing::Test {
     for (const auto& e : fs::directory_iterator(dir_)) out.insert(e.path().filename().string());
     return out;
   }
+  std::optional<test::TempFolder> folder_;
   std::string dir_;
 };
 
@@ -224,6 +225,28 @@ TEST_F(FilesTest, TheNewFileHasTheOwnerGroupAndModeOfTheOld) {
     GTEST_SKIP() << "the cases of another user's file need root (as the tests run in CI)";
 }
 
+// A new file gets the mode the user's umask gives; a replaced one keeps its own.
+TEST_F(FilesTest, ANewFileFollowsTheUmask) {
+  const std::string path = dir_ + "/zq-vudavu.log";
+  struct Case {
+    mode_t umask, old, expected;  // old 0: no file before
+  };
+  const Case cases[] = {{077, 0, 0600}, {022, 0, 0644},    {002, 0, 0664},
+                        {027, 0, 0640}, {077, 0644, 0644}, {022, 0600, 0600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("umask " + std::to_string(c.umask) + ", old " + std::to_string(c.old));
+    fs::remove(path);
+    if (c.old != 0) {
+      Write(path, "old\r\n");
+      ASSERT_EQ(::chmod(path.c_str(), c.old), 0);
+    }
+    const mode_t saved = ::umask(c.umask);
+    EXPECT_TRUE(WriteWholeFileAtomic(path, "new\r\n"));
+    ::umask(saved);
+    EXPECT_EQ(StatOf(path).st_mode & 07777, c.expected);
+  }
+}
+
 // ---- leftovers of killed saves
 
 pid_t DeadProcess() {
@@ -296,6 +319,20 @@ TEST_F(FilesTest, ALeftoverThatIsNotAPlainFileStays) {
   EXPECT_TRUE(WriteWholeFileAtomic(dir_ + "/t.ini", "new\r\n"));
   EXPECT_TRUE(fs::is_directory(folder));
   EXPECT_TRUE(fs::is_symlink(link));
+}
+
+// Root sweeps only its own: in a shared folder another user's file stays theirs.
+TEST_F(FilesTest, ALeftoverOfAnotherUserStays) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root (as the tests run in CI)";
+  const std::string theirs = dir_ + "/t.ini.new-" + std::to_string(DeadProcess());
+  const std::string mine = dir_ + "/t.ini.new-" + std::to_string(DeadProcess());
+  Write(theirs, "theirs\r\n");
+  Write(mine, "mine\r\n");
+  ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(dir_.c_str(), 01777), 0);
+  EXPECT_TRUE(WriteWholeFileAtomic(dir_ + "/t.ini", "new\r\n"));
+  EXPECT_EQ(Read(theirs), "theirs\r\n");
+  EXPECT_FALSE(fs::exists(mine));
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ TEST(Strings, TextFormLineEnds) {
       {"no final end", "a\r\nbc", {"a", "bc"}},
       {"empty lines", "\r\n\r\n", {"", ""}},
       {"lf cr is two ends", "a\n\rb", {"a", "", "b"}},
-      {"nul ends the text", std::string("a\r\nb\0c\r\n", 8), {"a", "b"}},
+      {"nul read as a blank", std::string("a\r\nb\0c\r\n\0", 9), {"a", "b c", " "}},
       {"empty", "", {}},
   };
   for (const auto& c : cases) {

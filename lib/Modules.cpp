@@ -1,0 +1,29 @@
+#include "lib/Modules.h"
+
+#include "lib/ProgramFiles.h"
+#include "lib/TextUtil.h"
+
+namespace zq {
+
+namespace {
+
+TLibModules* gInUse = nullptr;
+
+TLibModules& ProcessModules() {
+  static TLibModules modules;
+  return modules;
+}
+
+}  // namespace
+
+TLibModules& LibModules() { return gInUse ? *gInUse : ProcessModules(); }
+
+void UseLibModules(TLibModules* modules) { gInUse = modules; }
+
+int32_t& CaseLettersHalf() { return LibModules().CaseLettersHalf; }
+std::string& IniFileName() { return LibModules().IniFileName; }
+std::string& DataFolderName() { return LibModules().DataFolderName; }
+std::string& FormerDataFolderName() { return LibModules().FormerDataFolderName; }
+TIniFile& SharedIniFile() { return LibModules().SharedIniFile; }
+
+}  // namespace zq
