@@ -38,36 +38,49 @@ bool Matches(const TJournal& journal, const TStrings& tape) {
 
 }  // namespace
 
-void TLaskinForm::ShowEdit(const TJournalEdit& edit, bool marked) {
+void TLaskinForm::ShowEdit(const TJournalEdit& edit) {
   if (edit.Result != TJournalEdit::TResult::Done) {
     if (!edit.Message.empty()) ShowError(edit.Message);
     return;
   }
   TStrings& tape = ListBox->Items;
   const int from = std::min(edit.FirstLine, tape.Count());
+  const int oldCount = tape.Count();
+  std::vector<std::string> old, oldNotes;
+  for (int i = from; i < oldCount; ++i) {
+    old.push_back(tape.Strings(i));
+    oldNotes.push_back(ListBox->Note(i));
+    ListBox->SetNote(i, {});
+  }
   const std::vector<std::string> now = FJournal.TapeFrom(from);
   const int count = from + static_cast<int>(now.size());
+  // Lines a removal only moved up are not changed lines.
+  const int moved = oldCount - count;
+  auto oldAt = [&](int i) { return old[static_cast<size_t>(i - from)]; };
   for (int i = from; i < count; ++i) {
     const std::string& text = now[static_cast<size_t>(i - from)];
-    if (i >= tape.Count()) {
-      tape.Add(text);
-      continue;
+    int was = -1;
+    if (i < oldCount && oldAt(i) == text)
+      was = i;
+    else if (i + moved >= from && i + moved < oldCount && oldAt(i + moved) == text)
+      was = i + moved;
+    // A mark keeps what the line said before its first correction, and
+    // goes when the line says it again.
+    std::string note;
+    if (was >= 0) {
+      note = oldNotes[static_cast<size_t>(was - from)];
+    } else if (i < oldCount) {
+      note = oldNotes[static_cast<size_t>(i - from)];
+      if (note.empty() && edit.Corrected) note = oldAt(i);
     }
-    const std::string was = tape.Strings(i);
-    if (was == text) continue;
-    // A mark keeps what the line said before its first correction, and goes
-    // when the line says it again.
-    std::string note = ListBox->Note(i);
-    const bool noted = !note.empty();
-    if (!noted && marked) note = was;
     if (note == text) note.clear();
-    tape.Put(i, text);
-    if (noted || marked) ListBox->SetNote(i, note);
+    if (i >= oldCount)
+      tape.Add(text);
+    else if (oldAt(i) != text)
+      tape.Put(i, text);
+    if (!note.empty()) ListBox->SetNote(i, note);
   }
-  while (tape.Count() > count) {
-    ListBox->SetNote(tape.Count() - 1, {});
-    tape.Delete(tape.Count() - 1);
-  }
+  while (tape.Count() > count) tape.Delete(tape.Count() - 1);
   FCalculator = FJournal.Value();
   ShowCalculator();
 }
@@ -83,9 +96,12 @@ void TLaskinForm::MnKorjaaClick(TObject*) {
   }
   const std::string old = FJournal.EnteredText(line);
   std::string text = old;
+  // The editor opens over the line: in view.
+  if (line < ListBox->TopIndex() || line >= ListBox->TopIndex() + ListBox->VisibleRows())
+    ListBox->SetTopIndex(std::max(0, line - ListBox->VisibleRows() / 2));
   if (!Application->Backend().EditLine(*ListBox, line, text)) return;
   const TJournalEdit edit = FJournal.Correct(line, text);
-  ShowEdit(edit, true);
+  ShowEdit(edit);
   if (edit.Result != TJournalEdit::TResult::Done) return;
   TCorrection c;
   c.Line = line + 1;
@@ -99,7 +115,7 @@ void TLaskinForm::MnPoistaClick(TObject*) {
   const int line = ListBox->ItemIndex();
   if (line < 0) return;
   if (!JournalInStep() || !Matches(FJournal, ListBox->Items)) StartJournal();
-  ShowEdit(FJournal.Remove(line), true);
+  ShowEdit(FJournal.Remove(line));
 }
 
 void TLaskinForm::DeleteKey(TObject* sender) {
@@ -112,7 +128,7 @@ void TLaskinForm::MnKumoaClick(TObject*) {
     StartJournal();
     return;
   }
-  ShowEdit(FJournal.Undo(), false);
+  ShowEdit(FJournal.Undo());
 }
 
 void TLaskinForm::MnTeeUudelleenClick(TObject*) {
@@ -120,7 +136,7 @@ void TLaskinForm::MnTeeUudelleenClick(TObject*) {
     StartJournal();
     return;
   }
-  ShowEdit(FJournal.Redo(), false);
+  ShowEdit(FJournal.Redo());
 }
 
 }  // namespace zq

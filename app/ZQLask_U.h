@@ -211,9 +211,9 @@ class TLaskinForm : public TZQTrayForm {
   void DeleteKey(TObject* sender);
   // The journal's lines are the window's and its value the window's.
   bool JournalInStep() const;
-  // Shows what an edit of the journal did; marked: its changed lines get
-  // the text they had before.
-  void ShowEdit(const TJournalEdit& edit, bool marked);
+  // Shows what an edit of the journal did; a correction's changed lines
+  // get the text they had before as their note.
+  void ShowEdit(const TJournalEdit& edit);
   TJournal FJournal;
   void ShowCalculator();
 

@@ -369,6 +369,7 @@ TJournalEdit TJournal::Change(int line, const std::string* number) {
   }
   FRedoable.clear();
   FUndoable.push_back({true, from, std::move(oldSeg), std::move(seg), FEvents.size()});
+  out.Corrected = true;
   return out;
 }
 
@@ -401,6 +402,7 @@ TJournalEdit TJournal::Redo() {
   TRedo r = std::move(FRedoable.back());
   FRedoable.pop_back();
   FLowest = Count();
+  const bool corrected = r.Action.Edit;
   if (r.Action.Edit) {
     std::vector<TJournalEvent> old;
     Rewrite(r.Action.At, r.Action.OldSeg.size(), r.Action.NewSeg, false, &old);
@@ -411,7 +413,7 @@ TJournalEdit TJournal::Redo() {
     Play(std::move(e), nullptr, false);
     if (FEvents[at].TapeChanged) FUndoable.push_back({false, at, {}, {}, 0});
   }
-  return {TJournalEdit::TResult::Done, {}, FLowest};
+  return {TJournalEdit::TResult::Done, {}, FLowest, corrected};
 }
 
 void TJournal::Trim() {

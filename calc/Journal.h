@@ -52,6 +52,8 @@ struct TJournalEdit {
   // The first tape line that may differ from before; the lines above it are
   // as they were.
   int FirstLine = 0;
+  // A correction or removal, made or made again: its lines are marked.
+  bool Corrected = false;
 };
 
 class TJournal {

@@ -64,13 +64,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSocketNotifier>
@@ -640,6 +644,35 @@ bool QtBackend::SaveDialog(TSaveDialog& dialog) {
 bool QtBackend::PrintDialog(TPrintDialog& dialog) {
   ModalLoop loop;  // also the progress of a long print
   return qt::RunPrintDialog(dialog, MainWindow());
+}
+
+bool QtBackend::EditLine(TListBox& list, int line, std::string& text) {
+  auto* view = dynamic_cast<qt::ListWidget*>(WidgetOf(list));
+  if (!view || line < 0 || line >= view->RowCount()) return false;
+  ModalLoop loop;
+  // A window of its own over the line, so that its keys are the editor's
+  // and never the calculator's.
+  QDialog editor(MainWindow(), Qt::FramelessWindowHint | Qt::Tool);
+  editor.setWindowTitle(QStringLiteral("Korjaa rivi"));
+  editor.setAccessibleName(QStringLiteral("Korjaa rivi"));
+  auto* edit = new QLineEdit(ToQString(text), &editor);
+  edit->setFont(view->font());
+  edit->setAccessibleName(QStringLiteral("Korjattu luku"));
+  // What the entry line takes: a leading minus, digits, one point or comma.
+  edit->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(QStringLiteral("-?[0-9]*([.,][0-9]*)?")), edit));
+  auto* layout = new QHBoxLayout(&editor);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(edit);
+  const QRect r = view->RowRect(line);
+  editor.setGeometry(QRect(view->viewport()->mapToGlobal(r.topLeft()),
+                           QSize(r.width(), std::max(r.height(), edit->sizeHint().height()))));
+  QObject::connect(edit, &QLineEdit::returnPressed, &editor, &QDialog::accept);
+  edit->selectAll();
+  edit->setFocus();
+  if (editor.exec() != QDialog::Accepted) return false;
+  text = qt::FromQString(edit->text());
+  return true;
 }
 
 std::string QtBackend::DocumentsFolder() { return qt::DocumentsFolder(); }

@@ -40,6 +40,7 @@ class QtBackend : public TBackend {
   void UnwatchInput(int fd) override;
   void EndSession(TApplication& app) override;
   bool SaveDialog(TSaveDialog& dialog) override;
+  bool EditLine(TListBox& list, int line, std::string& text) override;
   bool PrintDialog(TPrintDialog& dialog) override;
   std::string DocumentsFolder() override;
 
