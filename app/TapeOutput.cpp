@@ -35,6 +35,18 @@ void TLaskinForm::MnTulostaClick(TObject*) {
   TPrintDialog d;
   d.Title = "Tulosta nauha";
   for (int i = span.First; i < span.First + span.Count; ++i) d.Lines.Add(tape.Strings(i));
+  // The page ends with the corrections made in its lines that still stand.
+  bool first = true;
+  for (const TCorrection& c : FCorrections) {
+    const int line = c.Line - 1;
+    if (line < span.First || line >= span.First + span.Count || ListBox->Note(line).empty())
+      continue;
+    if (first) d.Lines.Add("");
+    first = false;
+    // The tape's own text has no arrow: "->" stands for one.
+    d.Lines.Add("Korjattu: rivi " + std::to_string(c.Line) + "  " + c.Old + " -> " + c.New + ", " +
+                PrintStamp(c.Time));
+  }
   if (SelectionLeavesLines(tape, ListBox->ItemIndex())) d.SelectionStart = ListBox->ItemIndex();
   d.Font = ListBox->Font;
   d.HeaderLeft = Caption();

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,8 +28,9 @@ struct TRun {
   std::string out;
   std::vector<std::string> tape;
   std::string total, entry;
-  std::vector<std::string> notes;  // by line: the text before a correction
-  std::string file;                // the tape file after the close
+  std::vector<std::string> notes;    // by line: the text before a correction
+  std::string file;                  // the tape file after the close
+  std::vector<std::string> printed;  // the last print's lines
 };
 
 std::string NewDir() {
@@ -56,6 +58,8 @@ TRun Play(const std::string& script, std::string dir = {}) {
     r.entry = st.entry;
     const TListBox& list = *s.Form()->ListBox;
     for (int i = 0; i < list.Items.Count(); ++i) r.notes.push_back(list.Note(i));
+    for (const HeadlessBackend::DialogCall& d : s.Backend().dialogs)
+      if (d.print) r.printed = d.lines;
   }
   r.out = out.str();
   r.file = ReadFile(r.dir + "/zq-vudavu.log");
@@ -106,6 +110,18 @@ TEST(CorrectTape, ChangedLinesKeepWhatTheySaidBefore) {
   for (const std::string& n : back.notes) EXPECT_EQ(n, "");
   // The file holds the lines only.
   EXPECT_EQ(r.file.find("30"), r.file.find("+         30\r\n") + 10);
+}
+
+TEST(CorrectTape, APrintedPageEndsWithItsCorrections) {
+  const TRun r = Play("{clock:16:03:00.00}5+3+4={select:2}{correct:30,5}{Ctrl+P}");
+  ASSERT_GE(r.printed.size(), 3U);
+  EXPECT_EQ(r.printed[r.printed.size() - 2], "");
+  EXPECT_TRUE(std::regex_match(
+      r.printed.back(), std::regex(R"(Korjattu: rivi 3  3 -> 30\.5, \d+\.\d+\.\d+ klo 16\.03)")))
+      << r.printed.back();
+  // An undone correction is not on the page.
+  const TRun undone = Play("5+3+4={select:2}{correct:30}{Ctrl+Z}{Ctrl+P}");
+  for (const std::string& l : undone.printed) EXPECT_EQ(l.find("Korjattu"), std::string::npos);
 }
 
 TEST(CorrectTape, LinesThatHoldNoEnteredNumberSaySo) {
