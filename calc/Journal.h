@@ -6,6 +6,7 @@
 // change near the end of a long tape costs what lies after it.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -156,9 +157,10 @@ class TJournal {
   int FBase = 0;
   TLineReader FReader;
   std::vector<TJournalLine> FLines;
-  std::vector<TJournalEvent> FEvents;
-  std::vector<TSnapshot> FSnapshots;
-  std::vector<TUndoRecord> FUndo;
+  // Deques: they grow and lose their oldest without moving the rest.
+  std::deque<TJournalEvent> FEvents;
+  std::deque<TSnapshot> FSnapshots;
+  std::deque<TUndoRecord> FUndo;
   std::vector<TAction> FUndoable;
   std::vector<TRedo> FRedoable;
   int64_t FFirst = 0;
