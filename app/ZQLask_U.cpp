@@ -221,7 +221,7 @@ void TLaskinForm::FormShow(TObject* sender) {
   // The panel is laid out for the font of the create handler; a larger
   // font would have the entry cover the total's digits and the panel's
   // edge cut the entry's. Laid out as the font keys do it.
-  const int drawn = std::min(size, TFont::MaxDrawnSize);
+  const int drawn = std::clamp(size, 1, TFont::MaxDrawnSize);
   if (Panel->Height() < drawn * 7 / 2) LayOutPanel(drawn);
   KeepMinimumSize();
   int32_t mode = 0;

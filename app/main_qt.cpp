@@ -1,9 +1,12 @@
 // The desktop program: the calculator in a Qt window.
 #include <QApplication>
+#include <QClipboard>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/ProgramSession.h"
 #include "platform/qt/QtBackend.h"
@@ -16,7 +19,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("zq-vudavu"));
   // The desktop finds the icon and the launcher entry under this name.
   QGuiApplication::setDesktopFileName(QStringLiteral("zq-vudavu"));
-  QApplication::setWindowIcon(zq::QtBackend::NamedIcon("zq-vudavu"));
+  QApplication::setWindowIcon(
+      zq::QtBackend::NamedIcon("zq-vudavu", zq::QtBackend::kWindowIconSize));
   // The buttons of the message boxes speak the desktop's language.
   QTranslator qtText;
   if (qtText.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -26,6 +30,12 @@ int main(int argc, char** argv) {
   zq::QtBackend backend;
   zq::ProgramSession program(backend, {}, {.claimInstance = true, .catchStopSignals = true});
   program.Start();  // returns once the window has closed
+  // The files are durable by now, and the system takes back the rest at
+  // once; only a clipboard this program holds needs Qt's hand-over.
+  if (!QGuiApplication::clipboard()->ownsClipboard()) {
+    std::fflush(nullptr);
+    std::_Exit(program.ExitStatus());
+  }
   program.End();
   const int code = program.ExitStatus();
   fonts.Join();  // before Qt's font database goes with the application

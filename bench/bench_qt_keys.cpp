@@ -1,6 +1,7 @@
 // What a typed key costs in the desktop program's real window, with an empty
-// tape and with a 1,000,000-line one: the Qt key event through the form, and
-// everything the event loop then does until it is idle (layout, painting).
+// tape and with tapes of 1,000,000 and 10,000,000 lines: the Qt key event
+// through the form, and everything the event loop then does until it is idle
+// (layout, painting); the first key after the start, and keys after many.
 // Qt's offscreen platform unless QT_QPA_PLATFORM names another.
 #include <benchmark/benchmark.h>
 
@@ -17,8 +18,6 @@
 
 namespace zq {
 namespace {
-
-constexpr int kLongTape = 1000000;
 
 void Settle() {
   for (int i = 0; i < 3; ++i) {
@@ -69,11 +68,34 @@ void KeyPairs(benchmark::State& state, int tapeLines) {
   state.SetItemsProcessed(state.iterations() * 2);
 }
 
-void BM_QtKeyEmptyTape(benchmark::State& state) { KeyPairs(state, 0); }
-void BM_QtKeyLongTape(benchmark::State& state) { KeyPairs(state, kLongTape); }
+void BM_QtKey(benchmark::State& state) { KeyPairs(state, static_cast<int>(state.range(0))); }
 
-BENCHMARK(BM_QtKeyEmptyTape)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_QtKeyLongTape)->Unit(benchmark::kMicrosecond);
+// "5" and "+" as the first keys of a program just started: the first line
+// the tape gets after the loaded ones.
+void BM_QtFirstKey(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      Program p(static_cast<int>(state.range(0)));
+      state.ResumeTiming();
+      p.Key(Qt::Key_5, QStringLiteral("5"));
+      Settle();
+      p.Key(Qt::Key_Plus, QStringLiteral("+"));
+      Settle();
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * 2);
+}
+
+BENCHMARK(BM_QtKey)->Arg(0)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QtFirstKey)
+    ->Arg(0)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zq

@@ -1,9 +1,12 @@
 // Starts a program and waits for its top-level window with the given title
 // to be mapped, then prints: milliseconds from the start until then, the
-// program's resident memory at that moment and again after SETTLE_MS (kB).
-// The program is killed afterwards; its files do not matter here.
+// program's resident memory at that moment and again after SETTLE_MS (kB),
+// and the milliseconds from a SIGTERM until the process is gone (-1 without
+// --close). --keys types the text into the window (xdotool) once it is
+// mapped, before the settle time. Without --close the program is killed
+// afterwards; its files do not matter then.
 //
-//   startup_probe TITLE SETTLE_MS PROGRAM [ARGS...]
+//   startup_probe [--keys TEXT] [--close] TITLE SETTLE_MS PROGRAM [ARGS...]
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -83,11 +86,52 @@ void Stop(pid_t pid) {
   waitpid(pid, nullptr, 0);
 }
 
+// SIGTERM until the process is reaped, in ms.
+double CloseMs(pid_t pid) {
+  const double at = NowMs();
+  kill(pid, SIGTERM);
+  while (NowMs() - at < kTimeoutMs) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return NowMs() - at;
+    usleep(100);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+bool TypeInto(Window w, const std::string& keys) {
+  const std::string id = std::to_string(w);
+  const char* args[] = {"xdotool", "windowfocus", "--sync",     id.c_str(), "type",
+                        "--delay", "1",           keys.c_str(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, const_cast<char**>(args), environ) != 0)
+    return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string keys;
+  bool close = false;
+  while (argc > 1 && argv[1][0] == '-' && argv[1][1] == '-') {
+    if (std::strcmp(argv[1], "--keys") == 0 && argc > 2) {
+      keys = argv[2];
+      argc -= 2;
+      argv += 2;
+    } else if (std::strcmp(argv[1], "--close") == 0) {
+      close = true;
+      argc -= 1;
+      argv += 1;
+    } else {
+      break;
+    }
+  }
   if (argc < 4) {
-    std::fprintf(stderr, "usage: startup_probe TITLE SETTLE_MS PROGRAM [ARGS...]\n");
+    std::fprintf(
+        stderr, "usage: startup_probe [--keys TEXT] [--close] TITLE SETTLE_MS PROGRAM [ARGS...]\n");
     return 2;
   }
   const std::string title = argv[1];
@@ -114,6 +158,7 @@ int main(int argc, char** argv) {
   // Mapped windows without the title yet; their title may follow.
   std::set<Window> watched;
   double mappedAt = -1;
+  Window shown = None;
   while (mappedAt < 0) {
     while (mappedAt < 0 && XPending(d) > 0) {
       XEvent e;
@@ -132,7 +177,10 @@ int main(int argc, char** argv) {
           w = e.xproperty.window;
         }
       }
-      if (w != None) mappedAt = NowMs();
+      if (w != None) {
+        mappedAt = NowMs();
+        shown = w;
+      }
     }
     if (mappedAt >= 0) break;
     int status = 0;
@@ -150,10 +198,19 @@ int main(int argc, char** argv) {
     poll(&p, 1, 5);
   }
   const long rssAtMap = RssKb(pid);
+  if (!keys.empty() && !TypeInto(shown, keys)) {
+    std::fprintf(stderr, "startup_probe: xdotool could not type into the window\n");
+    Stop(pid);
+    return 1;
+  }
   if (settleMs > 0) usleep(static_cast<useconds_t>(settleMs) * 1000);
   const long rssSettled = RssKb(pid);
-  Stop(pid);
+  double closeMs = -1;
+  if (close)
+    closeMs = CloseMs(pid);
+  else
+    Stop(pid);
   XCloseDisplay(d);
-  std::printf("%.1f %ld %ld\n", mappedAt - start, rssAtMap, rssSettled);
+  std::printf("%.1f %ld %ld %.1f\n", mappedAt - start, rssAtMap, rssSettled, closeMs);
   return 0;
 }

@@ -66,8 +66,10 @@ void TIniFile::Load() {
   Lines.Init();
   Modified = false;
   FUnreadable = false;
+  FRead = false;
+  FReadBytes.clear();
 
-  std::string data;
+  std::string& data = FReadBytes;
   bool opened = false;
   const files::EntryKind kind = files::SureKindOf(FileName);
   if (FileName.empty()) {
@@ -82,6 +84,7 @@ void TIniFile::Load() {
     FUnreadable = !opened;
   }
   if (!opened) return;
+  FRead = true;
 
   const size_t eof = data.find(CtrlZ);
   const size_t n = eof == std::string::npos ? data.size() : eof;
@@ -98,15 +101,20 @@ void TIniFile::Load() {
 
 void TIniFile::Save() {
   if (!Modified || FUnreadable) return;
+  std::string text;
+  Lines.Current = nullptr;
+  for (TListaRivi* line = Lines.MoveNext(1); line != nullptr; line = Lines.MoveNext(1)) {
+    text += line->Text;
+    text += "\r\n";
+  }
+  // The file holds these bytes already: the write would change nothing.
+  if (FRead && text == FReadBytes) {
+    Modified = false;
+    return;
+  }
   files::AtomicWriter out(FileName);
   if (!out.Open()) return;
-  bool ok = true;
-  Lines.Current = nullptr;
-  for (TListaRivi* line = Lines.MoveNext(1); line != nullptr && ok; line = Lines.MoveNext(1)) {
-    ok = out.Write(line->Text) && out.Write(std::string_view("\r\n", 2));
-  }
-  if (ok) ok = out.Commit();
-  if (!ok) throw EInOutError(errno != 0 ? errno : EIO);
+  if (!out.Write(text) || !out.Commit()) throw EInOutError(errno != 0 ? errno : EIO);
   Modified = false;
 }
 

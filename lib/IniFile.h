@@ -35,6 +35,9 @@ class TIniFile {
   // The file is there but Load could not read it (no access, a folder, a
   // device): saving would replace its unread lines, so Save leaves it be.
   bool FUnreadable = false;
+  // The file's bytes as Load read them, when it read a file.
+  bool FRead = false;
+  std::string FReadBytes;
 };
 
 // The one settings object the call-level operations share, one call at a time

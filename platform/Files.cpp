@@ -7,11 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <new>
 #include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/Errors.h"
 
@@ -146,8 +152,61 @@ EntryKind KindOf(const std::string& path) {
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
   out.clear();
-  // Looked at before it is opened: opening a pipe waits for a writer, and
-  // opening a device may already do something.
+  TBytes bytes;
+  if (!ReadWholeFile(path, bytes)) return false;
+  out.assign(bytes.Data(), bytes.Size());
+  return true;
+}
+
+namespace {
+
+TFileStamp StampFrom(const struct stat& st) {
+  return TFileStamp{static_cast<uint64_t>(st.st_dev),
+                    static_cast<uint64_t>(st.st_ino),
+                    static_cast<uint64_t>(st.st_size),
+                    st.st_mtim.tv_sec,
+                    st.st_mtim.tv_nsec,
+                    st.st_ctim.tv_sec,
+                    st.st_ctim.tv_nsec};
+}
+
+}  // namespace
+
+TBytes::TBytes(const char* p, size_t n) {
+  Grow(n);
+  if (n != 0) std::memcpy(data_, p, n);
+  size_ = n;
+}
+
+TBytes::~TBytes() { std::free(data_); }
+
+void TBytes::Swap(TBytes& other) noexcept {
+  std::swap(data_, other.data_);
+  std::swap(size_, other.size_);
+  std::swap(room_, other.room_);
+}
+
+void TBytes::Grow(size_t n) {
+  if (n <= room_ && data_ != nullptr) return;
+  TBytes bigger;
+  // Not cleared: every byte the lines use is read into it first.
+  bigger.data_ = static_cast<char*>(std::malloc(n == 0 ? 1 : n));
+  if (bigger.data_ == nullptr) throw std::bad_alloc();
+  bigger.room_ = n;
+  if (size_ != 0) std::memcpy(bigger.data_, data_, size_);
+  bigger.size_ = size_;
+  Swap(bigger);
+}
+
+bool StampOf(const std::string& path, TFileStamp& out) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  out = StampFrom(st);
+  return true;
+}
+
+bool ReadWholeFile(const std::string& path, TBytes& out, TFileStamp* stamp) {
+  out.SetSize(0);
   if (KindOf(path) != EntryKind::RegularFile) return false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return false;
@@ -156,17 +215,56 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
     ::close(fd);
     return false;
   }
-  // Read straight into the text: a long tape is not copied on its way in.
-  const size_t size = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
-  out.resize(size);
-  size_t got = 0;
   auto fail = [&](int code) {
     ::close(fd);
-    out.clear();
+    out.SetSize(0);
     throw EInOutError(code);
   };
-  while (got < size) {
-    const ssize_t r = ::read(fd, out.data() + got, size - got);
+  size_t got = 0;
+  // One byte more than the size: a read that fills it tells of a file that
+  // grew while it was read.
+  size_t want = (st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0) + 1;
+  try {
+    out.Grow(want);
+  } catch (const std::bad_alloc&) {
+    fail(ENOMEM);
+  }
+  // A large file is read in parts side by side: the memory it goes into is
+  // set up by as many threads.
+  const size_t size = want - 1;
+  if (size >= (size_t{4} << 20)) {
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::vector<ssize_t> part(threads, 0);
+    std::vector<int> error(threads, 0);
+    auto readPart = [&](unsigned t) {
+      const size_t begin = size / threads * t;
+      const size_t end = t + 1 == threads ? size : size / threads * (t + 1);
+      part[t] = ReadAllAt(fd, out.Data() + begin, end - begin, begin);
+      if (part[t] < 0) error[t] = errno;
+    };
+    std::vector<std::thread> running;
+    for (unsigned t = 1; t < threads; ++t) running.emplace_back(readPart, t);
+    readPart(0);
+    for (std::thread& th : running) th.join();
+    for (unsigned t = 0; t < threads; ++t) {
+      if (error[t] != 0) fail(error[t]);
+      const size_t begin = size / threads * t;
+      const size_t end = t + 1 == threads ? size : size / threads * (t + 1);
+      // A file cut short while it was read: what its parts hold up to there.
+      got = begin + static_cast<size_t>(part[t]);
+      if (got < end) break;
+    }
+    if (::lseek(fd, static_cast<off_t>(got), SEEK_SET) < 0) fail(errno);
+  }
+  for (;;) {
+    if (got == out.Room()) {
+      try {
+        out.Grow(out.Room() * 2);
+      } catch (const std::bad_alloc&) {
+        fail(ENOMEM);
+      }
+    }
+    const ssize_t r = ::read(fd, out.Data() + got, out.Room() - got);
     if (r < 0) {
       if (errno == EINTR) continue;
       fail(errno);
@@ -174,20 +272,26 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
     if (r == 0) break;
     got += static_cast<size_t>(r);
   }
-  out.resize(got);
-  // What lies beyond: a file that grew while it was read.
-  char buf[1 << 16];
-  for (;;) {
-    const ssize_t r = ::read(fd, buf, sizeof buf);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
-    }
-    if (r == 0) break;
-    out.append(buf, static_cast<size_t>(r));
+  out.SetSize(got);
+  if (stamp != nullptr) {
+    if (fstat(fd, &st) == 0)
+      *stamp = StampFrom(st);
+    else
+      *stamp = TFileStamp{};
   }
   ::close(fd);
   return true;
+}
+
+bool AppendDurably(const std::string& path, std::string_view data, TFileStamp& stamp) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && StampFrom(st) == stamp &&
+            WriteAll(fd, data.data(), data.size()) && ::fsync(fd) == 0 && ::fstat(fd, &st) == 0;
+  if (::close(fd) != 0) ok = false;
+  if (ok) stamp = StampFrom(st);
+  return ok;
 }
 
 bool FolderAllowsNewFiles(const std::string& folder) {
@@ -323,9 +427,23 @@ bool AtomicWriter::Flush() {
 
 bool AtomicWriter::Write(std::string_view data) {
   if (failed_ || fd_ < 0) return false;
-  buffer_.append(data);
-  if (buffer_.size() >= (1u << 20)) return Flush();
-  return true;
+  constexpr size_t kBuffered = 1u << 20;
+  if (data.size() < kBuffered) {
+    buffer_.append(data);
+    return buffer_.size() < kBuffered || Flush();
+  }
+  // A long run goes to the file as it is, without a copy on its way, a
+  // megabyte a call: one call for a hundred megabytes is held up by the
+  // system's write-back far longer than the same bytes in pieces.
+  if (!Flush()) return false;
+  bool ok = true;
+  for (size_t at = 0; ok && at < data.size(); at += kBuffered) {
+    const char* p = data.data() + at;
+    const size_t n = std::min(kBuffered, data.size() - at);
+    ok = temp_.empty() ? WriteInPlace(p, n) : WriteAll(fd_, p, n);
+  }
+  if (!ok) failed_ = true;
+  return ok;
 }
 
 bool AtomicWriter::Commit() {

@@ -28,6 +28,52 @@ EntryKind SureKindOf(const std::string& path);
 // device may never end. A read error after opening raises EInOutError.
 bool ReadWholeFile(const std::string& path, std::string& out);
 
+// Bytes in memory that is not cleared first: a long file is read straight
+// into it, without a pass that writes zeros the read then overwrites.
+class TBytes {
+ public:
+  TBytes() = default;
+  TBytes(const char* p, size_t n);
+  TBytes(const TBytes& other) : TBytes(other.data_, other.size_) {}
+  TBytes(TBytes&& other) noexcept { Swap(other); }
+  TBytes& operator=(TBytes other) noexcept {
+    Swap(other);
+    return *this;
+  }
+  ~TBytes();
+  char* Data() { return data_; }
+  const char* Data() const { return data_; }
+  size_t Size() const { return size_; }
+  // Room for n bytes, their contents undefined; the old bytes are kept.
+  void Grow(size_t n);
+  void SetSize(size_t n) { size_ = n; }  // at most the room
+  size_t Room() const { return room_; }
+  void Swap(TBytes& other) noexcept;
+
+ private:
+  char* data_ = nullptr;
+  size_t size_ = 0;
+  size_t room_ = 0;
+};
+
+// What tells one state of a file from another without reading it: the same
+// file (device, inode) with the same size and change times.
+struct TFileStamp {
+  uint64_t dev = 0, ino = 0, size = 0;
+  int64_t mtimeSec = 0, mtimeNsec = 0, ctimeSec = 0, ctimeNsec = 0;
+  bool operator==(const TFileStamp&) const = default;
+};
+// Links followed; false when the name is not a regular file.
+bool StampOf(const std::string& path, TFileStamp& out);
+
+// As ReadWholeFile; stamp, when given, is the file's as it was read.
+bool ReadWholeFile(const std::string& path, TBytes& out, TFileStamp* stamp = nullptr);
+
+// Adds data at the end of the file and syncs it, when the file is still
+// the one of the stamp; the stamp then becomes the file's new one. False,
+// with the file at most partly extended, otherwise.
+bool AppendDurably(const std::string& path, std::string_view data, TFileStamp& stamp);
+
 // True when the user may create files in the folder.
 bool FolderAllowsNewFiles(const std::string& folder);
 // True for a regular file (links followed) that the user may read and write.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -21,39 +22,48 @@ std::string_view TStrings::View(int index) const {
   const Span& sp = spans_[static_cast<size_t>(index)];
   // An empty line may point past a buffer that has since shrunk.
   if (sp.len == 0) return {};
-  return std::string_view(buf_.data() + sp.off, sp.len);
+  return std::string_view(At(sp), sp.len);
 }
 
 TStrings::Span TStrings::Store(const std::string& s) {
   if (s.size() > UINT32_MAX) throw std::length_error("line too long");
-  const Span sp{buf_.size(), static_cast<uint32_t>(s.size())};
+  const Span sp{base_.Size() + buf_.size(), static_cast<uint32_t>(s.size())};
   buf_ += s;
   return sp;
 }
 
 void TStrings::Release(const Span& sp) {
   // The line at the end of the buffer gives its room back at once.
-  if (sp.off + sp.len == buf_.size())
-    buf_.resize(sp.off);
+  if (sp.off >= base_.Size() && sp.off - base_.Size() + sp.len == buf_.size())
+    buf_.resize(sp.off - base_.Size());
   else
     garbage_ += sp.len;
 }
 
 void TStrings::MaybeCompact() {
-  if (garbage_ < (1u << 20) || garbage_ * 2 < buf_.size()) return;
+  const size_t total = base_.Size() + buf_.size();
+  if (garbage_ < (1u << 20) || garbage_ * 2 < total) return;
   std::string packed;
-  packed.reserve(buf_.size() - garbage_);
+  packed.reserve(total - garbage_);
   for (Span& sp : spans_) {
     const uint64_t off = packed.size();
-    if (sp.len != 0) packed.append(buf_.data() + sp.off, sp.len);
+    if (sp.len != 0) packed.append(At(sp), sp.len);
     sp.off = off;
   }
   buf_ = std::move(packed);
+  base_ = files::TBytes();
+  baseRun_ = 0;
   garbage_ = 0;
+}
+
+void TStrings::Changed(int index) {
+  same_ = std::min(same_, index);
+  baseRun_ = std::min(baseRun_, index);
 }
 
 void TStrings::Put(int index, const std::string& s) {
   if (index < 0 || index >= Count()) throw EListError(index);
+  Changed(index);
   Span& sp = spans_[static_cast<size_t>(index)];
   Release(sp);
   sp = Store(s);
@@ -70,6 +80,7 @@ int TStrings::Add(const std::string& s) {
 
 void TStrings::Insert(int index, const std::string& s) {
   if (index < 0 || index > Count()) throw EListError(index);
+  Changed(index);
   const Span sp = Store(s);
   spans_.insert(spans_.begin() + index, sp);
   if (listener_) listener_->Inserted(index, 1);
@@ -77,6 +88,7 @@ void TStrings::Insert(int index, const std::string& s) {
 
 void TStrings::Delete(int index) {
   if (index < 0 || index >= Count()) throw EListError(index);
+  Changed(index);
   Release(spans_[static_cast<size_t>(index)]);
   spans_.erase(spans_.begin() + index);
   MaybeCompact();
@@ -84,6 +96,8 @@ void TStrings::Delete(int index) {
 }
 
 void TStrings::Clear() {
+  Changed(0);
+  base_ = files::TBytes();
   buf_.clear();
   spans_.clear();
   garbage_ = 0;
@@ -91,6 +105,8 @@ void TStrings::Clear() {
 }
 
 void TStrings::Assign(const std::vector<std::string>& lines) {
+  Changed(0);
+  base_ = files::TBytes();
   buf_.clear();
   spans_.clear();
   garbage_ = 0;
@@ -136,55 +152,184 @@ void ForEachLineEnd(const char* p, size_t n, F&& f) {
 
 }  // namespace
 
+namespace {
+
+// From this size on, a few threads find the lines, each in its own part:
+// the memory for ten million lines is then set up side by side.
+constexpr size_t kPartedFrom = size_t{4} << 20;
+
+}  // namespace
+
+void TStrings::IndexInParts(const char* p, size_t n, SpanList& spans, size_t& used,
+                            bool& asWritten) {
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  // Each part but the last ends just after a line feed, so that no line and
+  // no CR LF pair is split between two parts.
+  std::vector<size_t> from(threads + 1, n);
+  from[0] = 0;
+  for (unsigned t = 1; t < threads; ++t) {
+    const size_t at = std::max(from[t - 1], n / threads * t);
+    const void* lf = at < n ? std::memchr(p + at, '\n', n - at) : nullptr;
+    from[t] = lf == nullptr ? n : static_cast<size_t>(static_cast<const char*>(lf) - p) + 1;
+  }
+  struct Part {
+    size_t lines = 0, used = 0;
+    bool asWritten = true, tooLong = false;
+  };
+  std::vector<Part> parts(threads);
+  // Lines of a part, counted or, given where to put them, written.
+  auto walk = [&](unsigned t, Span* out) {
+    Part& part = parts[t];
+    const size_t begin = from[t], end = from[t + 1];
+    size_t count = 0, usedHere = 0, start = begin, skip = SIZE_MAX;
+    bool written = true;
+    ForEachLineEnd(p + begin, end - begin, [&](size_t rel) {
+      const size_t e = begin + rel;
+      if (e == skip) return;
+      if (e - start > UINT32_MAX) part.tooLong = true;
+      if (out != nullptr) out[count] = {start, static_cast<uint32_t>(e - start)};
+      ++count;
+      usedHere += e - start;
+      if (p[e] == '\r' && e + 1 < n && p[e + 1] == '\n')
+        skip = e + 1;
+      else
+        written = false;
+      start = e == skip - 1 ? e + 2 : e + 1;
+    });
+    if (start < end) {  // the last part's line without a line end
+      if (end - start > UINT32_MAX) part.tooLong = true;
+      if (out != nullptr) out[count] = {start, static_cast<uint32_t>(end - start)};
+      ++count;
+      usedHere += end - start;
+      written = false;
+    }
+    part.lines = count;
+    part.used = usedHere;
+    part.asWritten = written;
+  };
+  auto inThreads = [&](auto&& job) {
+    std::vector<std::thread> running;
+    for (unsigned t = 1; t < threads; ++t) running.emplace_back(job, t);
+    job(0u);
+    for (std::thread& th : running) th.join();
+  };
+  inThreads([&](unsigned t) { walk(t, nullptr); });
+  size_t total = 0;
+  for (const Part& part : parts) {
+    if (part.tooLong) throw std::length_error("line too long");
+    total += part.lines;
+  }
+  spans.resize(total);
+  std::vector<size_t> at(threads, 0);
+  for (unsigned t = 1; t < threads; ++t) at[t] = at[t - 1] + parts[t - 1].lines;
+  inThreads([&](unsigned t) { walk(t, spans.data() + at[t]); });
+  for (const Part& part : parts) {
+    used += part.used;
+    asWritten = asWritten && part.asWritten;
+  }
+}
+
 bool TStrings::SetText(std::string text) {
+  const bool nul = Index(files::TBytes(text.data(), text.size()));
+  disk_ = DiskCopy{};
+  return nul;
+}
+
+bool TStrings::Index(files::TBytes text) {
+  const size_t n = text.Size();
+  // Every line end a CR LF, none missing at the end: as a save writes it.
+  bool asWritten = true;
   // A NUL block (a power loss, a bad copy) stands where a line's bytes were:
   // every line after it is still the tape's.
-  const size_t nul = text.find('\0');
-  if (nul != std::string::npos)
-    std::replace(text.begin() + static_cast<std::ptrdiff_t>(nul), text.end(), '\0', ' ');
-  const char* const p = text.data();
-  const size_t n = text.size();
-  // Room for lines of four bytes and more, reserved and never touched
-  // beyond what the lines use: no second pass to count them.
-  std::vector<Span> spans;
-  spans.reserve(n / 4 + 16);
-  size_t used = 0;
-  size_t start = 0;
-  size_t skip = SIZE_MAX;  // the LF of a CR LF pair
-  ForEachLineEnd(p, n, [&](size_t e) {
-    if (e == skip) return;
-    if (e - start > UINT32_MAX) throw std::length_error("line too long");
-    spans.push_back({start, static_cast<uint32_t>(e - start)});
-    used += e - start;
-    if (p[e] == '\r' && e + 1 < n && p[e + 1] == '\n') skip = e + 1;
-    start = e == skip - 1 ? e + 2 : e + 1;
-  });
-  if (start < n) {
-    if (n - start > UINT32_MAX) throw std::length_error("line too long");
-    spans.push_back({start, static_cast<uint32_t>(n - start)});
-    used += n - start;
+  char* const nul = static_cast<char*>(std::memchr(text.Data(), '\0', n));
+  if (nul != nullptr) {
+    std::replace(nul, text.Data() + n, '\0', ' ');
+    asWritten = false;
   }
+  const char* const p = text.Data();
+  SpanList spans;
+  size_t used = 0;
+  if (n >= kPartedFrom) {
+    IndexInParts(p, n, spans, used, asWritten);
+  } else {
+    // Room for lines of four bytes and more, reserved and never touched
+    // beyond what the lines use: no second pass to count them.
+    spans.reserve(n / 4 + 16);
+    size_t start = 0;
+    size_t skip = SIZE_MAX;  // the LF of a CR LF pair
+    ForEachLineEnd(p, n, [&](size_t e) {
+      if (e == skip) return;
+      if (e - start > UINT32_MAX) throw std::length_error("line too long");
+      spans.push_back({start, static_cast<uint32_t>(e - start)});
+      used += e - start;
+      if (p[e] == '\r' && e + 1 < n && p[e + 1] == '\n')
+        skip = e + 1;
+      else
+        asWritten = false;
+      start = e == skip - 1 ? e + 2 : e + 1;
+    });
+    if (start < n) {
+      if (n - start > UINT32_MAX) throw std::length_error("line too long");
+      spans.push_back({start, static_cast<uint32_t>(n - start)});
+      used += n - start;
+      asWritten = false;
+    }
+  }
+  if (spans.size() > static_cast<size_t>(INT32_MAX)) throw std::length_error("too many lines");
   // The file's own bytes become the buffer; its line ends are only room.
-  buf_ = std::move(text);
+  base_ = std::move(text);
+  buf_.clear();
   spans_ = std::move(spans);
-  garbage_ = buf_.size() - used;
+  garbage_ = base_.Size() - used;
+  baseRun_ = asWritten ? Count() : 0;
+  same_ = Count();
   if (listener_) listener_->Reset();
-  return nul != std::string::npos;
+  return nul != nullptr;
 }
 
 bool TStrings::LoadFromFile(const std::string& path) {
-  std::string text;
-  if (!files::ReadWholeFile(path, text)) throw EFOpenError(path);
-  return SetText(std::move(text));
+  files::TBytes text;
+  files::TFileStamp stamp;
+  if (!files::ReadWholeFile(path, text, &stamp)) throw EFOpenError(path);
+  const size_t size = text.Size();
+  const bool nul = Index(std::move(text));
+  // Only a file as a save writes it is known to hold exactly these lines.
+  disk_ = DiskCopy{};
+  if (baseRun_ == Count() && base_.Size() == size) disk_ = DiskCopy{path, stamp, Count()};
+  return nul;
+}
+
+bool TStrings::SaveChangesOnly(const std::string& path) const {
+  if (disk_.lines < 0 || disk_.path != path || same_ < disk_.lines) return false;
+  const int added = Count() - disk_.lines;
+  if (added < 0 || added > 1 || (added == 1 && spans_.back().len != 0)) return false;
+  files::TFileStamp now;
+  if (!files::StampOf(path, now) || !(now == disk_.stamp)) return false;
+  if (added == 0) return true;
+  // One empty line is its CR LF, in one write. Cut short by a kill, the CR
+  // alone still ends the line: the file reads as the old lines or the new.
+  if (!files::AppendDurably(path, "\r\n", disk_.stamp)) return false;
+  disk_.lines = Count();
+  same_ = Count();
+  return true;
 }
 
 void TStrings::SaveToFile(const std::string& path) const {
+  if (SaveChangesOnly(path)) return;
   files::AtomicWriter w(path);
   if (!w.Open()) throw EFCreateError(path);
+  int from = 0;
+  if (baseRun_ > 0) {
+    const Span& last = spans_[static_cast<size_t>(baseRun_ - 1)];
+    if (!w.Write(std::string_view(base_.Data(), last.off + last.len + 2)))
+      throw EFCreateError(path);
+    from = baseRun_;
+  }
   std::string chunk;
   chunk.reserve(1 << 16);
-  for (const Span& sp : spans_) {
-    if (sp.len != 0) chunk.append(buf_.data() + sp.off, sp.len);
+  for (size_t i = static_cast<size_t>(from); i < spans_.size(); ++i) {
+    const Span& sp = spans_[i];
+    if (sp.len != 0) chunk.append(At(sp), sp.len);
     chunk += "\r\n";
     if (chunk.size() >= (1 << 16)) {
       if (!w.Write(chunk)) throw EFCreateError(path);
@@ -192,6 +337,10 @@ void TStrings::SaveToFile(const std::string& path) const {
     }
   }
   if (!w.Write(chunk) || !w.Commit()) throw EFCreateError(path);
+  disk_ = DiskCopy{};
+  files::TFileStamp stamp;
+  if (files::StampOf(path, stamp)) disk_ = DiskCopy{path, stamp, Count()};
+  same_ = Count();
 }
 
 }  // namespace zq

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "platform/Files.h"
 
 namespace zq {
 
@@ -16,6 +19,26 @@ class TStringsListener {
   virtual void Removed(int index, int count) = 0;
   virtual void Changed(int index) = 0;
   virtual void Reset() = 0;
+};
+
+// Leaves a new element as it is: for a list whose every element is written
+// before it is read, so that growing it writes nothing twice.
+template <class T>
+struct TUninitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = TUninitAllocator<U>;
+  };
+  TUninitAllocator() = default;
+  template <class U>
+  TUninitAllocator(const TUninitAllocator<U>&) noexcept {}
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    if constexpr (sizeof...(A) == 0)
+      ::new (static_cast<void*>(p)) U;
+    else
+      ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
 };
 
 class TStrings {
@@ -37,7 +60,9 @@ class TStrings {
   // as a blank; a last line without line end is still a line. Writing puts
   // CR LF after every line. LoadFromFile raises EFOpenError when the file
   // cannot be opened; SaveToFile raises EFCreateError when it cannot be
-  // written, leaving the old file whole.
+  // written, leaving the old file whole. A save to the file last loaded or
+  // saved writes nothing when the file still holds these very lines, and
+  // only the line end when one empty line was added since.
   // Both readers answer true when the text held a NUL.
   bool LoadFromFile(const std::string& path);
   void SaveToFile(const std::string& path) const;
@@ -55,13 +80,36 @@ class TStrings {
     uint32_t len;
   };
 #pragma pack(pop)
+  using SpanList = std::vector<Span, TUninitAllocator<Span>>;
   Span Store(const std::string& s);
   void Release(const Span& span);
   void MaybeCompact();
+  const char* At(const Span& sp) const {
+    return sp.off < base_.Size() ? base_.Data() + sp.off : buf_.data() + (sp.off - base_.Size());
+  }
+  bool Index(files::TBytes text);
+  void IndexInParts(const char* p, size_t n, SpanList& spans, size_t& used, bool& asWritten);
+  void Changed(int index);  // the lines from index on may differ from the file's
+  bool SaveChangesOnly(const std::string& path) const;
 
+  // The file's bytes as read, then lines stored since: a loaded tape is
+  // never copied, and the first added line does not move it.
+  files::TBytes base_;
   std::string buf_;
-  std::vector<Span> spans_;
-  size_t garbage_ = 0;  // bytes of buf_ no line uses
+  SpanList spans_;
+  size_t garbage_ = 0;  // bytes no line uses
+  // The first baseRun_ lines, each with CR LF, are base_'s first bytes:
+  // written as they stand.
+  int baseRun_ = 0;
+  // The file that holds the first disk_.lines lines as written, as its
+  // stamp was then; the first same_ lines are still those.
+  struct DiskCopy {
+    std::string path;
+    files::TFileStamp stamp;
+    int lines = -1;
+  };
+  mutable DiskCopy disk_;
+  mutable int same_ = 0;
   TStringsListener* listener_ = nullptr;
 };
 

@@ -79,7 +79,7 @@ class HeadlessBackend : public TBackend {
   std::function<void(TPopupMenu&, int x, int y)> onPopup;
   std::vector<DialogCall> dialogs;
   std::function<void(const DialogCall&)> onDialog;
-  std::string saveAs;  // the save dialog's answer, when not its proposal
+  std::string saveAs;                // the save dialog's answer, when not its proposal
   std::deque<DialogChoice> choices;  // one for each save or print dialog; none: as offered
   std::string documentsFolder;
   // The line editor's answers: a text applies, none cancels; every opening

@@ -307,18 +307,20 @@ TControl* QtBackend::ControlOf(const QWidget* widget) {
   return peer ? &peer->Control() : nullptr;
 }
 
-QIcon QtBackend::NamedIcon(const std::string& name) {
+QIcon QtBackend::NamedIcon(const std::string& name, int largest) {
   QIcon icon;
   const QString n = ToQString(name);
   for (int size : {16, 24, 32, 48, 64, 128, 256})
-    icon.addFile(QStringLiteral(":/%1/%1-%2.png").arg(n).arg(size), QSize(size, size));
+    if (size <= largest)
+      icon.addFile(QStringLiteral(":/%1/%1-%2.png").arg(n).arg(size), QSize(size, size));
   return icon;
 }
 
 namespace {
 
 QIcon IconFor(const TIcon* icon) {
-  if (icon && !icon->ResourceName.empty()) return QtBackend::NamedIcon(icon->ResourceName);
+  if (icon && !icon->ResourceName.empty())
+    return QtBackend::NamedIcon(icon->ResourceName, QtBackend::kWindowIconSize);
   // Nothing drawn: the application's own.
   if (!icon || icon->Image.Width() <= 0 || icon->Image.Height() <= 0)
     return QGuiApplication::windowIcon();

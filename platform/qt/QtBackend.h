@@ -48,8 +48,12 @@ class QtBackend : public TBackend {
   static QWidget* WidgetOf(const TControl& control);
   static TControl* ControlOf(const QWidget* widget);
   // A shipped image by its name, built into the executable at every size
-  // (resources/NAME-SIZE.png).
-  static QIcon NamedIcon(const std::string& name);
+  // (resources/NAME-SIZE.png); up to the largest size asked for.
+  static QIcon NamedIcon(const std::string& name, int largest = 256);
+  // The largest a window's or the notification area's icon is drawn: each
+  // size given is decoded when the window is shown, and the desktop takes
+  // its large icons from the installed theme by the desktop file's name.
+  static constexpr int kWindowIconSize = 64;
   // Whether the notification icon is shown, and its tip; for tests.
   bool TrayIconShown() const;
   std::string TrayTip() const;

@@ -6,7 +6,9 @@
 //   T <v> / t <v>      tape version v: save begins / save done
 //   i <v>              settings of version v written
 //   E <text>           an error box opened (it exits at once)
-// Usage: crash_child <folder> <versions, 0: until killed> <pipe fd>
+// Usage: crash_child <folder> <versions, 0: until killed> <pipe fd> [blank]
+// With "blank" each version adds one empty line instead of a calculation,
+// as a show of the window does.
 #include <unistd.h>
 
 #include <cstdio>
@@ -57,13 +59,14 @@ void Type(zq::TForm& form, const std::string& keys) {
 
 int main(int argc, char** argv) {
   using namespace zq;
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <folder> <versions> <pipe fd>\n", argv[0]);
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: %s <folder> <versions> <pipe fd> [blank]\n", argv[0]);
     return 2;
   }
   const std::string dir = argv[1];
   const long versions = std::strtol(argv[2], nullptr, 10);
   pipeFd = static_cast<int>(std::strtol(argv[3], nullptr, 10));
+  const bool blank = argc == 5 && std::string(argv[4]) == "blank";
 
   HeadlessBackend backend;
   backend.onBox = [](const HeadlessBackend::Box& box) {
@@ -89,7 +92,10 @@ int main(int argc, char** argv) {
   Say("R");
   for (long v = 1; versions == 0 || v <= versions; ++v) {
     const std::string version = std::to_string(v);
-    Type(form, "1+");
+    if (blank)
+      form.ListBox->Items.Add("");
+    else
+      Type(form, "1+");
     Say("T " + version);
     form.DoDeactivate();
     Say("t " + version);

@@ -141,7 +141,7 @@ struct Message {
 
 class Child {
  public:
-  Child(const std::string& dir, long versions, bool unprivileged) {
+  Child(const std::string& dir, long versions, bool unprivileged, bool blank) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     pid_ = ::fork();
@@ -157,7 +157,7 @@ class Child {
       const std::string fd = std::to_string(fds[1]);
       const std::string count = std::to_string(versions);
       ::execl(ZQ_CRASH_CHILD, ZQ_CRASH_CHILD, dir.c_str(), count.c_str(), fd.c_str(),
-              static_cast<char*>(nullptr));
+              blank ? "blank" : static_cast<char*>(nullptr), static_cast<char*>(nullptr));
       _exit(127);
     }
     ::close(fds[1]);
@@ -281,13 +281,14 @@ class CrashKillTest : public ::testing::Test {
   // Files rewritten in place by an ordinary user, in a folder it may not
   // write.
   bool inPlace = false;
+  // Each version one more empty line: saved as its line end alone.
+  bool blank = false;
 
   void SetUp() override {
     folder.emplace("zq-crash");
     dir = folder->Path();
     tapePath = dir + "/zq-vudavu.log";
     iniPath = dir + "/zq-vudavu.ini";
-    ComputeTails();
   }
 
   // The same keys in a program of our own, on a two-line tape: what each
@@ -303,7 +304,9 @@ class CrashKillTest : public ::testing::Test {
       session.Start();
       TLaskinForm& form = *session.Form();
       for (int v = 0; v <= MaxVersions; ++v) {
-        if (v > 0) {
+        if (v > 0 && blank) {
+          form.ListBox->Items.Add("");
+        } else if (v > 0) {
           for (char c : std::string("1+")) {
             const KeyStroke k = KeyForChar(c);
             form.UserKey(k.key, k.shift, k.ch);
@@ -319,7 +322,7 @@ class CrashKillTest : public ::testing::Test {
     }  // ends without a close: nothing saved
     std::filesystem::remove_all(ref);
     ASSERT_TRUE(quiet) << "the reference run showed a box";
-    ASSERT_NE(tails[2], tails[1]) << "typing does not change the tape";
+    ASSERT_NE(tails[2], tails[1]) << "a version does not change the tape";
   }
 
   void WriteBaseTape() {
@@ -381,10 +384,20 @@ class CrashKillTest : public ::testing::Test {
              std::memcmp(file.data(), start.data(), start.size()) == 0 &&
              file.compare(start.size(), std::string::npos, tail) == 0;
     };
+    // An added empty line's CR LF cut after its CR: the CR alone ends the
+    // line, so the file reads as the next version.
+    auto torn = [&](long v) {
+      const std::string& tail = tails[static_cast<size_t>(v)];
+      return blank && file.size() + 1 == start.size() + tail.size() && tail.ends_with("\r\n") &&
+             std::memcmp(file.data(), start.data(), start.size()) == 0 &&
+             file.compare(start.size(), std::string::npos, tail, 0, tail.size() - 1) == 0;
+    };
     long found = -1;
     if (is(done))
       found = done;
     else if (saving && is(done + 1))
+      found = done + 1;
+    else if (saving && torn(done + 1))
       found = done + 1;
     else if (inPlace &&
              (file == Version(start, done) || (saving && file == Version(start, done + 1))))
@@ -471,7 +484,7 @@ void CrashKillTest::KillLoop(long kills) {
   // A run to its end first: the plain path, and the first durations.
   {
     const std::string start = tape;
-    Child child(dir, 3, inPlace);
+    Child child(dir, 3, inPlace, blank);
     const int status = child.Finish();
     ASSERT_EQ(status, 0) << "the program ended with " << status;
     const Progress p(child.Log());
@@ -494,7 +507,7 @@ void CrashKillTest::KillLoop(long kills) {
   for (long k = 0; k < kills && !HasFailure(); ++k) {
     const std::string start = tape;
     const std::string when = "kill " + std::to_string(k + 1);
-    Child child(dir, 0, inPlace);
+    Child child(dir, 0, inPlace, blank);
     const bool atSettings = rng() % 3 == 0;
     const long target = 1 + static_cast<long>(rng() % 2);
     const double span = atSettings ? 2.0 * settingsUs : 1.2 * tapeSaveUs;
@@ -550,7 +563,7 @@ void CrashKillTest::KillLoop(long kills) {
   // One more run to its end removes whatever the last kill left.
   if (!HasFailure()) {
     const std::string start = tape;
-    Child child(dir, 1, inPlace);
+    Child child(dir, 1, inPlace, blank);
     EXPECT_EQ(child.Finish(), 0);
     const Progress p(child.Log());
     CheckTape(start, 1, false, "after the last run");
@@ -567,6 +580,7 @@ void CrashKillTest::KillLoop(long kills) {
 }
 
 TEST_F(CrashKillTest, EveryFileIsOldOrNewWholeAfterAKill) {
+  ComputeTails();
   WriteBaseTape();
   if (HasFatalFailure()) return;
   KillLoop(EnvNumber("ZQ_CRASH_KILLS", DefaultKills));
@@ -575,6 +589,7 @@ TEST_F(CrashKillTest, EveryFileIsOldOrNewWholeAfterAKill) {
 // As an ordinary user in a folder that user may not write, holding files
 // that are the user's.
 TEST_F(CrashKillTest, InAFolderWithoutWriteAccessAKillKeepsWhatTheVersionsShare) {
+  ComputeTails();
   WriteBaseTape();
   if (HasFatalFailure()) return;
   ASSERT_TRUE(files::WriteWholeFileAtomic(iniPath, ""));
@@ -584,6 +599,16 @@ TEST_F(CrashKillTest, InAFolderWithoutWriteAccessAKillKeepsWhatTheVersionsShare)
   inPlace = true;
   KillLoop(EnvNumber("ZQ_CRASH_KILLS", DefaultInPlaceKills));
   ::chmod(dir.c_str(), 0755);
+}
+
+// Each save adds only an empty line: the file gets its line end appended,
+// and a kill during that leaves the old lines or the new ones.
+TEST_F(CrashKillTest, AnAddedEmptyLineIsOldOrNewAfterAKill) {
+  blank = true;
+  ComputeTails();
+  WriteBaseTape();
+  if (HasFatalFailure()) return;
+  KillLoop(EnvNumber("ZQ_CRASH_KILLS", DefaultKills));
 }
 
 }  // namespace

@@ -453,9 +453,10 @@ TEST_F(QtApp, APastedNumberKeepsItsSignAndItsThousandsGroups) {
 class QtAppTapeUnwritable : public QtApp {
  protected:
   // A tape that reads, but whose new file cannot be made beside it: a folder
-  // of that name, which not even root's save may remove, stands there.
+  // of that name, which not even root's save may remove, stands there. Its
+  // line feeds have the save write it anew, not only add a line end.
   void BeforeStart() override {
-    WriteFile(LogPath(), "");
+    WriteFile(LogPath(), "1\n");
     std::filesystem::create_directories(Blocker() + "/x");
   }
   std::string Blocker() const { return LogPath() + ".new-" + std::to_string(::getpid()); }

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 TEST(OneCopy, AStartThatCannotReachTheRunningCopyEnds) {
   TempFolder folder("zq-onecopy");
-  const std::string dir = folder.Path();
+  const std::string& dir = folder.Path();
   const std::string tape = dir + "/zq-vudavu.log";
   WriteFile(tape, "old\r\n");
   // The running copy's folder for its socket is spoilt: it holds the tape

@@ -417,15 +417,29 @@ TEST_F(IniFileTest, LfOnlyFileKeysAreNotFound) {
   EXPECT_EQ(value, "d");
 }
 
-TEST_F(IniFileTest, AnUnchangedValueStillReplacesTheFile) {
-  test::WriteFile(path_, test::CrlfLines({"[S]", "k=1"}));
-  struct stat before {};
-  ASSERT_EQ(::stat(path_.c_str(), &before), 0);
-  EXPECT_TRUE(WriteIniString("S", "k", "1", path_));
-  struct stat after {};
-  ASSERT_EQ(::stat(path_.c_str(), &after), 0);
-  EXPECT_NE(before.st_ino, after.st_ino);
-  EXPECT_EQ(test::ReadFile(path_), test::CrlfLines({"[S]", "k=1"}));
+// A write whose bytes are the file's already is not made; the same value in
+// a file with other line ends still writes it in CR LF form.
+TEST_F(IniFileTest, AnUnchangedValueWritesOnlyWhereTheBytesDiffer) {
+  struct {
+    const char* name;
+    std::string file;
+    bool rewritten;
+  } cases[] = {
+      {"the same bytes", test::CrlfLines({"[S]", "k=1"}), false},
+      {"carriage returns only", "[S]\rk=1\r", true},
+      {"no last line end", "[S]\r\nk=1", true},
+  };
+  for (const auto& c : cases) {
+    test::WriteFile(path_, c.file);
+    struct stat before {};
+    ASSERT_EQ(::stat(path_.c_str(), &before), 0);
+    EXPECT_TRUE(WriteIniString("S", "k", "1", path_));
+    struct stat after {};
+    ASSERT_EQ(::stat(path_.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino != after.st_ino, c.rewritten) << c.name;
+    EXPECT_EQ(before.st_mtim.tv_nsec != after.st_mtim.tv_nsec, c.rewritten) << c.name;
+    EXPECT_EQ(test::ReadFile(path_), test::CrlfLines({"[S]", "k=1"})) << c.name;
+  }
 }
 
 TEST_F(IniFileTest, AMissingFileIsCreatedWithTwoLines) {

@@ -1,13 +1,19 @@
 // The list box's lines: every change keeps the others intact, also once the
 // lines share their buffer with a loaded file and after it is packed again.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/Errors.h"
 #include "platform/Strings.h"
+#include "tests/support/Files.h"
 
 namespace zq {
 namespace {
@@ -108,6 +114,139 @@ TEST(Strings, RandomEditsMatchAPlainList) {
   EXPECT_EQ(s.Lines(), model);
   s.Clear();
   EXPECT_EQ(s.Count(), 0);
+}
+
+// A long text is split by several threads, each in its own part: the lines
+// are the same as one pass finds, whatever line ends meet at the parts'
+// edges.
+TEST(Strings, ALongTextHasTheLinesOfAShortOne) {
+  std::mt19937 rng(11);
+  const char* const ends[] = {"\r\n", "\n", "\r", "\n\r"};
+  std::string text;
+  std::vector<std::string> lines;
+  while (text.size() < (size_t{6} << 20)) {
+    const std::string line(1 + rng() % 40, static_cast<char>('a' + rng() % 26));
+    const char* end = ends[rng() % 4];
+    text += line;
+    lines.push_back(line);
+    if (std::string(end) == "\n\r") lines.push_back("");
+    text += end;
+  }
+  text += "last";
+  lines.push_back("last");
+  TStrings s;
+  s.SetText(text);
+  ASSERT_EQ(s.Count(), static_cast<int>(lines.size()));
+  EXPECT_EQ(s.Lines(), lines);
+}
+
+// A save to the file the lines came from writes only what changed: nothing
+// when it holds them already, the line end alone for one empty line added;
+// anything else, or a file changed by someone else, is written whole.
+TEST(StringsFile, ASaveWritesWhatTheFileLacks) {
+  struct {
+    const char* name;
+    std::string file;
+    std::function<void(TStrings&)> change;
+    std::function<void(const std::string& path)> meanwhile;
+    std::string saved;
+    bool rewritten;  // a new file in place of the old one
+  } cases[] = {
+      {"unchanged", "a\r\nb\r\n", [](TStrings&) {}, nullptr, "a\r\nb\r\n", false},
+      {"an empty line added", "a\r\nb\r\n", [](TStrings& s) { s.Add(""); }, nullptr,
+       "a\r\nb\r\n\r\n", false},
+      {"an empty file and an empty line", "", [](TStrings& s) { s.Add(""); }, nullptr, "\r\n",
+       false},
+      {"two empty lines added", "a\r\n", [](TStrings& s) { s.Add(""), s.Add(""); }, nullptr,
+       "a\r\n\r\n\r\n", true},
+      {"a line with text added", "a\r\n", [](TStrings& s) { s.Add("c"); }, nullptr, "a\r\nc\r\n",
+       true},
+      {"the last line changed", "a\r\nb\r\n", [](TStrings& s) { s.Put(1, "x"); }, nullptr,
+       "a\r\nx\r\n", true},
+      {"a line deleted and an empty one added", "a\r\nb\r\n",
+       [](TStrings& s) { s.Delete(1), s.Add(""); }, nullptr, "a\r\n\r\n", true},
+      {"cleared", "a\r\n", [](TStrings& s) { s.Clear(); }, nullptr, "", true},
+      {"line feeds only", "a\nb\n", [](TStrings&) {}, nullptr, "a\r\nb\r\n", true},
+      {"no last line end", "a\r\nb", [](TStrings& s) { s.Add(""); }, nullptr, "a\r\nb\r\n\r\n",
+       true},
+      {"a NUL in the file", std::string("a\r\n\0b\r\n", 7), [](TStrings&) {}, nullptr,
+       "a\r\n b\r\n", true},
+      {"changed by another of the same size", "a\r\nb\r\n", [](TStrings& s) { s.Add(""); },
+       [](const std::string& path) {
+         test::WriteFile(path + ".other", "X\r\nY\r\n");
+         std::filesystem::rename(path + ".other", path);
+       },
+       "a\r\nb\r\n\r\n", true},
+      {"written over in place", "a\r\nb\r\n", [](TStrings&) {},
+       [](const std::string& path) {
+         FILE* f = std::fopen(path.c_str(), "r+b");
+         ASSERT_NE(f, nullptr);
+         std::fputs("X", f);
+         std::fclose(f);
+       },
+       "a\r\nb\r\n", true},
+  };
+  char tmpl[] = "/tmp/zq-strings-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string path = std::string(tmpl) + "/tape.log";
+  for (const auto& c : cases) {
+    test::WriteFile(path, c.file);
+    TStrings s;
+    s.LoadFromFile(path);
+    c.change(s);
+    if (c.meanwhile) c.meanwhile(path);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    s.SaveToFile(path);
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(test::ReadFile(path), c.saved) << c.name;
+    EXPECT_EQ(after.st_ino != before.st_ino, c.rewritten) << c.name;
+    // And again, with nothing changed since: nothing to write.
+    s.SaveToFile(path);
+    struct stat again {};
+    ASSERT_EQ(::stat(path.c_str(), &again), 0);
+    EXPECT_EQ(again.st_ino, after.st_ino) << c.name;
+    EXPECT_EQ(again.st_mtim.tv_nsec, after.st_mtim.tv_nsec) << c.name;
+    EXPECT_EQ(test::ReadFile(path), c.saved) << c.name;
+  }
+  // Saved elsewhere, the lines are written whole there; the old file is
+  // then no longer theirs.
+  test::WriteFile(path, "a\r\n");
+  TStrings s;
+  s.LoadFromFile(path);
+  const std::string other = std::string(tmpl) + "/other.log";
+  s.SaveToFile(other);
+  EXPECT_EQ(test::ReadFile(other), "a\r\n");
+  std::filesystem::remove(path);
+  s.Add("");
+  s.SaveToFile(path);
+  EXPECT_EQ(test::ReadFile(path), "a\r\n\r\n");
+  std::filesystem::remove_all(tmpl);
+}
+
+// The lines of a loaded file are written from its own bytes; lines added
+// after them follow, and every line survives a change among them.
+TEST(StringsFile, ALongLoadedTapeIsSavedWithItsNewLines) {
+  char tmpl[] = "/tmp/zq-strings-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string path = std::string(tmpl) + "/tape.log";
+  std::vector<std::string> lines;
+  for (int i = 0; i < 200000; ++i) lines.push_back(std::to_string(i) + " +");
+  test::WriteFile(path, test::CrlfLines(lines));
+  TStrings s;
+  s.LoadFromFile(path);
+  ASSERT_EQ(s.Count(), 200000);
+  s.Add("new");
+  lines.push_back("new");
+  s.Put(5, "five");
+  lines[5] = "five";
+  s.SaveToFile(path);
+  EXPECT_EQ(test::ReadFile(path), test::CrlfLines(lines));
+  TStrings back;
+  back.LoadFromFile(path);
+  EXPECT_EQ(back.Lines(), lines);
+  std::filesystem::remove_all(tmpl);
 }
 
 }  // namespace
