@@ -2,11 +2,44 @@
 // redo, all as edits of the journal that every calculator event goes
 // through. The window shows the lines that came out different.
 #include <algorithm>
+#include <chrono>
 
 #include "app/ZQLask_U.h"
 #include "lib/TextUtil.h"
 
 namespace zq {
+
+namespace {
+
+// Past this a correction shows its progress.
+constexpr auto kQuietReplay = std::chrono::milliseconds(200);
+
+// A correction's, removal's, undo's or redo's replay: its progress once it
+// takes long, and its end.
+class TEditProgress {
+ public:
+  explicit TEditProgress(TJournal& journal) : journal_(journal) {
+    journal_.Progress = [this](size_t done, size_t total) {
+      if (std::chrono::steady_clock::now() - start_ < kQuietReplay) return;
+      shown_ = true;
+      const size_t percent = total > 0 ? std::min<size_t>(99, done * 100 / total) : 0;
+      Application->Backend().ShowProgress("Korjataan nauhaa...", static_cast<int>(percent));
+    };
+  }
+  ~TEditProgress() {
+    journal_.Progress = nullptr;
+    if (shown_) Application->Backend().ShowProgress({}, -1);
+  }
+  TEditProgress(const TEditProgress&) = delete;
+  TEditProgress& operator=(const TEditProgress&) = delete;
+
+ private:
+  TJournal& journal_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  bool shown_ = false;
+};
+
+}  // namespace
 
 void TLaskinForm::StartJournal() {
   FJournal.Start(FCalculator, ListBox->Items.Count(),
@@ -100,7 +133,11 @@ void TLaskinForm::MnKorjaaClick(TObject*) {
   if (line < ListBox->TopIndex() || line >= ListBox->TopIndex() + ListBox->VisibleRows())
     ListBox->SetTopIndex(std::max(0, line - ListBox->VisibleRows() / 2));
   if (!Application->Backend().EditLine(*ListBox, line, text)) return;
-  const TJournalEdit edit = FJournal.Correct(line, text);
+  TJournalEdit edit;
+  {
+    TEditProgress progress(FJournal);
+    edit = FJournal.Correct(line, text);
+  }
   ShowEdit(edit);
   if (edit.Result != TJournalEdit::TResult::Done) return;
   TCorrection c;
@@ -115,7 +152,12 @@ void TLaskinForm::MnPoistaClick(TObject*) {
   const int line = ListBox->ItemIndex();
   if (line < 0) return;
   if (!JournalInStep() || !Matches(FJournal, ListBox->Items)) StartJournal();
-  ShowEdit(FJournal.Remove(line));
+  TJournalEdit edit;
+  {
+    TEditProgress progress(FJournal);
+    edit = FJournal.Remove(line);
+  }
+  ShowEdit(edit);
 }
 
 void TLaskinForm::DeleteKey(TObject* sender) {
@@ -128,7 +170,12 @@ void TLaskinForm::MnKumoaClick(TObject*) {
     StartJournal();
     return;
   }
-  ShowEdit(FJournal.Undo());
+  TJournalEdit edit;
+  {
+    TEditProgress progress(FJournal);
+    edit = FJournal.Undo();
+  }
+  ShowEdit(edit);
 }
 
 void TLaskinForm::MnTeeUudelleenClick(TObject*) {
@@ -136,7 +183,12 @@ void TLaskinForm::MnTeeUudelleenClick(TObject*) {
     StartJournal();
     return;
   }
-  ShowEdit(FJournal.Redo());
+  TJournalEdit edit;
+  {
+    TEditProgress progress(FJournal);
+    edit = FJournal.Redo();
+  }
+  ShowEdit(edit);
 }
 
 }  // namespace zq

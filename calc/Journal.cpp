@@ -174,7 +174,15 @@ void TJournal::ApplyShown(const TShownList& shown, int64_t number, bool entered,
   }
 }
 
+void TJournal::BeginEdit() {
+  FLowest = Count();
+  FEditing = true;
+  FReplayed = 0;
+  FToReplay = FEvents.size();
+}
+
 TStepResult TJournal::Play(TJournalEvent event, TFault* fault, bool counterpartErred) {
+  if (FEditing && Progress && ++FReplayed % 4096 == 0) Progress(FReplayed, FToReplay);
   const int64_t number = FFirst + static_cast<int64_t>(FEvents.size());
   if (FEvents.size() % kSnapshotEvery == 0) FSnapshots.push_back({FValue, FEntryFrom});
   event.UndoFrom = static_cast<uint32_t>(FUndo.size());
@@ -358,9 +366,10 @@ TJournalEdit TJournal::Change(int line, const std::string* number) {
   for (size_t i = from; i < taker; ++i)
     if (RoleOf(FEvents[i].Event) == TRole::Neutral) seg.push_back(FEvents[i]);
   const size_t oldLen = taker - from + (number ? 0 : 1);
-  FLowest = Count();
+  BeginEdit();
   std::vector<TJournalEvent> oldSeg;
   const TFault fault = Rewrite(from, oldLen, seg, true, &oldSeg);
+  FEditing = false;
   out.FirstLine = FLowest;
   if (fault.Any) {
     out.Result = TJournalEdit::TResult::Faults;
@@ -383,7 +392,7 @@ TJournalEdit TJournal::Undo() {
   if (FUndoable.empty()) return {};
   TAction a = std::move(FUndoable.back());
   FUndoable.pop_back();
-  FLowest = Count();
+  BeginEdit();
   TRedo r;
   if (!a.Edit) {
     RollBackTo(a.At, &r.After);
@@ -394,6 +403,7 @@ TJournalEdit TJournal::Undo() {
   }
   r.Action = std::move(a);
   FRedoable.push_back(std::move(r));
+  FEditing = false;
   return {TJournalEdit::TResult::Done, {}, FLowest};
 }
 
@@ -401,7 +411,7 @@ TJournalEdit TJournal::Redo() {
   if (FRedoable.empty()) return {};
   TRedo r = std::move(FRedoable.back());
   FRedoable.pop_back();
-  FLowest = Count();
+  BeginEdit();
   const bool corrected = r.Action.Edit;
   if (r.Action.Edit) {
     std::vector<TJournalEvent> old;
@@ -413,6 +423,7 @@ TJournalEdit TJournal::Redo() {
     Play(std::move(e), nullptr, false);
     if (FEvents[at].TapeChanged) FUndoable.push_back({false, at, {}, {}, 0});
   }
+  FEditing = false;
   return {TJournalEdit::TResult::Done, {}, FLowest, corrected};
 }
 

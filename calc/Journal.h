@@ -100,6 +100,9 @@ class TJournal {
   TJournalEdit Undo();
   TJournalEdit Redo();
   bool CanUndo() const { return !FUndoable.empty(); }
+  // Told now and then during a long replay: the events replayed, of about
+  // how many. Only a correction, a removal, an undo and a redo tell it.
+  std::function<void(size_t done, size_t total)> Progress;
   bool CanRedo() const { return !FRedoable.empty(); }
 
  private:
@@ -166,6 +169,10 @@ class TJournal {
   int64_t FFirst = 0;
   size_t FLimit = kDefaultLimit;
   int FLowest = 0;  // the lowest line an edit touched
+  // The replay of an edit, for Progress.
+  bool FEditing = false;
+  size_t FReplayed = 0, FToReplay = 0;
+  void BeginEdit();
 };
 
 }  // namespace zq

@@ -400,4 +400,6 @@ void SystemLocalTime(TSystemTime& t) {
 
 bool TBackend::EditLine(TListBox&, int, std::string&) { return false; }
 
+void TBackend::ShowProgress(const std::string&, int) {}
+
 }  // namespace zq

@@ -119,6 +119,8 @@ class HeadlessBackend : public TBackend {
   bool PrintDialog(TPrintDialog& dialog) override;
   std::string DocumentsFolder() override;
   bool EditLine(TListBox& list, int line, std::string& text) override;
+  void ShowProgress(const std::string&, int percent) override { progress.push_back(percent); }
+  std::vector<int> progress;  // every progress told, -1 for its end
 };
 
 }  // namespace zq

@@ -72,6 +72,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -172,6 +173,7 @@ class QtBackend::Impl : public QObject {
 
   bool running = false;  // QtBackend::Run's event loop is running
   int modal = 0;         // boxes, menus and dialogs open, each with a loop of its own
+  std::unique_ptr<QProgressDialog> progress;  // a long correction's
   // Once the display has gone nothing may reach it: Qt ends the process on
   // the next call that does.
   std::atomic<bool> displayGone{false};
@@ -675,6 +677,22 @@ bool QtBackend::EditLine(TListBox& list, int line, std::string& text) {
   if (editor.exec() != QDialog::Accepted) return false;
   text = qt::FromQString(edit->text());
   return true;
+}
+
+void QtBackend::ShowProgress(const std::string& text, int percent) {
+  if (percent < 0) {
+    d_->progress.reset();
+    return;
+  }
+  if (!d_->progress) {
+    d_->progress =
+        std::make_unique<QProgressDialog>(ToQString(text), QString(), 0, 100, MainWindow());
+    d_->progress->setWindowModality(Qt::WindowModal);
+    d_->progress->setMinimumDuration(0);
+  }
+  d_->progress->setValue(std::clamp(percent, 0, 100));
+  // Drawn now; what the user types waits for the work to end.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 std::string QtBackend::DocumentsFolder() { return qt::DocumentsFolder(); }

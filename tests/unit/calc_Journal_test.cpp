@@ -4,6 +4,7 @@
 // back exactly the state before, redo the state after.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -477,6 +478,27 @@ TEST(Journal, AKeyThatNeverDoesAnythingEndsNoRedo) {
   EXPECT_TRUE(j.CanRedo());
   j.Record(TCalcEvent::Typed('7'));
   EXPECT_FALSE(j.CanRedo());
+}
+
+TEST(Journal, ALongReplayTellsItsProgress) {
+  std::vector<TItem> items;
+  for (int i = 0; i < 5000; ++i) {
+    items.push_back(Number("12"));
+    items.push_back(Key('+'));
+  }
+  TJournal j = StartJournal();
+  Record(j, Flatten(items).Events);
+  std::vector<size_t> told;
+  j.Progress = [&](size_t done, size_t total) {
+    EXPECT_LE(done, 2 * total);
+    told.push_back(done);
+  };
+  // Keys tell nothing; a correction at the start replays all 15,000 events.
+  j.Record(TCalcEvent::Typed('1'));
+  EXPECT_TRUE(told.empty());
+  ASSERT_EQ(j.Correct(1, "13").Result, TJournalEdit::TResult::Done);
+  EXPECT_GE(told.size(), 3U);
+  EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
 }
 
 }  // namespace
