@@ -57,6 +57,10 @@ TStepResult TLaskinForm::Record(const TCalcEvent& event) {
   // Something changed the tape or the value past the journal: it starts
   // again here rather than ever replay onto lines it does not know.
   if (!JournalInStep()) StartJournal();
+  // An Ins copies the line the window shows; the journal's must be it.
+  if (event.Command == TCalcCommand::CopyFromTape && event.Number >= 0 &&
+      event.Number < FJournal.Count() && FJournal.Line(event.Number).Text != event.Text)
+    StartJournal();
   return FJournal.Record(event);
 }
 
