@@ -197,11 +197,11 @@ class Decoder {
         "{Ctrl+Ins}", "{Ctrl+Del}", "{Alt+F4}", "{F10}", "{F1}",     "{Ctrl+Num+}", "{Ctrl+Num-}",
     };
     static const char* const kKeys[] = {
-        "Enter", "Esc", "Back", "Space", "Ins", "Del", "Up", "Down", "PgUp", "PgDn", "F1", "F2",
-        "F4",    "F10", "Num+", "Num-",  "A",   "B",   "C",  "D",    "E",    "F",    "G",
-        "H",     "I",   "J",    "K",     "L",   "M",   "N",  "O",    "P",    "Q",    "R",
-        "S",     "T",   "U",    "V",     "W",   "X",   "Y",  "Z",    "0",    "1",    "2",
-        "3",     "4",   "5",    "6",     "7",   "8",   "9",
+        "Enter", "Esc", "Back", "Space", "Ins",  "Del", "Up", "Down", "PgUp", "PgDn", "F1",
+        "F2",    "F4",  "F10",  "Num+",  "Num-", "A",   "B",  "C",    "D",    "E",    "F",
+        "G",     "H",   "I",    "J",     "K",    "L",   "M",  "N",    "O",    "P",    "Q",
+        "R",     "S",   "T",    "U",     "V",    "W",   "X",  "Y",    "Z",    "0",    "1",
+        "2",     "3",   "4",    "5",     "6",    "7",   "8",  "9",
     };
     static const char* const kEdges[] = {
         "2147483647",
