@@ -323,14 +323,14 @@ TJournal::TFault TJournal::Rewrite(size_t at, size_t oldLen,
 TJournalEdit TJournal::Check(int line) const {
   TJournalEdit out;
   out.Result = TJournalEdit::TResult::NotEntered;
-  out.Message = "Vain sy\xF6tetyn luvun voi korjata.";
+  out.Message = kNotEnteredMessage;
   if (line < 0 || line >= Count()) return out;
   const TJournalLine l = Line(line);
   const bool older = l.Writer < FFirst * 8 || (!l.Entered.empty() && l.EntryFrom < FFirst);
   if (older) {
     if (l.Entered.empty() && !ParseTapeLine(l.Text).HoldsNumber()) return out;
     out.Result = TJournalEdit::TResult::TooOld;
-    out.Message = "T\xE4t\xE4 rivi\xE4 ei voi en\xE4\xE4 korjata.";
+    out.Message = kTooOldMessage;
     return out;
   }
   if (l.Entered.empty()) return out;
@@ -373,7 +373,7 @@ TJournalEdit TJournal::Change(int line, const std::string* number) {
   out.FirstLine = FLowest;
   if (fault.Any) {
     out.Result = TJournalEdit::TResult::Faults;
-    out.Message = "Korjaus ei onnistu: rivi " + std::to_string(fault.Line) + ": " + fault.Message;
+    out.Message = kFaultsMessage + std::to_string(fault.Line) + ": " + fault.Message;
     return out;
   }
   FRedoable.clear();

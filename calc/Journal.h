@@ -38,6 +38,13 @@ struct TJournalEvent {
   bool TapeChanged = false;
 };
 
+// What a refused correction or removal says: the line holds no number the
+// user entered; the line is older than the journal; the corrected work would
+// fault (the line and the fault's message follow).
+inline constexpr const char* kNotEnteredMessage = "Vain sy\xF6tetyn luvun voi korjata.";
+inline constexpr const char* kTooOldMessage = "T\xE4t\xE4 rivi\xE4 ei voi en\xE4\xE4 korjata.";
+inline constexpr const char* kFaultsMessage = "Korjaus ei onnistu: rivi ";
+
 // What a correction, removal, undo or redo did.
 struct TJournalEdit {
   enum class TResult : uint8_t {

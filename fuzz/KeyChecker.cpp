@@ -54,6 +54,7 @@
 
 #include "app/ProgramSession.h"
 #include "app/ZQLask_U.h"
+#include "calc/Journal.h"
 #include "lib/NumText.h"
 #include "platform/Cp1252.h"
 #include "platform/Errors.h"
@@ -411,6 +412,26 @@ std::string ReadWhole(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A correction or removal asked for: it may be refused with a box.
+bool AsksForCorrection(const Token& t) {
+  if (t.kind == TokenKind::Correct) return true;
+  if (t.kind == TokenKind::Click) return t.text == "MnKorjaa" || t.text == "MnPoista";
+  return t.kind == TokenKind::Key && t.shift == 0 && (t.key == VK_F2 || t.key == VK_DELETE);
+}
+
+// 1: a correction or removal of the selected line; 2: an undo or redo.
+int JournalEdit(const Token& t) {
+  if (AsksForCorrection(t)) return 1;
+  if (t.kind == TokenKind::Click) return t.text == "MnKumoa" || t.text == "MnTeeUudelleen" ? 2 : 0;
+  if (t.kind != TokenKind::Key) return 0;
+  const bool undo = t.shift == ssCtrl && (t.key == 'Z' || t.key == 'Y');
+  return undo || (t.shift == (ssCtrl | ssShift) && t.key == 'Z') ? 2 : 0;
+}
+
+bool IsRefusal(const std::string& text) {
+  return text == kNotEnteredMessage || text == kTooOldMessage || text.rfind(kFaultsMessage, 0) == 0;
+}
+
 bool IsFaultText(const std::string& s) {
   return s == "Floating point division by zero." || s == "Invalid floating point operation." ||
          s == "Floating point overflow." || s == "Floating point underflow." ||
@@ -515,7 +536,8 @@ class Checker {
       if (box.caption == "ZQ Vudavu" && (box.flags & 0xF0) == MB_ICONHAND) {
         if (!IsFaultText(box.text)) return "error box \"" + box.text + "\"";
         ++faults;
-      } else if (box.caption == "Virhe!" && box.text != "Jako nollalla") {
+      } else if (box.caption == "Virhe!" && box.text != "Jako nollalla" &&
+                 !(AsksForCorrection(t) && IsRefusal(box.text))) {
         return "message \"" + box.text + "\"";
       }
     }
@@ -580,6 +602,19 @@ class Checker {
           c.FLastKey != b.calc.FLastKey || !Same(c.FLastOperand, b.calc.FLastOperand) ||
           c.FProductActive != b.calc.FProductActive)
         return "clearing the tape changed the engine";
+      Take(s, 0);
+      return {};
+    }
+
+    // A correction, removal, undo or redo: what the replay gives, as the
+    // journal's own tests hold; a correction or removal keeps every line
+    // above the one it changed.
+    if (const int edit = JournalEdit(t); edit != 0) {
+      if (edit == 1 && b.selected > 0) {
+        const size_t above = std::min({static_cast<size_t>(b.selected), tape.size(), n});
+        if (!std::equal(tape.begin(), tape.begin() + static_cast<long>(above), b.tape.begin()))
+          return "a correction changed a line above its own";
+      }
       Take(s, 0);
       return {};
     }
