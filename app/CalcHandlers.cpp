@@ -21,8 +21,14 @@ void TLaskinForm::ShowStep(TStepResult& result) {
     switch (s.Kind) {
       case TShown::TKind::PutLine: tape.Put(s.Line, s.Text); break;
       case TShown::TKind::AddLine: tape.Add(s.Text); break;
-      case TShown::TKind::DeleteLine: tape.Delete(s.Line); break;
-      case TShown::TKind::ClearTape: tape.Clear(); break;
+      case TShown::TKind::DeleteLine:
+        ListBox->SetNote(s.Line, {});
+        tape.Delete(s.Line);
+        break;
+      case TShown::TKind::ClearTape:
+        ListBox->ClearNotes();
+        tape.Clear();
+        break;
       case TShown::TKind::ErrorBox: ShowError(s.Text); break;
     }
   }
@@ -51,7 +57,7 @@ void TLaskinForm::ShowCalculator() {
 }
 
 void TLaskinForm::Pass(const TCalcEvent& event) {
-  TStepResult result = Calculate(event);
+  TStepResult result = Record(event);
   ShowStep(result);
 }
 
@@ -87,7 +93,7 @@ void TLaskinForm::ScrollTapeToEnd() {
 }
 
 void TLaskinForm::FormKeyPress(TObject*, char& key) {
-  TStepResult result = Calculate(TCalcEvent::Typed(key));
+  TStepResult result = Record(TCalcEvent::Typed(key));
   key = result.Typed;
   const bool handled = result.Handled;
   ShowStep(result);

@@ -66,7 +66,7 @@ void TLaskinForm::TakeOverFormerTape() {
 
 void TLaskinForm::ResumeTape() {
   ScrollTapeToEnd();
-  ListBox->Items.Add("");
+  Pass(TCalcEvent::Of(TCalcCommand::Resume));
 }
 
 void TLaskinForm::SaveTape() {

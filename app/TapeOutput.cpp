@@ -35,6 +35,23 @@ void TLaskinForm::MnTulostaClick(TObject*) {
   TPrintDialog d;
   d.Title = "Tulosta nauha";
   d.Lines = TStringsView(tape, span.First, span.Count);
+  // The page ends with the corrections made in its lines that still stand;
+  // then it prints a copy of its lines with them after the tape's.
+  TStrings withCorrections;
+  for (const TCorrection& c : FCorrections) {
+    const int line = c.Line - 1;
+    if (line < span.First || line >= span.First + span.Count || ListBox->Note(line).empty())
+      continue;
+    if (withCorrections.Count() == 0) {
+      for (int i = span.First; i < span.First + span.Count; ++i)
+        withCorrections.Add(tape.Strings(i));
+      withCorrections.Add("");
+    }
+    // The tape's own text has no arrow: "->" stands for one.
+    withCorrections.Add("Korjattu: rivi " + std::to_string(c.Line) + "  " + c.Old + " -> " + c.New +
+                        ", " + PrintStamp(c.Time));
+  }
+  if (withCorrections.Count() > 0) d.Lines = TStringsView(withCorrections);
   if (SelectionLeavesLines(tape, ListBox->ItemIndex())) d.SelectionStart = ListBox->ItemIndex();
   d.Font = ListBox->Font;
   d.HeaderLeft = Caption();

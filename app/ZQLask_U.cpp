@@ -60,12 +60,19 @@ std::span<const TCommand> TLaskinForm::Commands() {
       {&F::N4, nullptr, "N4", "-", 0, {}, nullptr, false, C::None, 0},
       {&F::MnTulosta, nullptr, "MnTulosta", "T&ulosta nauha...", scCtrl | 'P', {scCtrl | 'P'}, &F::MnTulostaClick, false, C::None, 0},
       {&F::MnTallenna, nullptr, "MnTallenna", "Ta&llenna nauha...", scCtrl | 'S', {scCtrl | 'S'}, &F::MnTallennaClick, false, C::None, 0},
+      {&F::N5, nullptr, "N5", "-", 0, {}, nullptr, false, C::None, 0},
+      {&F::MnKorjaa, nullptr, "MnKorjaa", "Ko&rjaa rivi...", VK_F2, {VK_F2}, &F::MnKorjaaClick, false, C::None, 0},
+      // Del acts on the tape only when the tape has the focus (its key row below).
+      {&F::MnPoista, nullptr, "MnPoista", "&Poista luku", VK_DELETE, {}, &F::MnPoistaClick, false, C::None, 0},
+      {&F::MnKumoa, nullptr, "MnKumoa", "Ku&moa", scCtrl | 'Z', {scCtrl | 'Z'}, &F::MnKumoaClick, false, C::None, 0},
+      {&F::MnTeeUudelleen, nullptr, "MnTeeUudelleen", "T&ee uudelleen", scCtrl | 'Y', {scCtrl | 'Y', scCtrl | scShift | 'Z'}, &F::MnTeeUudelleenClick, false, C::None, 0},
       // Keys without a menu item.
       {nullptr, nullptr, "FontLarger", nullptr, 0, {scCtrl | VK_ADD}, &F::FontLargerKey, false, C::None, 0},
       {nullptr, nullptr, "FontSmaller", nullptr, 0, {scCtrl | VK_SUBTRACT}, &F::FontSmallerKey, false, C::None, 0},
       {nullptr, nullptr, "Menu", nullptr, 0, {VK_F10}, &F::MenuKey, false, C::None, 0},
       {nullptr, nullptr, "TapeFocus", nullptr, 0, {VK_UP, VK_DOWN, VK_PRIOR, VK_NEXT}, &F::TapeFocusKey, false, C::None, 0},
       {nullptr, nullptr, "Exit", nullptr, 0, {scAlt | VK_F4}, &F::ExitKey, false, C::None, 0},
+      {nullptr, nullptr, "DeleteLine", nullptr, 0, {VK_DELETE}, &F::DeleteKey, false, C::None, 0},
   };
   // clang-format on
   return kCommands;
@@ -188,7 +195,14 @@ void TLaskinForm::FormCreate(TObject* sender) {
   SummaEdit->SetTop(0);
   Edit->SetTop(SummaEdit->Height());
   KeepMinimumSize();
-  LoadTape();
+  try {
+    LoadTape();
+  } catch (...) {
+    StartJournal();
+    throw;
+  }
+  // What the file holds is older than the journal.
+  StartJournal();
 }
 
 void TLaskinForm::FormShow(TObject* sender) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calc/Calculator.h"
+#include "calc/Journal.h"
 #include "calc/TapeExport.h"
 #include "forms/ZQForms.h"
 
@@ -78,6 +79,11 @@ class TLaskinForm : public TZQTrayForm {
   TMenuItem* N4 = nullptr;
   TMenuItem* MnTulosta = nullptr;
   TMenuItem* MnTallenna = nullptr;
+  TMenuItem* N5 = nullptr;
+  TMenuItem* MnKorjaa = nullptr;
+  TMenuItem* MnPoista = nullptr;
+  TMenuItem* MnKumoa = nullptr;
+  TMenuItem* MnTeeUudelleen = nullptr;
 
   bool FCanClose = true;
 
@@ -149,6 +155,26 @@ class TLaskinForm : public TZQTrayForm {
   // Printing and saving the tape (app/TapeOutput.cpp).
   void MnTulostaClick(TObject* sender);
   void MnTallennaClick(TObject* sender);
+
+  // Correcting the tape (app/TapeJournal.cpp): every event the calculator
+  // is given goes through the journal, which can replay it otherwise.
+  void MnKorjaaClick(TObject* sender);
+  void MnPoistaClick(TObject* sender);
+  void MnKumoaClick(TObject* sender);
+  void MnTeeUudelleenClick(TObject* sender);
+  // The event's step, kept in the journal.
+  TStepResult Record(const TCalcEvent& event);
+  // The journal begins again over the tape as it stands: nothing before
+  // can be corrected.
+  void StartJournal();
+  const TJournal& Journal() const { return FJournal; }
+  // A correction as the printed page lists it.
+  struct TCorrection {
+    int Line = 0;  // 1-based
+    std::string Old, New;
+    TSystemTime Time;
+  };
+  std::vector<TCorrection> FCorrections;
   // The save command's work once a file is chosen: the whole tape, or from
   // the selected line on, to the file, which is replaced whole or not at all.
   void ExportTape(const std::string& path, TTapeFormat format, bool fromSelection = true);
@@ -182,6 +208,13 @@ class TLaskinForm : public TZQTrayForm {
   void MenuKey(TObject* sender);
   void TapeFocusKey(TObject* sender);
   void ExitKey(TObject* sender);
+  void DeleteKey(TObject* sender);
+  // The journal's lines are the window's and its value the window's.
+  bool JournalInStep() const;
+  // Shows what an edit of the journal did; a correction's changed lines
+  // get the text they had before as their note.
+  void ShowEdit(const TJournalEdit& edit);
+  TJournal FJournal;
   void ShowCalculator();
 
   TCalculator FCalculator;

@@ -105,6 +105,7 @@ void TCalcStep::Run(const TCalcEvent& e) {
     case TCalcCommand::Paste: Paste(e.Text); break;
     case TCalcCommand::ClearTape: ClearTape(); break;
     case TCalcCommand::Reset: ResetEngine(); break;
+    case TCalcCommand::Resume: AddLine(""); break;
   }
 }
 

@@ -62,7 +62,8 @@ enum class TCalcCommand : uint8_t {
   CopyTotal,     // the total to the clipboard
   Paste,         // Text: the clipboard's text
   ClearTape,
-  Reset,  // ResetEngine
+  Reset,   // ResetEngine
+  Resume,  // a new current line: the window is shown again
 };
 
 struct TCalcEvent {

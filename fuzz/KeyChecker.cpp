@@ -54,6 +54,7 @@
 
 #include "app/ProgramSession.h"
 #include "app/ZQLask_U.h"
+#include "calc/Journal.h"
 #include "lib/NumText.h"
 #include "platform/Cp1252.h"
 #include "platform/Errors.h"
@@ -100,7 +101,7 @@ class Decoder {
         continue;
       }
       ++i_;
-      Opcode(b % 64);
+      Opcode(static_cast<uint8_t>(b - 0x80));
     }
     if (steps_.size() > kMaxSteps) steps_.resize(kMaxSteps);
     return std::move(steps_);
@@ -188,7 +189,7 @@ class Decoder {
     Add(std::move(t));
   }
 
-  // Token bytes, by their value modulo 64: first a click on each menu item,
+  // Token bytes, by their value above 0x80: first a click on each menu item,
   // then the common keys, then every other token with its arguments; the
   // last one types any Windows-1252 character.
   void Opcode(uint8_t op) {
@@ -197,11 +198,11 @@ class Decoder {
         "{Ctrl+Ins}", "{Ctrl+Del}", "{Alt+F4}", "{F10}", "{F1}",     "{Ctrl+Num+}", "{Ctrl+Num-}",
     };
     static const char* const kKeys[] = {
-        "Enter", "Esc", "Back", "Space", "Ins", "Del", "Up", "Down", "PgUp", "PgDn", "F1",
-        "F4",    "F10", "Num+", "Num-",  "A",   "B",   "C",  "D",    "E",    "F",    "G",
-        "H",     "I",   "J",    "K",     "L",   "M",   "N",  "O",    "P",    "Q",    "R",
-        "S",     "T",   "U",    "V",     "W",   "X",   "Y",  "Z",    "0",    "1",    "2",
-        "3",     "4",   "5",    "6",     "7",   "8",   "9",
+        "Enter", "Esc", "Back", "Space", "Ins",  "Del", "Up", "Down", "PgUp", "PgDn", "F1",
+        "F2",    "F4",  "F10",  "Num+",  "Num-", "A",   "B",  "C",    "D",    "E",    "F",
+        "G",     "H",   "I",    "J",     "K",    "L",   "M",  "N",    "O",    "P",    "Q",
+        "R",     "S",   "T",    "U",     "V",    "W",   "X",  "Y",    "Z",    "0",    "1",
+        "2",     "3",   "4",    "5",     "6",    "7",   "8",  "9",
     };
     static const char* const kEdges[] = {
         "2147483647",
@@ -314,6 +315,7 @@ class Decoder {
         return;
       }
       case 26: Script(Byte() % 2 ? "{export:tape.csv}" : "{export:tape.txt}"); return;
+      case 27: Script("{correct:" + Number(12, false) + "}"); return;
       default: {  // a typed 1252 character, whatever it is
         const std::string one(1, static_cast<char>(Byte()));
         Script(one == "{" ? "{{" : cp1252::ToUtf8(one));
@@ -408,6 +410,26 @@ std::string FileText(const std::vector<std::string>& lines) {
 std::string ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A correction or removal asked for: it may be refused with a box.
+bool AsksForCorrection(const Token& t) {
+  if (t.kind == TokenKind::Correct) return true;
+  if (t.kind == TokenKind::Click) return t.text == "MnKorjaa" || t.text == "MnPoista";
+  return t.kind == TokenKind::Key && t.shift == 0 && (t.key == VK_F2 || t.key == VK_DELETE);
+}
+
+// 1: a correction or removal of the selected line; 2: an undo or redo.
+int JournalEdit(const Token& t) {
+  if (AsksForCorrection(t)) return 1;
+  if (t.kind == TokenKind::Click) return t.text == "MnKumoa" || t.text == "MnTeeUudelleen" ? 2 : 0;
+  if (t.kind != TokenKind::Key) return 0;
+  const bool undo = t.shift == ssCtrl && (t.key == 'Z' || t.key == 'Y');
+  return undo || (t.shift == (ssCtrl | ssShift) && t.key == 'Z') ? 2 : 0;
+}
+
+bool IsRefusal(const std::string& text) {
+  return text == kNotEnteredMessage || text == kTooOldMessage || text.rfind(kFaultsMessage, 0) == 0;
 }
 
 bool IsFaultText(const std::string& s) {
@@ -514,7 +536,8 @@ class Checker {
       if (box.caption == "ZQ Vudavu" && (box.flags & 0xF0) == MB_ICONHAND) {
         if (!IsFaultText(box.text)) return "error box \"" + box.text + "\"";
         ++faults;
-      } else if (box.caption == "Virhe!" && box.text != "Jako nollalla") {
+      } else if (box.caption == "Virhe!" && box.text != "Jako nollalla" &&
+                 !(AsksForCorrection(t) && IsRefusal(box.text))) {
         return "message \"" + box.text + "\"";
       }
     }
@@ -579,6 +602,19 @@ class Checker {
           c.FLastKey != b.calc.FLastKey || !Same(c.FLastOperand, b.calc.FLastOperand) ||
           c.FProductActive != b.calc.FProductActive)
         return "clearing the tape changed the engine";
+      Take(s, 0);
+      return {};
+    }
+
+    // A correction, removal, undo or redo: what the replay gives, as the
+    // journal's own tests hold; a correction or removal keeps every line
+    // above the one it changed.
+    if (const int edit = JournalEdit(t); edit != 0) {
+      if (edit == 1 && b.selected > 0) {
+        const size_t above = std::min({static_cast<size_t>(b.selected), tape.size(), n});
+        if (!std::equal(tape.begin(), tape.begin() + static_cast<long>(above), b.tape.begin()))
+          return "a correction changed a line above its own";
+      }
       Take(s, 0);
       return {};
     }

@@ -266,6 +266,25 @@ void TListBox::SetItemHeight(int h) {
 
 int TListBox::VisibleRows() const { return itemHeight_ > 0 ? height_ / itemHeight_ : 0; }
 
+void TListBox::SetNote(int line, const std::string& note) {
+  if (note.empty())
+    notes_.erase(line);
+  else
+    notes_[line] = note;
+  if (OnNotesChanged) OnNotesChanged();
+}
+
+std::string TListBox::Note(int line) const {
+  const auto it = notes_.find(line);
+  return it == notes_.end() ? std::string() : it->second;
+}
+
+void TListBox::ClearNotes() {
+  if (notes_.empty()) return;
+  notes_.clear();
+  if (OnNotesChanged) OnNotesChanged();
+}
+
 void TListBox::UserSelect(int index) {
   Application->Dispatch([&] {
     SetFocus();
@@ -353,6 +372,7 @@ std::string ShortCutToText(int shortCut) {
     case VK_ESCAPE: name = "Esc"; break;
     case VK_BACK: name = "BkSp"; break;
     case VK_F1: name = "F1"; break;
+    case VK_F2: name = "F2"; break;
     case VK_F4: name = "F4"; break;
     case VK_F10: name = "F10"; break;
     default:

@@ -3,6 +3,7 @@
 // shows that state and feeds user actions back through the User* calls,
 // which update the component first and then raise its event.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -195,6 +196,14 @@ class TListBox : public TWinControl {
   int ItemHeight() const { return itemHeight_; }
   void SetItemHeight(int h);
   int VisibleRows() const;
+  // A note on a line, such as what it said before a correction: shown as
+  // a mark, and in its tip and accessible description. Empty: none.
+  void SetNote(int line, const std::string& note);
+  std::string Note(int line) const;
+  const std::map<int, std::string>& Notes() const { return notes_; }
+  void ClearNotes();
+  // The backend's view of the notes, told of every change.
+  std::function<void()> OnNotesChanged;
 
   TNotifyEvent OnDblClick;
   TMouseEvent OnMouseDown;
@@ -213,6 +222,7 @@ class TListBox : public TWinControl {
   int itemIndex_ = -1;
   int topIndex_ = 0;
   int itemHeight_ = 16;
+  std::map<int, std::string> notes_;
   std::unique_ptr<TStringsListener> tracker_;
 };
 

@@ -398,4 +398,8 @@ void SystemLocalTime(TSystemTime& t) {
   t.wDay = static_cast<uint16_t>(local.tm_mday);
 }
 
+bool TBackend::EditLine(TListBox&, int, std::string&) { return false; }
+
+void TBackend::ShowProgress(const std::string&, int) {}
+
 }  // namespace zq

@@ -160,6 +160,14 @@ class TBackend {
   virtual bool PrintDialog(TPrintDialog& dialog) = 0;
   // Where the user keeps documents; the home folder where there is none.
   virtual std::string DocumentsFolder() = 0;
+  // Modal: an editor over a line of the list, holding text, which takes
+  // what the entry line takes (digits, a point or comma, a leading minus).
+  // True with the edited text when the user applied it; false when
+  // cancelled, and where there is no editor.
+  virtual bool EditLine(TListBox& list, int line, std::string& text);
+  // A long piece of work's progress, 0 to 100, with what it is; a percent
+  // below 0 ends it. By default nothing is shown.
+  virtual void ShowProgress(const std::string& text, int percent);
   // ready runs in the event loop each time fd is readable. The headless
   // backend has no loop and watches nothing.
   virtual void WatchInput(int fd, std::function<void()> ready);

@@ -58,6 +58,7 @@ inline constexpr uint16_t VK_SUBTRACT = 109;
 inline constexpr uint16_t VK_DECIMAL = 110;
 inline constexpr uint16_t VK_DIVIDE = 111;
 inline constexpr uint16_t VK_F1 = 112;
+inline constexpr uint16_t VK_F2 = 113;
 inline constexpr uint16_t VK_F4 = 115;
 inline constexpr uint16_t VK_F10 = 121;
 inline constexpr uint16_t VK_OEM_PLUS = 187;

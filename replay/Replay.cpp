@@ -88,6 +88,10 @@ void ReplaySession::NewBackend() {
          << ShowText(box.text, LineFeeds::AsN) << " | "
          << (box.answer == IDCANCEL ? "cancel" : "ok") << '\n';
   };
+  b->onEdit = [this](const HeadlessBackend::EditCall& e) {
+    out_ << "edit: line " << e.line << " | " << ShowText(e.text) << " | "
+         << (e.applied ? ShowText(e.answer) : std::string("cancel")) << '\n';
+  };
   b->onDialog = [this](const HeadlessBackend::DialogCall& d) {
     const size_t slash = d.fileName.find_last_of('/');
     const std::string name = slash == std::string::npos ? d.fileName : d.fileName.substr(slash + 1);
@@ -157,6 +161,12 @@ bool PlayToken(HeadlessBackend& backend, TLaskinForm* f, const Token& t) {
     case TokenKind::Resize: f->UserResize(t.a, t.b); break;
     case TokenKind::Move: f->UserMove(t.a, t.b); break;
     case TokenKind::Tray: Application->UserTrayMouse(t.a); break;
+    case TokenKind::Correct:
+      // F2 on the selected line, the number typed into its editor, Enter.
+      backend.editAnswers.push_back({t.text});
+      f->UserKey(VK_F2, 0, 0);
+      backend.editAnswers.clear();
+      break;
     case TokenKind::Deactivate: f->DoDeactivate(); break;
     case TokenKind::Activate: Application->UserActivate(); break;
     case TokenKind::Close: f->UserClose(); break;
@@ -306,7 +316,7 @@ std::string Usage() {
          "Outside braces every character is one key; blanks and line ends are\n"
          "passed over. Inside braces:\n"
          "  {Enter} {Esc} {Back} {Space} {Ins} {Del} {Up} {Down} {PgUp} {PgDn}\n"
-         "  {F1} {F4} {F10} {Num+} {Num-}, a letter or a digit, with modifiers\n"
+         "  {F1} {F2} {F4} {F10} {Num+} {Num-}, a letter or a digit, with modifiers\n"
          "  before it (Ctrl+, Shift+, Alt+): the window's keys are listed below\n"
          "  {click:NAME}        the popup menu item of that name (MnTallenna...)\n"
          "  {select:N}          select tape line N (0 is the first)\n"
@@ -320,6 +330,10 @@ std::string Usage() {
          "  {tray:left} {tray:right} {tray:NNN}\n"
          "  {deactivate} {activate} {close} {restart}\n"
          "  {clock:HH:MM:SS.CC} {dump}\n"
+         "  {correct:NUMBER}    F2 on the selected line, NUMBER typed into its\n"
+         "                      editor, Enter: the line's number corrected\n"
+         "  {Del} on the tape removes the selected line's number and its key;\n"
+         "  {Ctrl+Z} undoes the last change of the tape, {Ctrl+Y} redoes it\n"
          "\n"
          "The window's keys and what they give:\n" +
          CommandKeys() +

@@ -45,7 +45,8 @@ enum class TokenKind {
   Activate,
   Close,
   Restart,
-  Clock,  // a, b, c, d: hours, minutes, seconds, hundredths
+  Clock,    // a, b, c, d: hours, minutes, seconds, hundredths
+  Correct,  // text: the number the line editor is given (1252)
   Dump,
 };
 

@@ -39,7 +39,7 @@ struct NamedKey {
   char ch;
 };
 
-constexpr std::array<NamedKey, 15> kNamedKeys{{
+constexpr std::array<NamedKey, 16> kNamedKeys{{
     {"Enter", VK_RETURN, '\r'},
     {"Esc", VK_ESCAPE, 27},
     {"Back", VK_BACK, 8},
@@ -51,6 +51,7 @@ constexpr std::array<NamedKey, 15> kNamedKeys{{
     {"PgUp", VK_PRIOR, 0},
     {"PgDn", VK_NEXT, 0},
     {"F1", VK_F1, 0},
+    {"F2", VK_F2, 0},
     {"F4", VK_F4, 0},
     {"F10", VK_F10, 0},
     {"Num+", VK_ADD, '+'},
@@ -215,6 +216,23 @@ std::string ParseInside(std::string_view s, Token& t) {
       t.a = WM_RBUTTONDOWN;
     else if (!ParseNumber(arg, false, 9, t.a))
       return "left, right or a message number expected";
+    return {};
+  }
+  if (name == "correct") {
+    // The number typed into the line editor: what the entry's keys take.
+    t.kind = TokenKind::Correct;
+    bool digit = false, point = false;
+    for (size_t k = 0; k < arg.size(); ++k) {
+      const char c = arg[k];
+      if (c >= '0' && c <= '9')
+        digit = true;
+      else if ((c == '.' || c == ',') && !point)
+        point = true;
+      else if (!(c == '-' && k == 0))
+        return "a number expected";
+    }
+    if (!digit) return "a number expected";
+    t.text = std::string(arg);
     return {};
   }
   if (name == "clock") {

@@ -114,6 +114,23 @@ bool HeadlessBackend::PrintDialog(TPrintDialog& dialog) {
   return dialogs.back().answer == IDOK;
 }
 
+bool HeadlessBackend::EditLine(TListBox&, int line, std::string& text) {
+  EditCall call;
+  call.line = line;
+  call.text = text;
+  if (!editAnswers.empty()) {
+    if (!editAnswers.front().empty()) {
+      call.applied = true;
+      call.answer = editAnswers.front().front();
+    }
+    editAnswers.pop_front();
+  }
+  edits.push_back(call);
+  if (onEdit) onEdit(edits.back());
+  if (call.applied) text = call.answer;
+  return call.applied;
+}
+
 std::string HeadlessBackend::DocumentsFolder() {
   if (!documentsFolder.empty()) return documentsFolder;
   const std::string exe = files::ExecutablePath();

@@ -13,6 +13,7 @@
 //   recorded with what they were given; the save dialog keeps its proposed
 //   name unless saveAs names another; the type, the check box and the
 //   selection are chosen from a queue of their own; nothing is printed
+// - line editor: answered from a queue of its own (cancelled when empty)
 // - documents folder: settable; the executable's folder when not set
 // - message loop: returns at once (the caller drives the events)
 // - the width a text needs in a control: the layer's fixed-pitch estimate
@@ -81,6 +82,17 @@ class HeadlessBackend : public TBackend {
   std::string saveAs;                // the save dialog's answer, when not its proposal
   std::deque<DialogChoice> choices;  // one for each save or print dialog; none: as offered
   std::string documentsFolder;
+  // The line editor's answers: a text applies, none cancels; every opening
+  // recorded with the line and the text it was given.
+  struct EditCall {
+    int line = 0;
+    std::string text;
+    bool applied = false;
+    std::string answer;
+  };
+  std::deque<std::vector<std::string>> editAnswers;  // empty vector: cancel
+  std::vector<EditCall> edits;
+  std::function<void(const EditCall&)> onEdit;
   int bringToFrontCount = 0;
   bool clockSet = false;
   TSystemTime clock;
@@ -106,6 +118,9 @@ class HeadlessBackend : public TBackend {
   bool SaveDialog(TSaveDialog& dialog) override;
   bool PrintDialog(TPrintDialog& dialog) override;
   std::string DocumentsFolder() override;
+  bool EditLine(TListBox& list, int line, std::string& text) override;
+  void ShowProgress(const std::string&, int percent) override { progress.push_back(percent); }
+  std::vector<int> progress;  // every progress told, -1 for its end
 };
 
 }  // namespace zq

@@ -31,7 +31,12 @@ class LineAccessible : public QAccessibleInterface {
   int childCount() const override { return 0; }
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   QString text(QAccessible::Text t) const override {
-    return list_ && t == QAccessible::Name ? list_->RowText(row_) : QString();
+    if (!list_) return {};
+    if (t == QAccessible::Name) return list_->RowText(row_);
+    // A corrected line says what it said before.
+    if (t == QAccessible::Description && !list_->RowNote(row_).isEmpty())
+      return QStringLiteral("Korjattu, ennen: ") + list_->RowNote(row_).trimmed();
+    return {};
   }
   void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override {

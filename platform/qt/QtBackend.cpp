@@ -64,13 +64,18 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSocketNotifier>
@@ -168,6 +173,7 @@ class QtBackend::Impl : public QObject {
 
   bool running = false;  // QtBackend::Run's event loop is running
   int modal = 0;         // boxes, menus and dialogs open, each with a loop of its own
+  std::unique_ptr<QProgressDialog> progress;  // a long correction's
   // Once the display has gone nothing may reach it: Qt ends the process on
   // the next call that does.
   std::atomic<bool> displayGone{false};
@@ -642,6 +648,51 @@ bool QtBackend::SaveDialog(TSaveDialog& dialog) {
 bool QtBackend::PrintDialog(TPrintDialog& dialog) {
   ModalLoop loop;  // also the progress of a long print
   return qt::RunPrintDialog(dialog, MainWindow());
+}
+
+bool QtBackend::EditLine(TListBox& list, int line, std::string& text) {
+  auto* view = dynamic_cast<qt::ListWidget*>(WidgetOf(list));
+  if (!view || line < 0 || line >= view->RowCount()) return false;
+  ModalLoop loop;
+  // A window of its own over the line, so that its keys are the editor's
+  // and never the calculator's.
+  QDialog editor(MainWindow(), Qt::FramelessWindowHint | Qt::Tool);
+  editor.setWindowTitle(QStringLiteral("Korjaa rivi"));
+  editor.setAccessibleName(QStringLiteral("Korjaa rivi"));
+  auto* edit = new QLineEdit(ToQString(text), &editor);
+  edit->setFont(view->font());
+  edit->setAccessibleName(QStringLiteral("Korjattu luku"));
+  // What the entry line takes: a leading minus, digits, one point or comma.
+  edit->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(QStringLiteral("-?[0-9]*([.,][0-9]*)?")), edit));
+  auto* layout = new QHBoxLayout(&editor);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(edit);
+  const QRect r = view->RowRect(line);
+  editor.setGeometry(QRect(view->viewport()->mapToGlobal(r.topLeft()),
+                           QSize(r.width(), std::max(r.height(), edit->sizeHint().height()))));
+  QObject::connect(edit, &QLineEdit::returnPressed, &editor, &QDialog::accept);
+  edit->selectAll();
+  edit->setFocus();
+  if (editor.exec() != QDialog::Accepted) return false;
+  text = qt::FromQString(edit->text());
+  return true;
+}
+
+void QtBackend::ShowProgress(const std::string& text, int percent) {
+  if (percent < 0) {
+    d_->progress.reset();
+    return;
+  }
+  if (!d_->progress) {
+    d_->progress =
+        std::make_unique<QProgressDialog>(ToQString(text), QString(), 0, 100, MainWindow());
+    d_->progress->setWindowModality(Qt::WindowModal);
+    d_->progress->setMinimumDuration(0);
+  }
+  d_->progress->setValue(std::clamp(percent, 0, 100));
+  // Drawn now; what the user types waits for the work to end.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 std::string QtBackend::DocumentsFolder() { return qt::DocumentsFolder(); }

@@ -40,6 +40,8 @@ class QtBackend : public TBackend {
   void UnwatchInput(int fd) override;
   void EndSession(TApplication& app) override;
   bool SaveDialog(TSaveDialog& dialog) override;
+  bool EditLine(TListBox& list, int line, std::string& text) override;
+  void ShowProgress(const std::string& text, int percent) override;
   bool PrintDialog(TPrintDialog& dialog) override;
   std::string DocumentsFolder() override;
 

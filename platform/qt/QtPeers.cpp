@@ -395,6 +395,8 @@ void EditWidget::paintEvent(QPaintEvent* e) {
 
 namespace {
 constexpr int kTextMargin = 2;  // between the list's left edge and its text
+// A corrected line: its text in a colour of its own, a bar in the margin.
+const QColor kNoteColour(0xB0, 0x40, 0x00);
 }  // namespace
 
 ListWidget::ListWidget(TListBox& list, QWidget* parent)
@@ -414,9 +416,11 @@ ListWidget::ListWidget(TListBox& list, QWidget* parent)
   setFocusPolicy(Qt::NoFocus);
   viewport()->setBackgroundRole(QPalette::Base);
   viewport()->setAutoFillBackground(true);
+  list_.OnNotesChanged = [this] { viewport()->update(); };
 }
 
 ListWidget::~ListWidget() {
+  list_.OnNotesChanged = nullptr;
   if (access_) access_->Detach();
   if (list_.ItemsView == this) list_.ItemsView = nullptr;
 }
@@ -472,6 +476,11 @@ FittedLine ListWidget::ShownRow(int row) const {
 
 QRect ListWidget::RowRect(int row) const {
   return {0, (row - TopRow()) * rowHeight_, viewport()->width(), rowHeight_};
+}
+
+QString ListWidget::RowNote(int row) const {
+  if (row < 0 || row >= count_) return {};
+  return ToQString(list_.Note(row));
 }
 
 int ListWidget::RowAt(QPoint p) const {
@@ -572,9 +581,11 @@ void ListWidget::paintEvent(QPaintEvent* e) {
       p.fillRect(r, pal.brush(QPalette::Highlight));
       p.setPen(pal.color(QPalette::HighlightedText));
     } else {
-      p.setPen(pal.color(QPalette::Text));
+      p.setPen(list_.Note(row).empty() ? pal.color(QPalette::Text) : kNoteColour);
     }
     DrawFitted(p, r.adjusted(kTextMargin, 0, 0, 0), ShownRow(row));
+    if (!list_.Note(row).empty())
+      p.fillRect(QRect(r.left(), r.top(), kTextMargin, r.height()), kNoteColour);
   }
   // The focus is shown on the selected line, or on the first in view.
   if (hasFocus() && count_ > 0) {
@@ -599,6 +610,12 @@ void ListWidget::showEvent(QShowEvent* e) {
 bool ListWidget::viewportEvent(QEvent* e) {
   if (e->type() == QEvent::ToolTip) {
     const int row = RowAt(static_cast<QHelpEvent*>(e)->pos());
+    const QString note = RowNote(row);
+    if (!note.isEmpty()) {
+      QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(),
+                         RowText(row) + QStringLiteral("\nEnnen: ") + note.trimmed(), viewport());
+      return true;
+    }
     return TipOfCut(e, viewport(), row >= 0 ? ShownRow(row) : FittedLine{}, RowText(row));
   }
   return QAbstractScrollArea::viewportEvent(e);

@@ -141,6 +141,8 @@ class ListWidget : public QAbstractScrollArea, public Peer, public TStringsListe
   QString RowText(int row) const;
   QRect RowRect(int row) const;  // in viewport coordinates
   int RowAt(QPoint p) const;     // -1 where there is no line
+  // The row's note (what it said before a correction), empty for none.
+  QString RowNote(int row) const;
   // A row as drawn in its place.
   FittedLine ShownRow(int row) const;
 

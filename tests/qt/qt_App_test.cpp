@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QActionGroup>
 #include <QClipboard>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPainter>
@@ -223,6 +224,11 @@ TEST_F(QtApp, ThePopupMenuShowsEveryItemInOrder) {
       line,
       item("T&ulosta nauha...\tCtrl+P"),
       item("Ta&llenna nauha...\tCtrl+S"),
+      line,
+      item("Ko&rjaa rivi...\tF2"),
+      item("&Poista luku\tDel"),
+      item("Ku&moa\tCtrl+Z"),
+      item("T&ee uudelleen\tCtrl+Y"),
   };
   std::vector<Entry> shown;
   QPoint top;
@@ -231,6 +237,9 @@ TEST_F(QtApp, ThePopupMenuShowsEveryItemInOrder) {
     top = QPoint(m.x() + m.width() / 2, m.y());
     m.close();
   });
+  // High enough on the screen for the whole menu to open under its top edge.
+  F->SetTop(200);
+  Settle();
   Key(Qt::Key_F10);
   EXPECT_EQ(shown, expected);
   // F10 opens it centred on the window's top edge.
@@ -291,6 +300,39 @@ TEST_F(QtApp, ChoosingInTheSubmenuSetsTheDecimals) {
   ASSERT_GE(tape.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(tape.end() - 4, tape.end() - 1),
             (std::vector<std::string>{"1.00", "/ 3.00", "= 0.33"}));
+}
+
+TEST_F(QtApp, F2OpensAnEditorOverTheLineThatTakesWhatTheEntryTakes) {
+  Type("5+3+4=");
+  F->ListBox->SetItemIndex(F->ListBox->Items.Count() - 4);  // the 3
+  QString shown;
+  QRect at;
+  WhenOpen(
+      &polls, [] { return qobject_cast<QDialog*>(QApplication::activeModalWidget()); },
+      [&](QWidget* w) {
+        auto* edit = w->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        shown = edit->text();
+        at = w->geometry();
+        // Letters and a second point are not taken.
+        QTest::keyClicks(edit, "x");
+        edit->selectAll();
+        QTest::keyClicks(edit, "30,5.5");
+        QTest::keyClick(edit, Qt::Key_Return);
+      });
+  Key(Qt::Key_F2);
+  EXPECT_EQ(shown, "3");
+  const int row = F->ListBox->Items.Count() - 4;
+  const QRect r = Tape()->RowRect(row);
+  EXPECT_EQ(at.topLeft(), Tape()->viewport()->mapToGlobal(r.topLeft()));
+  EXPECT_EQ(F->ListBox->Items.Strings(row), "+         30.55");
+  EXPECT_EQ(F->ListBox->Note(row), "+          3");
+  // Esc leaves the line as it is.
+  WhenOpen(
+      &polls, [] { return qobject_cast<QDialog*>(QApplication::activeModalWidget()); },
+      [](QWidget* w) { QTest::keyClick(w->findChild<QLineEdit*>(), Qt::Key_Escape); });
+  Key(Qt::Key_F2);
+  EXPECT_EQ(F->ListBox->Items.Strings(row), "+         30.55");
 }
 
 TEST_F(QtApp, AltF4AsksAndClosesOnlyOnOk) {

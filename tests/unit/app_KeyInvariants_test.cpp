@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, KeyInvariantsSeed, ::testing::ValuesIn(SeedNames
 // Every token of the runner is reachable through one byte and its arguments.
 TEST(KeyInvariantsDecoder, ReachesEveryTokenAndMenuItem) {
   std::string input;
-  for (int op = 0; op < 64; ++op) {
+  for (int op = 0; op < 128; ++op) {
     input += static_cast<char>(0x80 + op);
     input += "\x01\x02\x03\x04\x05";
   }

@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"{Foo}", 1, "{Foo}"}, BadCase{"5+{}", 3, "{}"}, BadCase{"12{Enter", 3, "{Enter"},
         BadCase{"{enter}", 1, "{enter}"}, BadCase{"{ Enter}", 1, "{ Enter}"},
-        BadCase{"{F2}", 1, "{F2}"}, BadCase{"{Ctrl+}", 1, "{Ctrl+}"},
+        BadCase{"{F3}", 1, "{F3}"}, BadCase{"{Ctrl+}", 1, "{Ctrl+}"},
         BadCase{"{Ctrl+Ctrl+C}", 1, "{Ctrl+Ctrl+C}"}, BadCase{"{Ctrl}", 1, "{Ctrl}"},
         BadCase{"{Ctrl+ab}", 1, "{Ctrl+ab}"}, BadCase{"{Ctrl+Num*}", 1, "{Ctrl+Num*}"},
         BadCase{"{+}", 1, "{+}"}, BadCase{"x{\xC3\xA4}", 2, "{\xC3\xA4}"},

@@ -237,17 +237,10 @@ bool ReadmeKey(std::string text, int& code) {
     code |= bit;
     text.erase(0, std::string(prefix).size());
   }
-  static const std::map<std::string, int> kNames = {{"Ins", VK_INSERT},
-                                                    {"Del", VK_DELETE},
-                                                    {"F1", VK_F1},
-                                                    {"F4", VK_F4},
-                                                    {"F10", VK_F10},
-                                                    {"Up", VK_UP},
-                                                    {"Down", VK_DOWN},
-                                                    {"PgUp", VK_PRIOR},
-                                                    {"PgDn", VK_NEXT},
-                                                    {"keypad `+`", VK_ADD},
-                                                    {"keypad `-`", VK_SUBTRACT}};
+  static const std::map<std::string, int> kNames = {
+      {"Ins", VK_INSERT}, {"Del", VK_DELETE}, {"F1", VK_F1},          {"F2", VK_F2},
+      {"F4", VK_F4},      {"F10", VK_F10},    {"Up", VK_UP},          {"Down", VK_DOWN},
+      {"PgUp", VK_PRIOR}, {"PgDn", VK_NEXT},  {"keypad `+`", VK_ADD}, {"keypad `-`", VK_SUBTRACT}};
   if (const auto it = kNames.find(text); it != kNames.end()) {
     code |= it->second;
     return true;

@@ -107,6 +107,11 @@ const std::vector<MenuRow> kMenu = {
     {"N4", "-", 0, ""},
     {"MnTulosta", "T&ulosta nauha...", 16464, "Ctrl+P"},
     {"MnTallenna", "Ta&llenna nauha...", 16467, "Ctrl+S"},
+    {"N5", "-", 0, ""},
+    {"MnKorjaa", "Ko&rjaa rivi...", VK_F2, "F2"},
+    {"MnPoista", "&Poista luku", VK_DELETE, "Del"},
+    {"MnKumoa", "Ku&moa", scCtrl | 'Z', "Ctrl+Z"},
+    {"MnTeeUudelleen", "T&ee uudelleen", scCtrl | 'Y', "Ctrl+Y"},
 };
 
 const std::vector<MenuRow> kDecimalsMenu = {

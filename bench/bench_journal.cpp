@@ -1,0 +1,112 @@
+// The journal: what it adds to a key, and a correction, a removal and an
+// undo in a session of 100,000 and of 1,000,000 events, near its start (the
+// whole session replayed) and near its end.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "calc/Journal.h"
+
+namespace zq {
+namespace {
+
+// A session of about n events: amounts of four to six keys on the adding
+// machine, each taken by "+", a "=" now and then.
+struct TSession {
+  TCalculator Value;
+  std::vector<std::string> Tape{"", ""};
+  std::vector<TCalcEvent> Events;
+  explicit TSession(size_t n) {
+    Value.FTapeMode = true;
+    Value.TapeLines = 2;
+    for (size_t i = 0; Events.size() < n; ++i) {
+      const std::string amount = std::to_string(100 + i % 9000) + "." + std::to_string(i % 100);
+      for (char c : amount) Events.push_back(TCalcEvent::Typed(c));
+      Events.push_back(TCalcEvent::Typed(i % 50 == 49 ? '=' : '+'));
+    }
+  }
+};
+
+TJournal Recorded(const TSession& s) {
+  TJournal j;
+  j.Start(s.Value, static_cast<int>(s.Tape.size()),
+          [t = s.Tape](int line) { return t[static_cast<size_t>(line)]; });
+  for (const TCalcEvent& e : s.Events) j.Record(e);
+  return j;
+}
+
+// An entered line near the start or the end of the tape.
+int EnteredLine(const TJournal& j, bool nearEnd) {
+  if (nearEnd) {
+    for (int i = j.Count() - 1; i >= 0; --i)
+      if (j.Check(i).Result == TJournalEdit::TResult::Done) return i;
+  }
+  for (int i = 0; i < j.Count(); ++i)
+    if (j.Check(i).Result == TJournalEdit::TResult::Done) return i;
+  return -1;
+}
+
+// A key straight into the value, as the window did without a journal.
+void BM_KeyStep(benchmark::State& state) {
+  TCalculator v;
+  v.TapeLines = 2;
+  const char keys[] = "1234.5+";
+  size_t k = 0;
+  std::vector<std::string> tape{"", ""};
+  for (auto _ : state) {
+    TStepResult r = Step(v, TCalcEvent::Typed(keys[k++ % 7]));
+    for (const TShown& s : r.Shown) {
+      if (s.Kind == TShown::TKind::PutLine) tape[static_cast<size_t>(s.Line)] = s.Text;
+      if (s.Kind == TShown::TKind::AddLine) tape.push_back(s.Text);
+    }
+    v = r.Value;
+    v.TapeLines = static_cast<int>(tape.size());
+    benchmark::DoNotOptimize(v);
+  }
+}
+BENCHMARK(BM_KeyStep);
+
+// The same key recorded in the journal, which keeps its lines too.
+void BM_KeyRecord(benchmark::State& state) {
+  TJournal j;
+  const std::vector<std::string> tape{"", ""};
+  j.Start(TCalculator(), 2, [tape](int line) { return tape[static_cast<size_t>(line)]; });
+  const char keys[] = "1234.5+";
+  size_t k = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(j.Record(TCalcEvent::Typed(keys[k++ % 7])));
+}
+BENCHMARK(BM_KeyRecord);
+
+// What: 0 correct, 1 remove, 2 undo the last change; where: 0 start, 1 end.
+void BM_Edit(benchmark::State& state) {
+  const TSession s(static_cast<size_t>(state.range(0)));
+  TJournal base = Recorded(s);
+  const int line = EnteredLine(base, state.range(2) == 1);
+  for (auto _ : state) {
+    state.PauseTiming();
+    TJournal j = base;
+    state.ResumeTiming();
+    switch (state.range(1)) {
+      case 0: benchmark::DoNotOptimize(j.Correct(line, "42.5")); break;
+      case 1: benchmark::DoNotOptimize(j.Remove(line)); break;
+      default: benchmark::DoNotOptimize(j.Undo()); break;
+    }
+    state.PauseTiming();
+    j = TJournal();
+    state.ResumeTiming();
+  }
+  state.SetLabel(std::string(state.range(1) == 0   ? "correct"
+                             : state.range(1) == 1 ? "remove"
+                                                   : "undo") +
+                 (state.range(2) == 1 ? " near the end" : " near the start"));
+}
+BENCHMARK(BM_Edit)
+    ->ArgsProduct({{100000, 1000000}, {0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+}  // namespace
+}  // namespace zq
+
+BENCHMARK_MAIN();

@@ -1,0 +1,449 @@
+// The journal: events, the lines they changed, snapshots of the value, and
+// the edits a correction, a removal, an undo and a redo make of them.
+#include "calc/Journal.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "calc/TapeLine.h"
+#include "lib/TextUtil.h"
+
+namespace zq {
+
+namespace {
+
+constexpr int64_t kGone = -2;  // an Ins of a line that an edit took away
+
+enum class TRole : uint8_t { Builder, Neutral, Other };
+
+char TypedChar(const TCalcEvent& e) { return UpperCaseText(std::string(1, e.Key))[0]; }
+
+// What an event does to an entry being built: builds it, leaves it alone,
+// or does something a correction cannot move past.
+TRole RoleOf(const TCalcEvent& e) {
+  switch (e.Command) {
+    case TCalcCommand::Key: {
+      const char c = TypedChar(e);
+      if ((c >= '0' && c <= '9') || c == '.' || c == ',' || c == 8 || c == '-')
+        return TRole::Builder;
+      if (c == 13 || c == 27 || IsOneOf(c, "*+/=") || IsFunctionKey(c)) return TRole::Other;
+      return TRole::Neutral;
+    }
+    case TCalcCommand::Paste:
+    case TCalcCommand::CopyFromTape: return TRole::Builder;
+    case TCalcCommand::None:
+    case TCalcCommand::Decimals:
+    case TCalcCommand::ToggleMode:
+    case TCalcCommand::SetMode:
+    case TCalcCommand::CopyTotal:
+    case TCalcCommand::Resume: return TRole::Neutral;
+    default: return TRole::Other;
+  }
+}
+
+// An operator or function key: what takes a typed number off the entry.
+bool TakesEntry(const TCalcEvent& e) {
+  if (e.Command == TCalcCommand::Operator) return true;
+  if (e.Command != TCalcCommand::Key) return false;
+  const char c = TypedChar(e);
+  return c == 13 || IsOneOf(c, "*+-/=") || IsFunctionKey(c);
+}
+
+// A number as the entry's own keys can type it.
+bool IsEntryText(const std::string& s) {
+  bool digit = false, point = false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if ((c == '.' || c == ',') && !point) {
+      point = true;
+    } else if (!(c == '-' && i == 0)) {
+      return false;
+    }
+  }
+  return digit;
+}
+
+std::string FaultMessage(const std::exception_ptr& fault) {
+  try {
+    std::rethrow_exception(fault);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return {};
+  }
+}
+
+}  // namespace
+
+void TJournal::Start(const TCalculator& value, int count, TLineReader reader, size_t limit) {
+  *this = TJournal();
+  FValue = value;
+  FLimit = std::max(limit, 2 * kSnapshotEvery);
+  FBase = count;
+  FReader = std::move(reader);
+  FValue.TapeLines = count;
+}
+
+std::string TJournal::TextOf(int line) const {
+  return line < FBase ? FReader(line) : FLines[static_cast<size_t>(line - FBase)].Text;
+}
+
+TJournalLine TJournal::Line(int line) const {
+  if (line >= FBase) return FLines[static_cast<size_t>(line - FBase)];
+  return {FReader(line), -1, {}, -1};
+}
+
+std::vector<std::string> TJournal::TapeFrom(int line) const {
+  std::vector<std::string> tape;
+  for (int i = std::max(line, 0); i < Count(); ++i) tape.push_back(TextOf(i));
+  return tape;
+}
+
+std::vector<std::string> TJournal::Tape() const { return TapeFrom(0); }
+
+void TJournal::Hold(int line) {
+  if (line >= FBase) return;
+  std::vector<TJournalLine> older;
+  older.reserve(static_cast<size_t>(FBase - line));
+  for (int i = line; i < FBase; ++i) older.push_back({FReader(i), -1, {}, -1});
+  FLines.insert(FLines.begin(), std::make_move_iterator(older.begin()),
+                std::make_move_iterator(older.end()));
+  FBase = line;
+}
+
+void TJournal::Touch(int line) { FLowest = std::min(FLowest, line); }
+
+int TJournal::FindLine(int64_t writer) const {
+  // Lines are written at the end, so their writers rise down the tape.
+  auto it = std::lower_bound(FLines.begin(), FLines.end(), writer,
+                             [](const TJournalLine& l, int64_t w) { return l.Writer < w; });
+  if (it != FLines.end() && it->Writer == writer)
+    return FBase + static_cast<int>(it - FLines.begin());
+  for (size_t i = FLines.size(); i-- > 0;)
+    if (FLines[i].Writer == writer) return FBase + static_cast<int>(i);
+  return -1;
+}
+
+void TJournal::ApplyShown(const TShownList& shown, int64_t number, bool entered,
+                          const std::string& entry, int64_t entryFrom) {
+  int64_t ordinal = 0;
+  for (const TShown& s : shown) {
+    TUndoRecord u;
+    u.Line = s.Line;
+    switch (s.Kind) {
+      case TShown::TKind::PutLine:
+      case TShown::TKind::AddLine: {
+        TJournalLine line{s.Text, number * 8 + std::min<int64_t>(ordinal, 7), {}, -1};
+        if (entered && ordinal == 0) {
+          line.Entered = entry;
+          line.EntryFrom = entryFrom;
+        }
+        ++ordinal;
+        if (s.Kind == TShown::TKind::PutLine) {
+          Hold(s.Line);
+          u.Kind = TUndoRecord::TKind::Put;
+          u.Old = std::move(At(s.Line));
+          At(s.Line) = std::move(line);
+        } else {
+          u.Kind = TUndoRecord::TKind::Add;
+          u.Line = Count();
+          FLines.push_back(std::move(line));
+        }
+        break;
+      }
+      case TShown::TKind::DeleteLine:
+        Hold(s.Line);
+        u.Kind = TUndoRecord::TKind::Delete;
+        u.Old = std::move(At(s.Line));
+        FLines.erase(FLines.begin() + (s.Line - FBase));
+        break;
+      case TShown::TKind::ClearTape:
+        Hold(0);
+        u.Kind = TUndoRecord::TKind::Clear;
+        u.Line = 0;
+        u.Cleared = std::move(FLines);
+        FLines.clear();
+        break;
+      case TShown::TKind::ErrorBox: continue;
+    }
+    Touch(u.Line);
+    FUndo.push_back(std::move(u));
+  }
+}
+
+void TJournal::BeginEdit() {
+  FLowest = Count();
+  FEditing = true;
+  FReplayed = 0;
+  FToReplay = FEvents.size();
+}
+
+TStepResult TJournal::Play(TJournalEvent event, TFault* fault, bool counterpartErred) {
+  if (FEditing && Progress && ++FReplayed % 4096 == 0) Progress(FReplayed, FToReplay);
+  const int64_t number = FFirst + static_cast<int64_t>(FEvents.size());
+  if (FEvents.size() % kSnapshotEvery == 0) FSnapshots.push_back({FValue, FEntryFrom});
+  event.UndoFrom = static_cast<uint32_t>(FUndo.size());
+  event.Erred = false;
+  event.TapeChanged = false;
+  FValue.TapeLines = Count();
+
+  TCalcEvent e = event.Event;
+  if (e.Command == TCalcCommand::CopyFromTape) {
+    const int line = event.CopiedWriter >= 0 || event.CopiedWriter == kGone
+                         ? FindLine(event.CopiedWriter)
+                         : e.Number;
+    if (line < 0 || line >= FValue.TapeLines) {
+      // The copied line is gone: a fault of the edit, never a silent copy
+      // of some other line.
+      event.Erred = true;
+      if (fault && !fault->Any) *fault = {true, FValue.TapeLines, "List index out of bounds"};
+      FEvents.push_back(std::move(event));
+      return TStepResult(FValue);
+    }
+    e.Number = line;
+    e.Text = TextOf(line);
+    event.CopiedWriter = line < FBase ? -1 : At(line).Writer;
+  }
+
+  TStepResult r = Step(FValue, e);
+  const std::string& before = FValue.Entry;
+  const bool entered = !before.empty() && r.Value.Entry.empty() && !r.Fault && TakesEntry(e);
+  ApplyShown(r.Shown, number, entered, before, FEntryFrom);
+  for (const TShown& s : r.Shown) {
+    if (s.Kind == TShown::TKind::ErrorBox)
+      event.Erred = true;
+    else
+      event.TapeChanged = true;
+  }
+  if (r.Fault) event.Erred = true;
+  if (fault && event.Erred && !counterpartErred && !fault->Any) {
+    fault->Any = true;
+    fault->Line = FValue.TapeLines;
+    fault->Message = "";
+    for (const TShown& s : r.Shown)
+      if (s.Kind == TShown::TKind::ErrorBox && fault->Message.empty()) fault->Message = s.Text;
+    if (r.Fault) fault->Message = FaultMessage(r.Fault);
+  }
+  if (r.Value.Entry.empty())
+    FEntryFrom = -1;
+  else if (before.empty())
+    FEntryFrom = number;
+  FValue = r.Value;
+  FEvents.push_back(std::move(event));
+  return r;
+}
+
+TStepResult TJournal::Record(const TCalcEvent& event) {
+  // A character the calculator never takes (a letter without a meaning,
+  // Ctrl+Z's own) is not kept and ends no redo. Any other event is kept even
+  // when it changed nothing: after a correction it may.
+  if (event.Command == TCalcCommand::Key && RoleOf(event) == TRole::Neutral) {
+    FValue.TapeLines = Count();
+    return Step(FValue, event);
+  }
+  const size_t at = FEvents.size();
+  TJournalEvent je;
+  je.Event = event;
+  TStepResult r = Play(std::move(je), nullptr, false);
+  FRedoable.clear();
+  if (FEvents[at].TapeChanged) FUndoable.push_back({false, at, {}, {}, 0});
+  Trim();
+  return r;
+}
+
+void TJournal::RollBackTo(size_t at, std::vector<TJournalEvent>* removed) {
+  if (removed) removed->clear();
+  if (at >= FEvents.size()) return;
+  const size_t s = at / kSnapshotEvery * kSnapshotEvery;
+  for (size_t i = FEvents.size(); i-- > s;) {
+    const size_t from = FEvents[i].UndoFrom;
+    while (FUndo.size() > from) {
+      TUndoRecord& u = FUndo.back();
+      switch (u.Kind) {
+        case TUndoRecord::TKind::Put: At(u.Line) = std::move(u.Old); break;
+        case TUndoRecord::TKind::Add: FLines.pop_back(); break;
+        case TUndoRecord::TKind::Delete:
+          FLines.insert(FLines.begin() + (u.Line - FBase), std::move(u.Old));
+          break;
+        case TUndoRecord::TKind::Clear: FLines = std::move(u.Cleared); break;
+      }
+      Touch(u.Kind == TUndoRecord::TKind::Clear ? 0 : u.Line);
+      FUndo.pop_back();
+    }
+  }
+  const TSnapshot& snap = FSnapshots[s / kSnapshotEvery];
+  FValue = snap.Value;
+  FEntryFrom = snap.EntryFrom;
+  FSnapshots.resize(s / kSnapshotEvery);
+  std::vector<TJournalEvent> tail(
+      std::make_move_iterator(FEvents.begin() + static_cast<std::ptrdiff_t>(s)),
+      std::make_move_iterator(FEvents.end()));
+  FEvents.resize(s);
+  for (size_t j = 0; j < at - s; ++j) Play(std::move(tail[j]), nullptr, false);
+  if (removed)
+    removed->assign(std::make_move_iterator(tail.begin() + static_cast<std::ptrdiff_t>(at - s)),
+                    std::make_move_iterator(tail.end()));
+}
+
+TJournal::TFault TJournal::Rewrite(size_t at, size_t oldLen,
+                                   const std::vector<TJournalEvent>& newSeg, bool check,
+                                   std::vector<TJournalEvent>* oldSeg) {
+  std::vector<TJournalEvent> tail;
+  RollBackTo(at, &tail);
+  oldSeg->assign(tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(oldLen));
+  // A later Ins names its line by the event that wrote it; those events
+  // move with the edit, and a line the edit takes away is gone.
+  const int64_t lo = (FFirst + static_cast<int64_t>(at)) * 8;
+  const int64_t hi = (FFirst + static_cast<int64_t>(at + oldLen)) * 8;
+  const int64_t shift = (static_cast<int64_t>(newSeg.size()) - static_cast<int64_t>(oldLen)) * 8;
+  TFault fault;
+  TFault* watch = check ? &fault : nullptr;
+  for (const TJournalEvent& e : newSeg) {
+    Play(e, watch, e.Erred);
+    if (fault.Any) break;
+  }
+  for (size_t i = oldLen; i < tail.size() && !fault.Any; ++i) {
+    TJournalEvent e = tail[i];
+    if (e.CopiedWriter >= hi)
+      e.CopiedWriter += shift;
+    else if (e.CopiedWriter >= lo)
+      e.CopiedWriter = kGone;
+    Play(std::move(e), watch, tail[i].Erred);
+  }
+  if (fault.Any) {
+    RollBackTo(at, nullptr);
+    for (TJournalEvent& e : tail) Play(std::move(e), nullptr, false);
+  }
+  return fault;
+}
+
+TJournalEdit TJournal::Check(int line) const {
+  TJournalEdit out;
+  out.Result = TJournalEdit::TResult::NotEntered;
+  out.Message = kNotEnteredMessage;
+  if (line < 0 || line >= Count()) return out;
+  const TJournalLine l = Line(line);
+  const bool older = l.Writer < FFirst * 8 || (!l.Entered.empty() && l.EntryFrom < FFirst);
+  if (older) {
+    if (l.Entered.empty() && !ParseTapeLine(l.Text).HoldsNumber()) return out;
+    out.Result = TJournalEdit::TResult::TooOld;
+    out.Message = kTooOldMessage;
+    return out;
+  }
+  if (l.Entered.empty()) return out;
+  const size_t from = static_cast<size_t>(l.EntryFrom - FFirst);
+  const size_t taker = static_cast<size_t>(l.Writer / 8 - FFirst);
+  for (size_t i = from; i < taker; ++i) {
+    const TRole role = RoleOf(FEvents[i].Event);
+    const bool minus =
+        FEvents[i].Event.Command == TCalcCommand::Key && TypedChar(FEvents[i].Event) == '-';
+    if (role == TRole::Other || (minus && i != from)) return out;
+  }
+  out.Result = TJournalEdit::TResult::Done;
+  out.Message.clear();
+  return out;
+}
+
+std::string TJournal::EnteredText(int line) const {
+  if (line < FBase || line >= Count()) return {};
+  return FLines[static_cast<size_t>(line - FBase)].Entered;
+}
+
+TJournalEdit TJournal::Change(int line, const std::string* number) {
+  TJournalEdit out = Check(line);
+  if (out.Result != TJournalEdit::TResult::Done) return out;
+  if (number && !IsEntryText(*number)) return {TJournalEdit::TResult::Nothing, {}, 0};
+  const TJournalLine& l = At(line);
+  const size_t from = static_cast<size_t>(l.EntryFrom - FFirst);
+  const size_t taker = static_cast<size_t>(l.Writer / 8 - FFirst);
+  std::vector<TJournalEvent> seg;
+  if (number)
+    for (char c : *number) seg.push_back({TCalcEvent::Typed(c), -1, 0, false, false});
+  // What was done while the number was typed stays, after it.
+  for (size_t i = from; i < taker; ++i)
+    if (RoleOf(FEvents[i].Event) == TRole::Neutral) seg.push_back(FEvents[i]);
+  const size_t oldLen = taker - from + (number ? 0 : 1);
+  BeginEdit();
+  std::vector<TJournalEvent> oldSeg;
+  const TFault fault = Rewrite(from, oldLen, seg, true, &oldSeg);
+  FEditing = false;
+  out.FirstLine = FLowest;
+  if (fault.Any) {
+    out.Result = TJournalEdit::TResult::Faults;
+    out.Message = kFaultsMessage + std::to_string(fault.Line) + ": " + fault.Message;
+    return out;
+  }
+  FRedoable.clear();
+  FUndoable.push_back({true, from, std::move(oldSeg), std::move(seg), FEvents.size()});
+  out.Corrected = true;
+  return out;
+}
+
+TJournalEdit TJournal::Correct(int line, const std::string& number) {
+  return Change(line, &number);
+}
+
+TJournalEdit TJournal::Remove(int line) { return Change(line, nullptr); }
+
+TJournalEdit TJournal::Undo() {
+  if (FUndoable.empty()) return {};
+  TAction a = std::move(FUndoable.back());
+  FUndoable.pop_back();
+  BeginEdit();
+  TRedo r;
+  if (!a.Edit) {
+    RollBackTo(a.At, &r.After);
+  } else {
+    RollBackTo(a.SizeAfter, &r.After);
+    std::vector<TJournalEvent> current;
+    Rewrite(a.At, a.NewSeg.size(), a.OldSeg, false, &current);
+  }
+  r.Action = std::move(a);
+  FRedoable.push_back(std::move(r));
+  FEditing = false;
+  return {TJournalEdit::TResult::Done, {}, FLowest};
+}
+
+TJournalEdit TJournal::Redo() {
+  if (FRedoable.empty()) return {};
+  TRedo r = std::move(FRedoable.back());
+  FRedoable.pop_back();
+  BeginEdit();
+  const bool corrected = r.Action.Edit;
+  if (r.Action.Edit) {
+    std::vector<TJournalEvent> old;
+    Rewrite(r.Action.At, r.Action.OldSeg.size(), r.Action.NewSeg, false, &old);
+    FUndoable.push_back(std::move(r.Action));
+  }
+  for (TJournalEvent& e : r.After) {
+    const size_t at = FEvents.size();
+    Play(std::move(e), nullptr, false);
+    if (FEvents[at].TapeChanged) FUndoable.push_back({false, at, {}, {}, 0});
+  }
+  FEditing = false;
+  return {TJournalEdit::TResult::Done, {}, FLowest, corrected};
+}
+
+void TJournal::Trim() {
+  if (FEvents.size() <= FLimit) return;
+  const size_t chunk = std::max(kSnapshotEvery, FLimit / 8 / kSnapshotEvery * kSnapshotEvery);
+  size_t d = (FEvents.size() - FLimit + chunk - 1) / chunk * chunk;
+  d = std::min(d, FEvents.size() / kSnapshotEvery * kSnapshotEvery);
+  const uint32_t u = d < FEvents.size() ? FEvents[d].UndoFrom : static_cast<uint32_t>(FUndo.size());
+  FUndo.erase(FUndo.begin(), FUndo.begin() + u);
+  FEvents.erase(FEvents.begin(), FEvents.begin() + static_cast<std::ptrdiff_t>(d));
+  for (TJournalEvent& e : FEvents) e.UndoFrom -= u;
+  FSnapshots.erase(FSnapshots.begin(),
+                   FSnapshots.begin() + static_cast<std::ptrdiff_t>(d / kSnapshotEvery));
+  FFirst += static_cast<int64_t>(d);
+  std::erase_if(FUndoable, [d](const TAction& a) { return a.At < d; });
+  for (TAction& a : FUndoable) {
+    a.At -= d;
+    a.SizeAfter = a.SizeAfter >= d ? a.SizeAfter - d : 0;
+  }
+}
+
+}  // namespace zq

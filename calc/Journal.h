@@ -1,0 +1,185 @@
+#pragma once
+// The journal: every event the calculator was given, with the tape they
+// wrote. A correction is an edit of the events and a replay from the last
+// snapshot before it; undo and redo are positions in the events. The tape
+// is rolled back by the lines the events changed, never copied whole, so a
+// change near the end of a long tape costs what lies after it.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "calc/Calculator.h"
+
+namespace zq {
+
+struct TJournalLine {
+  std::string Text;
+  // The event that wrote the line, times 8, plus which of its lines it is;
+  // -1 for a line older than the journal.
+  int64_t Writer = -1;
+  // For a line showing a number the user entered: the entry as it stood
+  // and the event that began it (the event that took it wrote the line).
+  std::string Entered;
+  int64_t EntryFrom = -1;
+
+  bool operator==(const TJournalLine&) const = default;
+};
+
+struct TJournalEvent {
+  TCalcEvent Event;
+  // The line an Ins copied, by its writer, so a replay copies the same line
+  // even when lines above it came or went.
+  int64_t CopiedWriter = -1;
+  uint32_t UndoFrom = 0;  // its first record in the undo records
+  bool Erred = false;     // it showed an error or faulted
+  bool TapeChanged = false;
+};
+
+// What a refused correction or removal says: the line holds no number the
+// user entered; the line is older than the journal; the corrected work would
+// fault (the line and the fault's message follow).
+inline constexpr const char* kNotEnteredMessage = "Vain sy\xF6tetyn luvun voi korjata.";
+inline constexpr const char* kTooOldMessage = "T\xE4t\xE4 rivi\xE4 ei voi en\xE4\xE4 korjata.";
+inline constexpr const char* kFaultsMessage = "Korjaus ei onnistu: rivi ";
+
+// What a correction, removal, undo or redo did.
+struct TJournalEdit {
+  enum class TResult : uint8_t {
+    Done,
+    Nothing,     // nothing to undo or redo
+    NotEntered,  // the line holds no number the user entered
+    TooOld,      // the line is older than the journal
+    Faults,      // the corrected work would fault: nothing changed
+  };
+  TResult Result = TResult::Nothing;
+  // The box for a result other than Done and Nothing.
+  std::string Message;
+  // The first tape line that may differ from before; the lines above it are
+  // as they were.
+  int FirstLine = 0;
+  // A correction or removal, made or made again: its lines are marked.
+  bool Corrected = false;
+};
+
+class TJournal {
+ public:
+  static constexpr size_t kSnapshotEvery = 64;
+  static constexpr size_t kDefaultLimit = 1000000;
+
+  // The tape's lines as the window holds them: the journal keeps only the
+  // lines its events touched, so a start costs nothing for a long tape.
+  using TLineReader = std::function<std::string(int line)>;
+
+  // Starts over a value and its tape of count lines; nothing of that tape
+  // can be corrected. The oldest events go, with the lines they wrote, once
+  // there are more than limit of them.
+  void Start(const TCalculator& value, int count, TLineReader reader, size_t limit = kDefaultLimit);
+
+  const TCalculator& Value() const { return FValue; }
+  int Count() const { return FBase + static_cast<int>(FLines.size()); }
+  // The first line the journal holds; those above are the window's.
+  int FirstHeld() const { return FBase; }
+  TJournalLine Line(int line) const;
+  std::vector<std::string> Tape() const;
+  // The lines from line on as the journal has them.
+  std::vector<std::string> TapeFrom(int line) const;
+  size_t Events() const { return FEvents.size(); }
+  const TJournalEvent& Event(size_t i) const { return FEvents[i]; }
+  // The event number of FEvents[0]: grows as the oldest events go.
+  int64_t First() const { return FFirst; }
+
+  // A new event, as the window gives it (an Ins names its line in Number).
+  // Its step as the window shows it. An event that changed something ends
+  // what could be redone; one that changed nothing is not kept.
+  TStepResult Record(const TCalcEvent& event);
+
+  // Whether a line can be corrected or removed, and the box when it cannot.
+  TJournalEdit Check(int line) const;
+  // The number of an entered line as it was entered, all its digits.
+  std::string EnteredText(int line) const;
+  // The line's number becomes number, typed with the entry's rules.
+  TJournalEdit Correct(int line, const std::string& number);
+  // The line's number and the key that took it go, as if never typed.
+  TJournalEdit Remove(int line);
+  TJournalEdit Undo();
+  TJournalEdit Redo();
+  bool CanUndo() const { return !FUndoable.empty(); }
+  // Told now and then during a long replay: the events replayed, of about
+  // how many. Only a correction, a removal, an undo and a redo tell it.
+  std::function<void(size_t done, size_t total)> Progress;
+  bool CanRedo() const { return !FRedoable.empty(); }
+
+ private:
+  struct TUndoRecord {
+    enum class TKind : uint8_t { Put, Add, Delete, Clear };
+    TKind Kind = TKind::Put;
+    int Line = 0;
+    TJournalLine Old;
+    std::vector<TJournalLine> Cleared;
+  };
+  struct TSnapshot {
+    TCalculator Value;
+    int64_t EntryFrom = -1;
+  };
+  // An undoable thing: a tape-changing event at At, or an edit that put
+  // NewSeg for OldSeg there.
+  struct TAction {
+    bool Edit = false;
+    size_t At = 0;
+    std::vector<TJournalEvent> OldSeg, NewSeg;
+    size_t SizeAfter = 0;  // the events just after the edit
+  };
+  struct TRedo {
+    TAction Action;
+    std::vector<TJournalEvent> After;  // what was typed after it
+  };
+  struct TFault {
+    bool Any = false;
+    int Line = 0;
+    std::string Message;
+  };
+
+  TStepResult Play(TJournalEvent event, TFault* fault, bool counterpartErred);
+  void ApplyShown(const TShownList& shown, int64_t number, bool entered, const std::string& entry,
+                  int64_t entryFrom);
+  void Touch(int line);
+  // The journal holds the lines from line on.
+  void Hold(int line);
+  TJournalLine& At(int line) { return FLines[static_cast<size_t>(line - FBase)]; }
+  std::string TextOf(int line) const;
+  int FindLine(int64_t writer) const;
+  // Back to just before event at: the events from there go into removed.
+  void RollBackTo(size_t at, std::vector<TJournalEvent>* removed);
+  // Puts newSeg for the oldLen events at at, and replays what follows. With
+  // check, a new fault undoes it all and is returned.
+  TFault Rewrite(size_t at, size_t oldLen, const std::vector<TJournalEvent>& newSeg, bool check,
+                 std::vector<TJournalEvent>* oldSeg);
+  TJournalEdit Change(int line, const std::string* number);
+  void Trim();
+
+  TCalculator FValue;
+  int64_t FEntryFrom = -1;
+  // Lines [0, FBase) are the window's, untouched since the start; FLines
+  // holds the rest.
+  int FBase = 0;
+  TLineReader FReader;
+  std::vector<TJournalLine> FLines;
+  // Deques: they grow and lose their oldest without moving the rest.
+  std::deque<TJournalEvent> FEvents;
+  std::deque<TSnapshot> FSnapshots;
+  std::deque<TUndoRecord> FUndo;
+  std::vector<TAction> FUndoable;
+  std::vector<TRedo> FRedoable;
+  int64_t FFirst = 0;
+  size_t FLimit = kDefaultLimit;
+  int FLowest = 0;  // the lowest line an edit touched
+  // The replay of an edit, for Progress.
+  bool FEditing = false;
+  size_t FReplayed = 0, FToReplay = 0;
+  void BeginEdit();
+};
+
+}  // namespace zq
