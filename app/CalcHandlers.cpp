@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window's side of the calculator: each handler passes its event on to
 // the value and shows what the step gave; keys with modifiers are looked up
 // in the command table.

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The Debian package, built by tools/package: a system-wide install under
 # /usr, its library dependencies found by dpkg-shlibdeps.
 set(CPACK_GENERATOR DEB)

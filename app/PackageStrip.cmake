@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Run by CPack on the staged files before it packs them.
 execute_process(
   COMMAND strip --remove-section=.comment --remove-section=.note

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The program over a backend: how the desktop, the key-script runner, the
 // tests, the benchmarks and the fuzzer start it, each with the options it

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Correcting the tape: a line's number corrected or removed, and undo and
 // redo, all as edits of the journal that every calculator event goes
 // through. The window shows the lines that came out different.

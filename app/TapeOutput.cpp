@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Printing the tape and saving it as text or CSV.
 #include "app/ZQLask_U.h"
 #include "calc/TapeExport.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main window: its layout, lifecycle, font size, exit question and
 // about box; and the program's start and end.
 #include "app/ZQLask_U.h"

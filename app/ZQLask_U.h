@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The main window: the calculator with its tape. The calculator is a value
 // (calc/Calculator.h) that the window owns and shows; its handlers pass

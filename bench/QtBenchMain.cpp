@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main of the benchmarks that need a Qt application: offscreen unless
 // the caller names a platform.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The yardstick for start-up: the least a Qt Widgets program does to show a
 // window of the calculator's size. With --label it also shows one line of
 // text, which is what first loads the fonts.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Reading and writing one setting in the program's own small settings file.
 // Each call loads the whole file, and a change writes it back, synced.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The journal: what it adds to a key, and a correction, a removal and an
 // undo in a session of 100,000 and of 1,000,000 events, near its start (the
 // whole session replayed) and near its end.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What a typed key costs in the desktop program's real window, with an empty
 // tape and with tapes of 1,000,000 and 10,000,000 lines: the Qt key event
 // through the form, and everything the event loop then does until it is idle

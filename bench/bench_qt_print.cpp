@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Printing a 1,000,000-line tape: laying it out on A4 with the printer's
 // font metrics (the longest line measured, the lines a page, the pages),
 // and drawing pages into a PDF file, per page. Qt's offscreen platform

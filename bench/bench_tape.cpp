@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What a key costs with an empty and with a long tape, and what loading,
 // saving, exporting and laying out a long tape cost. A key must not depend
 // on the tape's length.

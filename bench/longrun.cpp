@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A long day at the calculator: plays a key script (bench/make-keys) into one
 // running program and reports, for each block of keys, the time per key, the
 // tape's length and the resident memory. A key must cost the same however

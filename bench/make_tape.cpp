@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Writes the long tape file the benchmarks share: the lines bench_tape
 // loads and saves, written as the program writes a tape.
 #include <cstdio>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Starts a program and waits for its top-level window with the given title
 // to be mapped, then prints: milliseconds from the start until then, the
 // program's resident memory at that moment and again after SETTLE_MS (kB),

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The step at work: the engine's operations on the value of one event,
 // recording in order what the window must show. Only calc/ uses it.

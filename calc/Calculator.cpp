@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The step, the tape's edits, and the one rule for an event that faults.
 #include "calc/Calculator.h"
 

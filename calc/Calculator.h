@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The calculator as a value: its registers, mode, decimals, entry and total
 // line, and the end of its tape. One step takes an event and gives the next

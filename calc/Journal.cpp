@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The journal: events, the lines they changed, snapshots of the value, and
 // the edits a correction, a removal, an undo and a redo make of them.
 #include "calc/Journal.h"

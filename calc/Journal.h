@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The journal: every event the calculator was given, with the tape they
 // wrote. A correction is an edit of the events and a replay from the last

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The commands that move numbers between the tape, the entry line, the total
 // line and the clipboard, and the one that clears the tape.
 #include "calc/CalcStep.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The tape as text and as CSV, and the names and texts of a printed or
 // saved tape.
 #include "calc/TapeExport.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The tape on paper and in files: which lines leave, their text and CSV
 // forms, and the texts of a printed page's header.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // One line of the tape: a mark of one or two characters, a blank, and the
 // number right-aligned behind it. Written here and read back here only.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Typed characters: the entry line is built here, operator and function
 // keys go to the engine.
 #include "calc/CalcStep.h"

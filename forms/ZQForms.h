@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Base windows of the program: a form that remembers its placement and
 // stays on the screen, and a form with a notification-area icon.

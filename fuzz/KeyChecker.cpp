@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Plays arbitrary key-and-action sequences into the program on the headless
 // backend and checks, after every event, what the user sees and what the
 // tape file holds.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The key-stream fuzzer's decoder and checker: a fuzz input becomes a key
 // script, and the script is played into the program with every invariant

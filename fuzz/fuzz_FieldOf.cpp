@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Picking fields, words and parts of any text never fails, and never returns
 // more than the text holds.
 #include <cstdint>

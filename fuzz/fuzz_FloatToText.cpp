@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Writing a number gives a padded text with the decimals asked for, or one of
 // the three faults of a value that cannot be shown; never an infinity or NaN.
 #include <cmath>

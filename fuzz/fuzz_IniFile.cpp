@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A write keeps every line it does not replace, in order, leaves CR LF line
 // ends throughout, and a read afterwards gives the written value whenever
 // the key can be read at all.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Any text reads as a finite number, also as a pasted one; only an integer
 // part past the double range may fault, and then only with an overflow.
 #include <cmath>

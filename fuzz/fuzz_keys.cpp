@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Key and action sequences played into the program, every invariant checked
 // after every event (fuzz/KeyChecker.h says which).
 #include <cstdint>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The settings file: sections of key lines in a text file beside the
 // program. Each call loads the whole file, does one lookup or one change and,

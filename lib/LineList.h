@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A doubly linked list of text lines with a current node, as the settings
 // file walks, replaces and inserts its lines.

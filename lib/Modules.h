@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What the base library's modules keep from their start to their end: the
 // running ProgramSession holds them, fresh for each run. A test of a module

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Numbers and their texts. Intermediates are x87 extended (long double);
 // values are rounded to double exactly where the written digits depend on it.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Where the program's files lie: beside the executable, named after it, or
 // in the user's own folders where the program's folder is not theirs or is

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Text utilities over 8-bit texts; positions count from 1.
 #include "lib/TextUtil.h"
 

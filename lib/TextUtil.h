@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Text utilities over 8-bit (Windows-1252) texts, positions counted from 1,
 // and the program's three message boxes.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The component layer: components hold their own state; a backend's peer
 // shows that state and feeds user actions back through the User* calls,

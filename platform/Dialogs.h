@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The desktop's save and print dialogs. Modal, as the message boxes are:
 // the backend shows them and returns when they are answered (the headless

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // File services: whole-file reads, crash-safe whole-file writes, what a name
 // is, the user's folders and the running executable's path. Paths and

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Forms, the application object, the screen and the services the program
 // asks of its desktop: message boxes, the information dialog, the

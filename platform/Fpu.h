@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Extended-precision arithmetic that faults the way the calculator's users
 // expect: invalid operation, division by zero and overflow raise; underflow

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Which lines go on which page: whole lines only, every page full but the
 // last, so a page break always falls between two lines.

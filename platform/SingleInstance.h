@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // One running copy per file the program works on. The first start holds a
 // lock that belongs to the file itself: flock on a lock file beside it (or,

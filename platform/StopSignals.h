@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The signals that ask a program to end (SIGTERM at logout and shutdown,
 // SIGHUP when its terminal goes, SIGINT from Ctrl+C), turned into input for

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // An ordered list of text lines, as a list box holds them. Index errors
 // raise EListError; a listener (a backend's view) hears of every change so

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // UTF-8, read strictly: the one reader of the text that comes from outside
 // the program (the desktop's clipboard, key scripts, fuzz inputs).

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The key-script runner: plays a script of keys and user actions into the
 // program on the headless backend and prints what a person would see.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The script reader: the whole script becomes tokens before anything plays,
 // so a malformed script leaves the program's files untouched.
 #include <algorithm>

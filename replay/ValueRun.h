@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A script played into a calculator value alone: no window, no files, no
 // program. The tape's lines are kept here as the window's list keeps them,

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // zq-vudavu-replay: plays a key script into the program without a display.
 #include <exception>
 #include <iostream>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The Qt 6 Widgets backend: the component layer shown in real windows.
 // Construct it after the QApplication and keep it until the platform has

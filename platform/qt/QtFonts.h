@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Reading the desktop's fonts is a good part of a start: the font
 // configuration, then Qt's list of families. One thread reads both while Qt

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Qt's key events as the program expects keys: a virtual key code with the
 // Shift/Alt/Ctrl set, and the character the key types in Windows-1252.

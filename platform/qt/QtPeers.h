@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The widgets that show the components. Each widget is its component's
 // peer: a property change is copied into the widget, and what the user does

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What the X11 window manager says about a window, asked of the display
 // itself: Qt learns of some of it late, or not at all.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program on the headless backend, started in a given folder as the
 // desktop starts it, changing and saving its tape and its settings over and
 // over until it is killed. It tells the test through a pipe how far it got:

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Saving on a full disk: the program runs in a small tmpfs of its own, the
 // disk fills, and a save must leave the old file whole and no new file
 // behind. A tape that cannot be saved is reported; settings that cannot be

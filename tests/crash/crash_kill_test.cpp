@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Kills the program (SIGKILL) at random moments while it saves a tape of a
 // million lines and its settings, and checks after every kill that each file
 // is whole: the last version saved or the one being saved, nothing between,

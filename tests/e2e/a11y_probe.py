@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """What a screen reader finds in the running zq-vudavu, through AT-SPI.
 
 Types a calculation with xdotool while it listens to the program's events,

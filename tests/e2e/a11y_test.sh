@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # What a screen reader finds in the real program: on a private Xvfb and a
 # private session bus with the accessibility bus switched on, a11y_probe.py
 # reads the program's accessible tree through AT-SPI while it types; then

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Correcting the tape in the real program under icewm: fifteen amounts on
 # the adding machine, the third corrected with F2, the seventh removed with
 # Del, the removal undone with Ctrl+Z and done again with Ctrl+Y; the tape

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The keyboard comes back to the window after every box and dialog: an error
 # box, the about box, Alt+F4 answered with Esc, the popup menu, the print and
 # save dialogs cancelled and accepted. Nothing gives the window the focus but

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Where the real program's window goes under a window manager (icewm on
 # Xvfb): on screens from 1024x600 to 1920x1080 its top edge stays on the
 # screen through a start, a return from the notification icon and a restart;

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The end of the session in the real desktop program under Xvfb: each way
 # of being told to stop (a signal, a signal while the exit question is
 # open, the display server killed) saves the tape and the settings as the

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The real desktop program under Xvfb, driven by xdotool: a calculation, Alt+F4
 # and Enter, the tape and settings it leaves beside itself; a second start
 # through a link, the tape back, the total on the clipboard, Alt+F4 refused once.

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The real program on Wayland: weston nested in a private Xvfb, keys typed
 # into weston's window by xdotool. The window starts with its stored size
 # and the compositor places it; the keys calculate; Alt+F4 asks, Esc keeps

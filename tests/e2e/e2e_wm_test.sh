@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The real desktop program under a window manager (icewm on Xvfb): Alt+F4,
 # which the window manager turns into a close request, asks first; the
 # title-bar button closes without a question. A second start for the same

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Printing and saving the tape in the real desktop program under Xvfb: Ctrl+P
 # and Enter print to a PDF in the documents folder of a temporary home (no
 # printer is installed); Ctrl+S, a name typed and Enter save it as CSV. A

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # shellcheck shell=bash
 # Driving the real zq-vudavu on a private X server, for the end-to-end test
 # and tools/screenshots. Sourced, not run. Every wait has a deadline, so a

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The Debian package as a user meets it: built by tools/package, installed
 # with apt-get, the program started from the search path by an unprivileged
 # user on a private Xvfb, a calculation typed and the window closed; the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // One QApplication for all the tests, on the offscreen platform unless
 // another is asked for, with a desktop-sized screen at 96 dpi.
 #include <gtest/gtest.h>

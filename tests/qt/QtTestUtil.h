@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Helpers for driving real Qt widgets from a test: waiting for a modal box
 // or a popup menu to open inside the call that opens it, and letting the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program in its Qt window: real key and mouse events, the popup menu,
 // message boxes, the clipboard and the event loop, on the offscreen desktop.
 #include <unistd.h>

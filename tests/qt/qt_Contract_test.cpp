@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The component contract on the Qt backend: what a peer shows is read from
 // its widget, and the user's actions are real Qt events and window changes.
 #include <QActionGroup>

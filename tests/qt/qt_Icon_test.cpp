@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program's icon is built into the executable, in every size a desktop asks for.
 #include <gtest/gtest.h>
 

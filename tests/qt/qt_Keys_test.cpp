@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Qt's key events as the program's keys: virtual key code, Shift/Alt/Ctrl
 // and the Windows-1252 character.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Printing to a PDF file without the dialog, read back with pdfinfo and
 // pdftotext: whole lines on every page, the header on each, the page range,
 // the columns, and a cancel that leaves no file.

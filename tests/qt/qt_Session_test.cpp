@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The end of the session in the Qt program's event loop: the session
 // manager's quit and a termination signal run the close path without the
 // exit question, also while a box, the menu or a dialog is open.

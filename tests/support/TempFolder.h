@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A folder of its own for a test, a benchmark, the fuzzer or the key-script
 // runner; it needs nothing but the standard library.

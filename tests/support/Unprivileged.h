@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Permission bits mean nothing to root, and CI runs as root: a case about
 // permissions runs in a child that is an ordinary user.

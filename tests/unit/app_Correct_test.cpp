@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Correcting the tape in the window, played as scripts: F2 with its editor,
 // Del on the tape, Ctrl+Z and Ctrl+Y; the boxes, the marks, the tape file.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The operation engine driven by typed keys: tapes, total lines, faults.
 #include <cmath>
 #include <span>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What a key leaves on the tape when it faults, where the line that takes a
 // waiting result goes, what a pasted text becomes, and the order of the
 // boxes the about box causes. Each row is a script for zq-vudavu-replay and

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program's files in the places a desktop gives them: folders whose names
 // a pattern would read, tape files that are not plain files, a tape that
 // could not be read, a program folder the user may not write, a tape of

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The key-stream fuzzer's seeds as regular tests, through the fuzzer's own
 // checker; and the checker itself: it must notice each kind of damage.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A start for a tape that another copy holds, when that copy cannot be
 // reached: it says so and ends, and never touches the tape.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The end of the desktop session and a second start for the same tape, as
 // the window takes them from the platform.
 #include <poll.h>

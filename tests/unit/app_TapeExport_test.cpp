@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The tape printed and saved: which lines, the text and CSV forms, the
 // header of a printed page, and the two commands with their dialogs.
 #include <signal.h>

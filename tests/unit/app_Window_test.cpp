@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main window: its layout, start and end, the lifecycle handlers and
 // what they write, the exit question, the font size and the about box.
 #include <memory>

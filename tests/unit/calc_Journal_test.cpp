@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The journal on the calculator value alone: a replay gives what the keys
 // gave; a correction gives what typing the right number would have given; a
 // removal what leaving the number and its key out would have; undo gives

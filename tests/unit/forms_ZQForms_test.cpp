@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window framework on the headless backend: placement text, keeping the
 // window on screen, the stopwatch, and the notification icon.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The component contract on the headless backend: what a peer shows is the
 // component's own state, and the user's actions are the User* calls.
 #include <algorithm>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Whole-file writes: what they replace, what they keep of the old file, and
 // the leftovers of killed saves they clean up.
 #include <fcntl.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // One running copy per file: the claim, a second start that hands over to
 // the running copy, and what a killed or ending copy leaves behind.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The list box's lines: every change keeps the others intact, also once the
 // lines share their buffer with a loaded file and after it is packed again.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2025-2026 ZQ-Vudavu developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The one UTF-8 reader and the one Windows-1252 conversion at the edges.
 #include <gtest/gtest.h>
 
