@@ -4,9 +4,7 @@
 // Correcting the tape in the window, played as scripts: F2 with its editor,
 // Del on the tape, Ctrl+Z and Ctrl+Y; the boxes, the marks, the tape file.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -16,6 +14,7 @@
 #include "platform/headless/Headless.h"
 #include "replay/Replay.h"
 #include "tests/support/Files.h"
+#include "tests/support/TempFolder.h"
 
 namespace zq::test {
 namespace {
@@ -36,15 +35,12 @@ struct TRun {
   std::vector<std::string> printed;  // the last print's lines
 };
 
-std::string NewDir() {
-  char tmpl[] = "/tmp/zq-correct-test-XXXXXX";
-  return mkdtemp(tmpl);
-}
-
-// Plays the script in a program over dir; the state just before the close.
-TRun Play(const std::string& script, std::string dir = {}) {
+// Plays the script in a program over a folder of its own; the state just
+// before the close.
+TRun Play(const std::string& script) {
+  const TempFolder folder("zq-correct-test");
   TRun r;
-  r.dir = dir.empty() ? NewDir() : dir;
+  r.dir = folder.Path();
   ReplayOptions o;
   o.dir = r.dir;
   std::ostringstream out;
@@ -66,7 +62,6 @@ TRun Play(const std::string& script, std::string dir = {}) {
   }
   r.out = out.str();
   r.file = ReadFile(r.dir + "/zq-vudavu.log");
-  std::filesystem::remove_all(r.dir);
   return r;
 }
 
@@ -148,8 +143,7 @@ TEST(CorrectTape, LinesThatHoldNoEnteredNumberSaySo) {
 }
 
 TEST(CorrectTape, LinesOfAnEarlierSessionAreOlderThanTheJournal) {
-  const std::string dir = NewDir();
-  const TRun r = Play("5+3={restart}{select:2}{F2}1+{select:5}{correct:2}", dir);
+  const TRun r = Play("5+3={restart}{select:2}{F2}1+{select:5}{correct:2}");
   EXPECT_NE(
       r.out.find(
           "box: Virhe! | T\xC3\xA4t\xC3\xA4 rivi\xC3\xA4 ei voi en\xC3\xA4\xC3\xA4 korjata. | ok"),
