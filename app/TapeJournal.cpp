@@ -51,9 +51,11 @@ void TLaskinForm::StartJournal() {
 
 bool TLaskinForm::JournalInStep() const {
   if (FJournal.Count() != ListBox->Items.Count()) return false;
-  TCalculator a = FJournal.Value(), b = FCalculator;
-  a.TapeLines = b.TapeLines = 0;
-  return a == b;
+  // The same value but for the line count, which is the list's: one copy,
+  // as this runs for every key.
+  TCalculator window = FCalculator;
+  window.TapeLines = FJournal.Value().TapeLines;
+  return FJournal.Value() == window;
 }
 
 TStepResult TLaskinForm::Record(const TCalcEvent& event) {
@@ -172,7 +174,7 @@ void TLaskinForm::DeleteKey(TObject* sender) {
   if (ListBox->Focused()) MnPoistaClick(sender);
 }
 
-void TLaskinForm::MnKumoaClick(TObject*) {
+void TLaskinForm::MoveInJournal(TJournalEdit (TJournal::*move)()) {
   if (!JournalInStep() || !Matches(FJournal, ListBox->Items)) {
     StartJournal();
     return;
@@ -180,22 +182,13 @@ void TLaskinForm::MnKumoaClick(TObject*) {
   TJournalEdit edit;
   {
     TEditProgress progress(FJournal);
-    edit = FJournal.Undo();
+    edit = (FJournal.*move)();
   }
   ShowEdit(edit);
 }
 
-void TLaskinForm::MnTeeUudelleenClick(TObject*) {
-  if (!JournalInStep() || !Matches(FJournal, ListBox->Items)) {
-    StartJournal();
-    return;
-  }
-  TJournalEdit edit;
-  {
-    TEditProgress progress(FJournal);
-    edit = FJournal.Redo();
-  }
-  ShowEdit(edit);
-}
+void TLaskinForm::MnKumoaClick(TObject*) { MoveInJournal(&TJournal::Undo); }
+
+void TLaskinForm::MnTeeUudelleenClick(TObject*) { MoveInJournal(&TJournal::Redo); }
 
 }  // namespace zq

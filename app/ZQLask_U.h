@@ -217,6 +217,9 @@ class TLaskinForm : public TZQTrayForm {
   // Shows what an edit of the journal did; a correction's changed lines
   // get the text they had before as their note.
   void ShowEdit(const TJournalEdit& edit);
+  // Undo or redo in a journal that holds the window's lines; one that does
+  // not starts again here, with nothing to undo.
+  void MoveInJournal(TJournalEdit (TJournal::*move)());
   TJournal FJournal;
   void ShowCalculator();
 
