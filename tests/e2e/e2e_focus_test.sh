@@ -21,13 +21,7 @@ zq_begin focus "$@" -- Xvfb xdotool xwininfo icewm
 app=$ZQ_WORK/app
 mkdir "$app"
 cp "$exe" "$app/zq-vudavu"
-# A home of its own for the documents folder; no printer is ever seen.
-export HOME=$ZQ_WORK/home
-export XDG_CONFIG_HOME=$HOME/.config
-docs=$HOME/Documents
-mkdir -p "$docs" "$XDG_CONFIG_HOME"
-export CUPS_SERVER=$ZQ_WORK/no-cups.sock
-unset PRINTER LPDEST
+zq_home_without_printer
 
 # keyboard_on ID WHAT: the X keyboard focus is on window ID within 5 s.
 keyboard_on() {

@@ -19,14 +19,7 @@ zq_begin print "$@" -- Xvfb xdotool xwininfo pdftotext pdfinfo
 app=$ZQ_WORK/app
 mkdir "$app"
 cp "$exe" "$app/zq-vudavu"
-# A home of its own, so the documents folder is ours and nobody's printers are seen.
-export HOME=$ZQ_WORK/home
-export XDG_CONFIG_HOME=$HOME/.config
-docs=$HOME/Documents
-mkdir -p "$docs" "$XDG_CONFIG_HOME"
-# A print server that is not there: no printer is ever chosen for Enter.
-export CUPS_SERVER=$ZQ_WORK/no-cups.sock
-unset PRINTER LPDEST
+zq_home_without_printer
 
 # wait_file FILE SECONDS: until FILE exists and is not empty.
 wait_file() {

@@ -86,6 +86,18 @@ zq_cleanup() {
   fi
 }
 
+# A home of its own, so the documents folder (set as docs) is ours, and a
+# print server that is not there, so no printer of the machine is ever seen:
+# Enter in the print dialog prints to a PDF file there.
+zq_home_without_printer() {
+  export HOME=$ZQ_WORK/home
+  export XDG_CONFIG_HOME=$HOME/.config
+  docs=$HOME/Documents
+  mkdir -p "$docs" "$XDG_CONFIG_HOME"
+  export CUPS_SERVER=$ZQ_WORK/no-cups.sock
+  unset PRINTER LPDEST
+}
+
 # A private Xvfb of 1280x1024 (or ZQ_SCREEN, WIDTHxHEIGHT) on a display
 # number it picks itself, so that parallel runs never collide; sets DISPLAY.
 zq_start_x() {
