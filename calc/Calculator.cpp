@@ -109,6 +109,12 @@ void TCalcStep::Run(const TCalcEvent& e) {
     case TCalcCommand::ClearTape: ClearTape(); break;
     case TCalcCommand::Reset: ResetEngine(); break;
     case TCalcCommand::Resume: AddLine(""); break;
+    case TCalcCommand::Restart: {
+      const int lines = v.TapeLines;
+      v = TCalculator();
+      v.TapeLines = lines;
+      break;
+    }
   }
 }
 

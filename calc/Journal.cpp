@@ -208,6 +208,8 @@ TStepResult TJournal::Play(TJournalEvent event, TFault* fault, bool counterpartE
     }
     e.Number = line;
     e.Text = TextOf(line);
+    // Kept as the line stands now, so the events can be written out as keys.
+    event.Event.Number = line;
     event.CopiedWriter = line < FBase ? -1 : At(line).Writer;
   }
 
