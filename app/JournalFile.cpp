@@ -24,8 +24,10 @@ namespace zq {
 
 namespace {
 
-// Events replayed in one slice of the event loop: a few milliseconds.
-constexpr size_t kSliceEvents = 8192;
+// Events replayed in one slice of the event loop: a few milliseconds. The
+// first slices are smaller: they may come before the window is on the screen.
+constexpr size_t kSliceEvents = 4096;
+constexpr size_t kFirstSliceEvents = 64;
 // Past this a load that a correction waits for shows its progress.
 constexpr auto kQuietLoad = std::chrono::milliseconds(200);
 
@@ -287,6 +289,7 @@ struct TJournalFile::TLoad {
   size_t headEnd = 0;
   TBackend* backend = nullptr;
   int fds[2] = {-1, -1};
+  size_t slice = kFirstSliceEvents / 2;
 
   ~TLoad() {
     if (fds[0] >= 0) {
@@ -527,7 +530,13 @@ bool TLaskinForm::CompleteJournalLoad() {
 
 void TLaskinForm::JournalLoadSlice() {
   if (!FJournalFile || !FJournalFile->Load) return;
-  if (!JournalLoadStep(kSliceEvents)) return;
+  size_t& slice = FJournalFile->Load->slice;
+  slice = std::min(kSliceEvents, slice * 2);
+  if (!FJournalFile->Read) {
+    ReadJournalFile();  // a slice of its own
+    return;
+  }
+  if (!JournalLoadStep(slice)) return;
   TJournalFile::TLoad& l = *FJournalFile->Load;
   if (l.fds[0] >= 0) {
     char byte;
