@@ -618,15 +618,20 @@ void TLaskinForm::SaveJournal() {
       f.Rewrite = true;
     }
   }
-  // The oldest events have gone from the journal: so they go from the file.
+  // The oldest events have gone from the journal: so they go from the file,
+  // from the first session it still holds. Without one the file goes on
+  // as it is, and the next start drops them; events gone before they were
+  // written cannot be.
   if (f.FileFrom < first || f.Written < first) {
     const int64_t s = firstSession();
-    if (s < 0) return broken();
-    f.FileFrom = s;
-    f.Rewrite = true;
-    f.Load.reset();
-    f.PrefixPending = false;
-    f.Prefix.clear();
+    if (s < 0 && f.Written < first) return broken();
+    if (s >= 0) {
+      f.FileFrom = s;
+      f.Rewrite = true;
+      f.Load.reset();
+      f.PrefixPending = false;
+      f.Prefix.clear();
+    }
   }
   if (!f.Exists) f.Rewrite = true;
   if (!f.Rewrite) {

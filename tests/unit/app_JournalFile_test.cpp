@@ -76,7 +76,6 @@ TState PlayIn(const std::string& dir, const std::vector<fuzzkeys::Step>& steps) 
   {
     ReplaySession session(o, out);
     session.Start();
-    keep(session);
     for (const fuzzkeys::Step& step : steps) {
       Token t = step.token;
       if (step.fromEnd >= 0) {
@@ -87,9 +86,15 @@ TState PlayIn(const std::string& dir, const std::vector<fuzzkeys::Step>& steps) 
       }
       if (t.kind == replay::TokenKind::Export) t.text = dir + "/export.txt";
       s.script += fuzzkeys::ScriptText(t);
+      // What the keys gave, kept before a token that may end the program.
+      const bool mayClose = t.kind == replay::TokenKind::Close ||
+                            t.kind == replay::TokenKind::Restart ||
+                            t.kind == replay::TokenKind::Session ||
+                            (t.kind == replay::TokenKind::Key && (t.shift & ssAlt) != 0);
+      if (mayClose) keep(session);
       session.Play(t);
-      keep(session);
     }
+    keep(session);
   }
   s.out = out.str();
   return s;
@@ -253,7 +258,7 @@ TEST(JournalFile, ADisagreeingJournalIsSetAside) {
       {"edited tape",
        [](const std::string& dir) {
          std::string tape = ReadFile(dir + "/zq-vudavu.log");
-         tape.replace(tape.find("5"), 1, "4");
+         tape.replace(tape.find('5'), 1, "4");
          WriteFile(dir + "/zq-vudavu.log", tape);
        }},
       {"missing journal", [](const std::string& dir) { fs::remove(dir + "/zq-vudavu.jnl"); }},
@@ -321,6 +326,35 @@ TEST(JournalFile, AClearOfTheTapeTrimsWhatTheNextRunLoads) {
   // What was typed after the clear is still corrected as in its own run.
   EXPECT_EQ(Play(folder.Path(), "{select:0}{correct:9}").tape,
             Play("1+2+3+={restart}4+{restart}5+6+{Ctrl+Del}9+8+{restart}").tape);
+}
+
+// The journal holds the last TJournal::kDefaultLimit events: what is older
+// goes from it, and from the file, with the lines it wrote.
+TEST(JournalFile, IsBounded) {
+  const TempFolder folder("zq-journal-test");
+  const size_t limit = TJournal::kDefaultLimit;
+  auto sums = [](size_t events) {
+    std::string keys;
+    for (size_t i = 0; i < events / 3; ++i) keys += "12+";
+    return keys;
+  };
+  Play(folder.Path(), sums(limit * 2 / 5) + "{restart}" + sums(limit * 7 / 10));
+  const size_t second = 2 + limit * 2 / 5 / 3;  // the second run's first line
+  const TState r = Play(folder.Path(), "{select:1}{F2}{select:" + std::to_string(second + 5) +
+                                           "}{correct:13}{select:" + std::to_string(second - 5) +
+                                           "}{correct:14}");
+  // The first run's first lines have gone; its last ones are still held.
+  EXPECT_NE(r.out.find(kTooOld), std::string::npos) << r.out.substr(0, 2000);
+  EXPECT_NE(r.out.find("edit: line " + std::to_string(second + 5) + " | 12 | 13"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("edit: line " + std::to_string(second - 5) + " | 12 | 14"),
+            std::string::npos);
+  // The file begins with the second run now, and gives its tape.
+  const std::string journal = Journal(folder.Path());
+  EXPECT_EQ(journal.rfind("{session:" + std::to_string(second) + ",", 0), 0u)
+      << journal.substr(0, 100);
+  const TState next = Play(folder.Path(), "{select:" + std::to_string(second - 5) + "}{F2}");
+  EXPECT_NE(next.out.find(kTooOld), std::string::npos);
 }
 
 TEST(JournalFile, UnreadableJournalIsSetAsideNotWrittenOver) {
