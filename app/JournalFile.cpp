@@ -645,6 +645,11 @@ void TLaskinForm::SaveJournal() {
     }
     f.Rewrite = true;  // changed behind the program's back: written whole
   }
+  // An undo back past the session the file began with took its start away.
+  if (!f.PrefixPending && (f.FileFrom >= end || at(f.FileFrom).Command != TCalcCommand::Restart)) {
+    f.FileFrom = firstSession();
+    if (f.FileFrom < 0) return broken();
+  }
   bool mode = false;
   std::string text = f.PrefixPending ? f.Prefix : std::string();
   if (!JournalText(j, static_cast<size_t>(f.FileFrom - first), mode, text)) return broken();

@@ -177,6 +177,8 @@ TEST(JournalFile, ReplaysToTheTapeForTableRows) {
       "5+3={restart}{Ctrl+Z}{Ctrl+Z}{Ctrl+Z}1+",
       "{click:MnNauhalaskin}{restart}{click:MnNauhalaskin}4+{restart}",
       "2147483647*2={Esc}1+",
+      // Undone back past the clear's session, which the file began with.
+      "1+2+{restart}{Ctrl+Y}3+{Ctrl+Del}4+{deactivate}{Ctrl+Z}{Ctrl+Z}{Ctrl+Z}{Ctrl+Z}{Ctrl+Z}5+",
   };
   for (const char* row : rows) ExpectJournalReplays(Steps(row), row);
 }
