@@ -18,7 +18,7 @@ TStepResult TLaskinForm::Calculate(const TCalcEvent& event) {
   return Step(FCalculator, event);
 }
 
-void TLaskinForm::ShowStep(TStepResult& result) {
+void TLaskinForm::ShowStep(TStepOutput& result, const TCalculator& value) {
   TStrings& tape = ListBox->Items;
   for (const TShown& s : result.Shown) {
     switch (s.Kind) {
@@ -35,7 +35,7 @@ void TLaskinForm::ShowStep(TStepResult& result) {
       case TShown::TKind::ErrorBox: ShowError(s.Text); break;
     }
   }
-  FCalculator = std::move(result.Value);
+  FCalculator = value;
   ShowCalculator();
   if (result.CopyToClipboard) SetClipboardText(result.ClipboardText);
   if (result.Fault) std::rethrow_exception(result.Fault);
@@ -60,8 +60,8 @@ void TLaskinForm::ShowCalculator() {
 }
 
 void TLaskinForm::Pass(const TCalcEvent& event) {
-  TStepResult result = Record(event);
-  ShowStep(result);
+  TStepOutput result = Record(event);
+  ShowStep(result, FJournal.Value());
 }
 
 bool TLaskinForm::EventOf(const TCommand& command, TCalcEvent& event) {
@@ -96,10 +96,10 @@ void TLaskinForm::ScrollTapeToEnd() {
 }
 
 void TLaskinForm::FormKeyPress(TObject*, char& key) {
-  TStepResult result = Record(TCalcEvent::Typed(key));
+  TStepOutput result = Record(TCalcEvent::Typed(key));
   key = result.Typed;
   const bool handled = result.Handled;
-  ShowStep(result);
+  ShowStep(result, FJournal.Value());
   if (!handled) return;
   Edit->SetFocus();
   ScrollTapeToEnd();

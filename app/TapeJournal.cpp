@@ -51,14 +51,15 @@ void TLaskinForm::StartJournal() {
 
 bool TLaskinForm::JournalInStep() const {
   if (FJournal.Count() != ListBox->Items.Count()) return false;
-  // The same value but for the line count, which is the list's: one copy,
-  // as this runs for every key.
+  // The same value but for the line count, which is the list's; as this
+  // runs for every key, a copy only where the counts differ.
+  if (FCalculator.TapeLines == FJournal.Value().TapeLines) return FJournal.Value() == FCalculator;
   TCalculator window = FCalculator;
   window.TapeLines = FJournal.Value().TapeLines;
   return FJournal.Value() == window;
 }
 
-TStepResult TLaskinForm::Record(const TCalcEvent& event) {
+TStepOutput TLaskinForm::Record(const TCalcEvent& event) {
   // Something changed the tape or the value past the journal: it starts
   // again here rather than ever replay onto lines it does not know.
   if (!JournalInStep()) StartJournal();
@@ -66,7 +67,7 @@ TStepResult TLaskinForm::Record(const TCalcEvent& event) {
   if (event.Command == TCalcCommand::CopyFromTape && event.Number >= 0 &&
       event.Number < FJournal.Count() && FJournal.Line(event.Number).Text != event.Text)
     StartJournal();
-  return FJournal.Record(event);
+  return FJournal.RecordStep(event);
 }
 
 namespace {

@@ -199,6 +199,7 @@ void TCalcStep::ApplyOperation(char key, double x) {
 }
 
 void TCalcStep::ProcessOperatorKey(char key) {
+  KeepText();
   const char k = key == '\r' ? '=' : key;
   const double value = TextToFloat(v.Entry);
   const bool typed = !v.Entry.empty();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,7 +91,7 @@ class TJournal {
   // The lines from line on as the journal has them.
   std::vector<std::string> TapeFrom(int line) const;
   size_t Events() const { return FEvents.size(); }
-  const TJournalEvent& Event(size_t i) const { return FEvents[i]; }
+  TJournalEvent Event(size_t i) const;
   // The event number of FEvents[0]: grows as the oldest events go.
   int64_t First() const { return FFirst; }
 
@@ -98,6 +99,8 @@ class TJournal {
   // Its step as the window shows it. An event that changed something ends
   // what could be redone; one that changed nothing is not kept.
   TStepResult Record(const TCalcEvent& event);
+  // The same without a copy of the value: the next value is Value().
+  TStepOutput RecordStep(const TCalcEvent& event);
 
   // Whether a line can be corrected or removed, and the box when it cannot.
   TJournalEdit Check(int line) const;
@@ -116,24 +119,43 @@ class TJournal {
   bool CanRedo() const { return !FRedoable.empty(); }
 
  private:
+  // An event as kept: a typed key or a command in twelve bytes; the text
+  // and the copied line of a paste or an Ins are kept beside, in FExtras.
+  struct TKept {
+    uint32_t UndoFrom = 0;
+    int32_t Number = 0;  // the event's, or with kExtra, its extra's number
+    TCalcCommand Command = TCalcCommand::Key;
+    char Key = 0;
+    uint8_t Flags = 0;
+  };
+  static constexpr uint8_t kErred = 1, kTapeChanged = 2, kExtra = 4;
+  struct TExtra {
+    int Number = 0;
+    int64_t CopiedWriter = -1;
+    std::string Text;
+  };
+  // A line's old state comes from FOldLines for a Put and a Delete, and
+  // from FCleared for a Clear, in the records' order. A Put of a line the
+  // same event added needs none: the Add's undo takes the line away.
   struct TUndoRecord {
     enum class TKind : uint8_t { Put, Add, Delete, Clear };
     TKind Kind = TKind::Put;
     int Line = 0;
-    TJournalLine Old;
-    std::vector<TJournalLine> Cleared;
   };
   struct TSnapshot {
     TCalculator Value;
     int64_t EntryFrom = -1;
   };
-  // An undoable thing: a tape-changing event at At, or an edit that put
-  // NewSeg for OldSeg there.
-  struct TAction {
-    bool Edit = false;
-    size_t At = 0;
+  // An edit: the events it put for those that were there. Never changed
+  // once made, so copies of the journal share it.
+  struct TEditSegments {
     std::vector<TJournalEvent> OldSeg, NewSeg;
+  };
+  // An undoable thing: a tape-changing event at At, or an edit there.
+  struct TAction {
+    size_t At = 0;
     size_t SizeAfter = 0;  // the events just after the edit
+    std::shared_ptr<const TEditSegments> Edit;
   };
   struct TRedo {
     TAction Action;
@@ -145,9 +167,17 @@ class TJournal {
     std::string Message;
   };
 
-  TStepResult Play(TJournalEvent event, TFault* fault, bool counterpartErred);
-  void ApplyShown(const TShownList& shown, int64_t number, bool entered, const std::string& entry,
-                  int64_t entryFrom);
+  // Plays an event at the end; with keepShown what it showed keeps its
+  // texts, else the lines take them.
+  void Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault, bool counterpartErred,
+            TStepOutput& out, bool keepShown = false);
+  void Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault, bool counterpartErred);
+  void Keep(const TCalcEvent& event, int64_t copiedWriter, uint32_t undoFrom, uint8_t flags);
+  // The events from i on go, with their extras.
+  void DropEventsFrom(size_t i);
+  TJournalEvent Unpack(const TKept& kept) const;
+  void ApplyShown(TShownList& shown, bool keepShown, int64_t number, bool entered,
+                  std::string&& entry, int64_t entryFrom);
   void Touch(int line);
   // The journal holds the lines from line on.
   void Hold(int line);
@@ -171,9 +201,13 @@ class TJournal {
   TLineReader FReader;
   std::vector<TJournalLine> FLines;
   // Deques: they grow and lose their oldest without moving the rest.
-  std::deque<TJournalEvent> FEvents;
+  std::deque<TKept> FEvents;
+  std::deque<TExtra> FExtras;
+  uint32_t FExtraFirst = 0;  // the number of FExtras[0]
   std::deque<TSnapshot> FSnapshots;
   std::deque<TUndoRecord> FUndo;
+  std::deque<TJournalLine> FOldLines;
+  std::deque<std::vector<TJournalLine>> FCleared;
   std::vector<TAction> FUndoable;
   std::vector<TRedo> FRedoable;
   int64_t FFirst = 0;
