@@ -18,7 +18,7 @@ TStepResult TLaskinForm::Calculate(const TCalcEvent& event) {
   return Step(FCalculator, event);
 }
 
-void TLaskinForm::ShowStep(TStepOutput& result, const TCalculator& value) {
+void TLaskinForm::ShowStep(TStepOutput& result) {
   TStrings& tape = ListBox->Items;
   for (const TShown& s : result.Shown) {
     switch (s.Kind) {
@@ -35,7 +35,7 @@ void TLaskinForm::ShowStep(TStepOutput& result, const TCalculator& value) {
       case TShown::TKind::ErrorBox: ShowError(s.Text); break;
     }
   }
-  FCalculator = value;
+  TakeJournalValue();
   ShowCalculator();
   if (result.CopyToClipboard) SetClipboardText(result.ClipboardText);
   if (result.Fault) std::rethrow_exception(result.Fault);
@@ -43,6 +43,7 @@ void TLaskinForm::ShowStep(TStepOutput& result, const TCalculator& value) {
 
 void TLaskinForm::SetCalculator(const TCalculator& value) {
   FCalculator = value;
+  FJournalStamp = 0;
   ShowCalculator();
 }
 
@@ -61,7 +62,7 @@ void TLaskinForm::ShowCalculator() {
 
 void TLaskinForm::Pass(const TCalcEvent& event) {
   TStepOutput result = Record(event);
-  ShowStep(result, FJournal.Value());
+  ShowStep(result);
 }
 
 bool TLaskinForm::EventOf(const TCommand& command, TCalcEvent& event) {
@@ -99,7 +100,7 @@ void TLaskinForm::FormKeyPress(TObject*, char& key) {
   TStepOutput result = Record(TCalcEvent::Typed(key));
   key = result.Typed;
   const bool handled = result.Handled;
-  ShowStep(result, FJournal.Value());
+  ShowStep(result);
   if (!handled) return;
   Edit->SetFocus();
   ScrollTapeToEnd();

@@ -47,10 +47,18 @@ class TEditProgress {
 void TLaskinForm::StartJournal() {
   FJournal.Start(FCalculator, ListBox->Items.Count(),
                  [this](int line) { return ListBox->Items.Strings(line); });
+  FJournalStamp = FJournal.Stamp();
+}
+
+void TLaskinForm::TakeJournalValue() {
+  FCalculator = FJournal.Value();
+  FJournalStamp = FJournal.Stamp();
 }
 
 bool TLaskinForm::JournalInStep() const {
   if (FJournal.Count() != ListBox->Items.Count()) return false;
+  // The value the window took last, and nothing changed either since.
+  if (FJournalStamp == FJournal.Stamp()) return true;
   // The same value but for the line count, which is the list's; as this
   // runs for every key, a copy only where the counts differ.
   if (FCalculator.TapeLines == FJournal.Value().TapeLines) return FJournal.Value() == FCalculator;
@@ -124,7 +132,7 @@ void TLaskinForm::ShowEdit(const TJournalEdit& edit) {
     if (!note.empty()) ListBox->SetNote(i, note);
   }
   while (tape.Count() > count) tape.Delete(tape.Count() - 1);
-  FCalculator = FJournal.Value();
+  TakeJournalValue();
   ShowCalculator();
 }
 

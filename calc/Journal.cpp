@@ -6,6 +6,7 @@
 #include "calc/Journal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <utility>
 
@@ -32,10 +33,12 @@ char TypedChar(char key) {
 TRole RoleOf(TCalcCommand command, char key) {
   switch (command) {
     case TCalcCommand::Key: {
+      if (key >= '0' && key <= '9') return TRole::Builder;
       const char c = TypedChar(key);
       if ((c >= '0' && c <= '9') || c == '.' || c == ',' || c == 8 || c == '-')
         return TRole::Builder;
-      if (c == 13 || c == 27 || IsOneOf(c, "*+/=") || IsFunctionKey(c)) return TRole::Other;
+      if (c == 13 || c == 27 || c == '*' || c == '+' || c == '/' || c == '=' || IsFunctionKey(c))
+        return TRole::Other;
       return TRole::Neutral;
     }
     case TCalcCommand::Paste:
@@ -88,8 +91,14 @@ std::string FaultMessage(const std::exception_ptr& fault) {
 
 }  // namespace
 
+void TJournal::NewStamp() {
+  static std::atomic<uint64_t> last{0};
+  FStamp = last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void TJournal::Start(const TCalculator& value, int count, TLineReader reader, size_t limit) {
   *this = TJournal();
+  NewStamp();
   FValue = value;
   FLimit = std::max(limit, 2 * kSnapshotEvery);
   FBase = count;
@@ -137,8 +146,8 @@ int TJournal::FindLine(int64_t writer) const {
   return -1;
 }
 
-void TJournal::ApplyShown(TShownList& shown, bool keepShown, int64_t number, bool entered,
-                          std::string&& entry, int64_t entryFrom) {
+void TJournal::ApplyShown(TShownList& shown, bool keepShown, int64_t number, int64_t blockStart,
+                          bool entered, std::string&& entry, int64_t entryFrom) {
   int64_t ordinal = 0;
   // Lines from here on are the event's own while none came out before them.
   const int added = Count();
@@ -150,27 +159,43 @@ void TJournal::ApplyShown(TShownList& shown, bool keepShown, int64_t number, boo
     switch (s.Kind) {
       case TShown::TKind::PutLine:
       case TShown::TKind::AddLine: {
-        TJournalLine line{keepShown ? s.Text : std::move(s.Text),
-                          number * 8 + std::min<int64_t>(ordinal, 7), {}, -1};
-        if (entered && ordinal == 0) {
-          line.Entered = std::move(entry);
-          line.EntryFrom = entryFrom;
-        }
-        ++ordinal;
-        if (s.Kind == TShown::TKind::PutLine) {
-          if (!shifted && s.Line >= added) {
-            At(s.Line) = std::move(line);
-            Touch(s.Line);
-            continue;
-          }
-          Hold(s.Line);
-          u.Kind = TUndoRecord::TKind::Put;
-          FOldLines.push_back(std::move(At(s.Line)));
-          At(s.Line) = std::move(line);
-        } else {
+        TJournalLine* line = nullptr;
+        if (s.Kind == TShown::TKind::AddLine) {
           u.Kind = TUndoRecord::TKind::Add;
           u.Line = Count();
-          FLines.push_back(std::move(line));
+          line = &FLines.emplace_back();
+        } else if (!shifted && s.Line >= added) {
+          line = &At(s.Line);
+          u.Kind = TUndoRecord::TKind::Put;
+        } else {
+          if (s.Line < FBase) Hold(s.Line);
+          line = &At(s.Line);
+          // A line written since the last snapshot is rolled back by its own
+          // writer's undo, which every roll-back past this event reaches.
+          if (line->Writer >= 0 && line->Writer / 8 >= blockStart) {
+            u.Kind = TUndoRecord::TKind::Rewrite;
+          } else {
+            u.Kind = TUndoRecord::TKind::Put;
+            FOldLines.push_back(std::move(*line));
+          }
+        }
+        if (keepShown)
+          line->Text = s.Text;
+        else
+          line->Text = std::move(s.Text);
+        line->Writer = number * 8 + std::min<int64_t>(ordinal, 7);
+        if (entered && ordinal == 0) {
+          line->Entered = std::move(entry);
+          line->EntryFrom = entryFrom;
+        } else {
+          line->Entered.clear();
+          line->EntryFrom = -1;
+        }
+        ++ordinal;
+        // A line the same event added goes with the Add's undo.
+        if (u.Kind == TUndoRecord::TKind::Put && !shifted && s.Line >= added) {
+          Touch(s.Line);
+          continue;
         }
         break;
       }
@@ -197,6 +222,7 @@ void TJournal::ApplyShown(TShownList& shown, bool keepShown, int64_t number, boo
 }
 
 void TJournal::BeginEdit() {
+  NewStamp();
   FLowest = Count();
   FEditing = true;
   FReplayed = 0;
@@ -254,11 +280,12 @@ void TJournal::Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault
   Play(event, copiedWriter, fault, counterpartErred, out);
 }
 
-void TJournal::Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault,
-                    bool counterpartErred, TStepOutput& r, bool keepShown) {
+uint8_t TJournal::Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault,
+                       bool counterpartErred, TStepOutput& r, bool keepShown) {
   if (FEditing && Progress && ++FReplayed % 4096 == 0) Progress(FReplayed, FToReplay);
-  const int64_t number = FFirst + static_cast<int64_t>(FEvents.size());
-  if (FEvents.size() % kSnapshotEvery == 0) FSnapshots.push_back({FValue, FEntryFrom});
+  const size_t count = FEvents.size();
+  const int64_t number = FFirst + static_cast<int64_t>(count);
+  if (count % kSnapshotEvery == 0) FSnapshots.push_back({FValue, FEntryFrom});
   const uint32_t undoFrom = static_cast<uint32_t>(FUndo.size());
   const int lines = Count();
   FValue.TapeLines = lines;
@@ -273,7 +300,7 @@ void TJournal::Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault
       // of some other line.
       if (fault && !fault->Any) *fault = {true, lines, "List index out of bounds"};
       Keep(event, copiedWriter, undoFrom, kErred);
-      return;
+      return kErred;
     }
     copy = event;
     copy.Number = line;
@@ -290,7 +317,8 @@ void TJournal::Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault
   zq::Advance(FValue, *e, r);
   const bool entered = takes && FValue.Entry.empty() && !r.Fault;
   uint8_t flags = 0;
-  for (const TShown& s : r.Shown) flags |= s.Kind == TShown::TKind::ErrorBox ? kErred : kTapeChanged;
+  for (const TShown& s : r.Shown)
+    flags |= s.Kind == TShown::TKind::ErrorBox ? kErred : kTapeChanged;
   if (r.Fault) flags |= kErred;
   if (fault && (flags & kErred) && !counterpartErred && !fault->Any) {
     fault->Any = true;
@@ -300,12 +328,14 @@ void TJournal::Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault
       if (s.Kind == TShown::TKind::ErrorBox && fault->Message.empty()) fault->Message = s.Text;
     if (r.Fault) fault->Message = FaultMessage(r.Fault);
   }
-  ApplyShown(r.Shown, keepShown, number, entered, std::move(entry), FEntryFrom);
+  ApplyShown(r.Shown, keepShown, number, number - static_cast<int64_t>(count % kSnapshotEvery),
+             entered, std::move(entry), FEntryFrom);
   if (FValue.Entry.empty())
     FEntryFrom = -1;
   else if (wasEmpty)
     FEntryFrom = number;
   Keep(event, copiedWriter, undoFrom, flags);
+  return flags;
 }
 
 TStepOutput TJournal::RecordStep(const TCalcEvent& event) {
@@ -313,6 +343,7 @@ TStepOutput TJournal::RecordStep(const TCalcEvent& event) {
   // Ctrl+Z's own) is not kept and ends no redo. Any other event is kept even
   // when it changed nothing: after a correction it may.
   TStepOutput r;
+  NewStamp();
   if (event.Command == TCalcCommand::Key && RoleOf(event) == TRole::Neutral) {
     FValue.TapeLines = Count();
     TCalculator value = FValue;
@@ -320,10 +351,10 @@ TStepOutput TJournal::RecordStep(const TCalcEvent& event) {
     return r;
   }
   const size_t at = FEvents.size();
-  Play(event, -1, nullptr, false, r, true);
-  FRedoable.clear();
-  if (FEvents[at].Flags & kTapeChanged) FUndoable.push_back({at, 0, nullptr});
-  Trim();
+  const uint8_t flags = Play(event, -1, nullptr, false, r, true);
+  if (!FRedoable.empty()) FRedoable.clear();
+  if (flags & kTapeChanged) FUndoable.push_back({at, 0, nullptr});
+  if (FEvents.size() > FLimit) Trim();
   return r;
 }
 
@@ -346,6 +377,7 @@ void TJournal::RollBackTo(size_t at, std::vector<TJournalEvent>* removed) {
         At(u.Line) = std::move(FOldLines.back());
         FOldLines.pop_back();
         break;
+      case TUndoRecord::TKind::Rewrite: break;
       case TUndoRecord::TKind::Add: FLines.pop_back(); break;
       case TUndoRecord::TKind::Delete:
         FLines.insert(FLines.begin() + (u.Line - FBase), std::move(FOldLines.back()));
@@ -367,8 +399,7 @@ void TJournal::RollBackTo(size_t at, std::vector<TJournalEvent>* removed) {
   tail.reserve(FEvents.size() - s);
   for (size_t i = s; i < FEvents.size(); ++i) tail.push_back(Unpack(FEvents[i]));
   DropEventsFrom(s);
-  for (size_t j = 0; j < at - s; ++j)
-    Play(tail[j].Event, tail[j].CopiedWriter, nullptr, false);
+  for (size_t j = 0; j < at - s; ++j) Play(tail[j].Event, tail[j].CopiedWriter, nullptr, false);
   if (removed)
     removed->assign(std::make_move_iterator(tail.begin() + static_cast<std::ptrdiff_t>(at - s)),
                     std::make_move_iterator(tail.end()));
@@ -465,9 +496,9 @@ TJournalEdit TJournal::Change(int line, const std::string* number) {
     return out;
   }
   FRedoable.clear();
-  FUndoable.push_back({from, FEvents.size(),
-                       std::make_shared<const TEditSegments>(
-                           TEditSegments{std::move(oldSeg), std::move(seg)})});
+  FUndoable.push_back(
+      {from, FEvents.size(),
+       std::make_shared<const TEditSegments>(TEditSegments{std::move(oldSeg), std::move(seg)})});
   out.Corrected = true;
   return out;
 }

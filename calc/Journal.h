@@ -83,6 +83,9 @@ class TJournal {
   void Start(const TCalculator& value, int count, TLineReader reader, size_t limit = kDefaultLimit);
 
   const TCalculator& Value() const { return FValue; }
+  // Changes whenever the value or the lines may have: equal stamps of a
+  // journal, even of two journals, mean the same value and lines.
+  uint64_t Stamp() const { return FStamp; }
   int Count() const { return FBase + static_cast<int>(FLines.size()); }
   // The first line the journal holds; those above are the window's.
   int FirstHeld() const { return FBase; }
@@ -138,7 +141,8 @@ class TJournal {
   // from FCleared for a Clear, in the records' order. A Put of a line the
   // same event added needs none: the Add's undo takes the line away.
   struct TUndoRecord {
-    enum class TKind : uint8_t { Put, Add, Delete, Clear };
+    // Rewrite: a Put of a line whose own writer's undo restores it.
+    enum class TKind : uint8_t { Put, Rewrite, Add, Delete, Clear };
     TKind Kind = TKind::Put;
     int Line = 0;
   };
@@ -169,15 +173,17 @@ class TJournal {
 
   // Plays an event at the end; with keepShown what it showed keeps its
   // texts, else the lines take them.
-  void Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault, bool counterpartErred,
-            TStepOutput& out, bool keepShown = false);
+  // Its kErred and kTapeChanged.
+  uint8_t Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault, bool counterpartErred,
+               TStepOutput& out, bool keepShown = false);
   void Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault, bool counterpartErred);
   void Keep(const TCalcEvent& event, int64_t copiedWriter, uint32_t undoFrom, uint8_t flags);
   // The events from i on go, with their extras.
   void DropEventsFrom(size_t i);
   TJournalEvent Unpack(const TKept& kept) const;
-  void ApplyShown(TShownList& shown, bool keepShown, int64_t number, bool entered,
-                  std::string&& entry, int64_t entryFrom);
+  // blockStart: the event number of the last snapshot.
+  void ApplyShown(TShownList& shown, bool keepShown, int64_t number, int64_t blockStart,
+                  bool entered, std::string&& entry, int64_t entryFrom);
   void Touch(int line);
   // The journal holds the lines from line on.
   void Hold(int line);
@@ -194,12 +200,15 @@ class TJournal {
   void Trim();
 
   TCalculator FValue;
+  uint64_t FStamp = 0;
+  void NewStamp();
   int64_t FEntryFrom = -1;
   // Lines [0, FBase) are the window's, untouched since the start; FLines
   // holds the rest.
   int FBase = 0;
   TLineReader FReader;
-  std::vector<TJournalLine> FLines;
+  // A deque: it grows without moving the lines it holds.
+  std::deque<TJournalLine> FLines;
   // Deques: they grow and lose their oldest without moving the rest.
   std::deque<TKept> FEvents;
   std::deque<TExtra> FExtras;
@@ -207,7 +216,7 @@ class TJournal {
   std::deque<TSnapshot> FSnapshots;
   std::deque<TUndoRecord> FUndo;
   std::deque<TJournalLine> FOldLines;
-  std::deque<std::vector<TJournalLine>> FCleared;
+  std::deque<std::deque<TJournalLine>> FCleared;
   std::vector<TAction> FUndoable;
   std::vector<TRedo> FRedoable;
   int64_t FFirst = 0;
