@@ -245,16 +245,15 @@ void TJournal::Keep(const TCalcEvent& event, int64_t copiedWriter, uint32_t undo
   FEvents.push_back(k);
 }
 
-TJournalEvent TJournal::Unpack(const TKept& k) const {
+TJournalEvent TJournal::Unpack(const TKept& k, const TExtra* x) const {
   TJournalEvent e;
   e.Event.Command = k.Command;
   e.Event.Key = k.Key;
   e.Event.Number = k.Number;
-  if (k.Flags & kExtra) {
-    const TExtra& x = FExtras[static_cast<uint32_t>(k.Number) - FExtraFirst];
-    e.Event.Number = x.Number;
-    e.Event.Text = x.Text;
-    e.CopiedWriter = x.CopiedWriter;
+  if (x) {
+    e.Event.Number = x->Number;
+    e.Event.Text = x->Text;
+    e.CopiedWriter = x->CopiedWriter;
   }
   e.UndoFrom = k.UndoFrom;
   e.Erred = (k.Flags & kErred) != 0;
@@ -262,16 +261,52 @@ TJournalEvent TJournal::Unpack(const TKept& k) const {
   return e;
 }
 
+TJournalEvent TJournal::Unpack(const TKept& k) const {
+  return Unpack(
+      k, (k.Flags & kExtra) ? &FExtras[static_cast<uint32_t>(k.Number) - FExtraFirst] : nullptr);
+}
+
 TJournalEvent TJournal::Event(size_t i) const { return Unpack(FEvents[i]); }
 
-void TJournal::DropEventsFrom(size_t i) {
-  for (size_t j = i; j < FEvents.size(); ++j) {
-    if (FEvents[j].Flags & kExtra) {
-      FExtras.resize(static_cast<uint32_t>(FEvents[j].Number) - FExtraFirst);
-      break;
+const TJournal::TExtra* TJournal::ExtraOf(const TRun& run, size_t i) {
+  const TKept& k = run[i];
+  return (k.Flags & kExtra) ? &run.Extras[static_cast<size_t>(k.Number)] : nullptr;
+}
+
+int64_t TJournal::CopiedWriterOf(const TRun& run, size_t i) {
+  const TExtra* x = ExtraOf(run, i);
+  return x ? x->CopiedWriter : -1;
+}
+
+void TJournal::TakeEventsFrom(size_t i, TRun& run) {
+  run.Events.assign(FEvents.begin() + static_cast<std::ptrdiff_t>(i), FEvents.end());
+  run.Extras.clear();
+  run.From = 0;
+  uint32_t first = 0;
+  for (TKept& k : run.Events) {
+    if (!(k.Flags & kExtra)) continue;
+    const uint32_t at = static_cast<uint32_t>(k.Number) - FExtraFirst;
+    if (run.Extras.empty()) {
+      first = at;
+      run.Extras.assign(std::make_move_iterator(FExtras.begin() + at),
+                        std::make_move_iterator(FExtras.end()));
+      FExtras.resize(at);
     }
+    k.Number = static_cast<int32_t>(at - first);
   }
   FEvents.resize(i);
+}
+
+uint8_t TJournal::Play(const TRun& run, size_t i, int64_t copiedWriter, TFault* fault,
+                       bool counterpartErred) {
+  const TKept& k = run[i];
+  TCalcEvent e{k.Command, k.Key, k.Number, {}};
+  if (const TExtra* x = ExtraOf(run, i)) {
+    e.Number = x->Number;
+    e.Text = x->Text;
+  }
+  TStepOutput out;
+  return Play(e, copiedWriter, fault, counterpartErred, out);
 }
 
 void TJournal::Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault,
@@ -365,8 +400,8 @@ TStepResult TJournal::Record(const TCalcEvent& event) {
   return r;
 }
 
-void TJournal::RollBackTo(size_t at, std::vector<TJournalEvent>* removed) {
-  if (removed) removed->clear();
+void TJournal::RollBackTo(size_t at, TRun* removed) {
+  if (removed) *removed = TRun();
   if (at >= FEvents.size()) return;
   const size_t s = at / kSnapshotEvery * kSnapshotEvery;
   const size_t from = FEvents[s].UndoFrom;
@@ -395,22 +430,22 @@ void TJournal::RollBackTo(size_t at, std::vector<TJournalEvent>* removed) {
   FValue = snap.Value;
   FEntryFrom = snap.EntryFrom;
   FSnapshots.resize(s / kSnapshotEvery);
-  std::vector<TJournalEvent> tail;
-  tail.reserve(FEvents.size() - s);
-  for (size_t i = s; i < FEvents.size(); ++i) tail.push_back(Unpack(FEvents[i]));
-  DropEventsFrom(s);
-  for (size_t j = 0; j < at - s; ++j) Play(tail[j].Event, tail[j].CopiedWriter, nullptr, false);
-  if (removed)
-    removed->assign(std::make_move_iterator(tail.begin() + static_cast<std::ptrdiff_t>(at - s)),
-                    std::make_move_iterator(tail.end()));
+  TRun tail;
+  TakeEventsFrom(s, tail);
+  for (size_t j = 0; j < at - s; ++j) Play(tail, j, CopiedWriterOf(tail, j), nullptr, false);
+  if (removed) {
+    *removed = std::move(tail);
+    removed->From = at - s;
+  }
 }
 
 TJournal::TFault TJournal::Rewrite(size_t at, size_t oldLen,
                                    const std::vector<TJournalEvent>& newSeg, bool check,
                                    std::vector<TJournalEvent>* oldSeg) {
-  std::vector<TJournalEvent> tail;
+  TRun tail;
   RollBackTo(at, &tail);
-  oldSeg->assign(tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(oldLen));
+  oldSeg->clear();
+  for (size_t i = 0; i < oldLen; ++i) oldSeg->push_back(Unpack(tail[i], ExtraOf(tail, i)));
   // A later Ins names its line by the event that wrote it; those events
   // move with the edit, and a line the edit takes away is gone.
   const int64_t lo = (FFirst + static_cast<int64_t>(at)) * 8;
@@ -423,17 +458,16 @@ TJournal::TFault TJournal::Rewrite(size_t at, size_t oldLen,
     if (fault.Any) break;
   }
   for (size_t i = oldLen; i < tail.size() && !fault.Any; ++i) {
-    const TJournalEvent& e = tail[i];
-    int64_t copied = e.CopiedWriter;
+    int64_t copied = CopiedWriterOf(tail, i);
     if (copied >= hi)
       copied += shift;
     else if (copied >= lo)
       copied = kGone;
-    Play(e.Event, copied, watch, e.Erred);
+    Play(tail, i, copied, watch, (tail[i].Flags & kErred) != 0);
   }
   if (fault.Any) {
     RollBackTo(at, nullptr);
-    for (const TJournalEvent& e : tail) Play(e.Event, e.CopiedWriter, nullptr, false);
+    for (size_t i = 0; i < tail.size(); ++i) Play(tail, i, CopiedWriterOf(tail, i), nullptr, false);
   }
   return fault;
 }
@@ -539,10 +573,10 @@ TJournalEdit TJournal::Redo() {
     Rewrite(r.Action.At, r.Action.Edit->OldSeg.size(), r.Action.Edit->NewSeg, false, &old);
     FUndoable.push_back(std::move(r.Action));
   }
-  for (TJournalEvent& e : r.After) {
+  for (size_t i = 0; i < r.After.size(); ++i) {
     const size_t at = FEvents.size();
-    Play(e.Event, e.CopiedWriter, nullptr, false);
-    if (FEvents[at].Flags & kTapeChanged) FUndoable.push_back({at, 0, nullptr});
+    if (Play(r.After, i, CopiedWriterOf(r.After, i), nullptr, false) & kTapeChanged)
+      FUndoable.push_back({at, 0, nullptr});
   }
   FEditing = false;
   return {TJournalEdit::TResult::Done, {}, FLowest, corrected};

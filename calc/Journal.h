@@ -161,9 +161,18 @@ class TJournal {
     size_t SizeAfter = 0;  // the events just after the edit
     std::shared_ptr<const TEditSegments> Edit;
   };
+  // Events taken out of the journal as they were kept, from From on; an
+  // extra's number is its place in Extras.
+  struct TRun {
+    std::vector<TKept> Events;
+    std::vector<TExtra> Extras;
+    size_t From = 0;
+    size_t size() const { return Events.size() - From; }
+    const TKept& operator[](size_t i) const { return Events[From + i]; }
+  };
   struct TRedo {
     TAction Action;
-    std::vector<TJournalEvent> After;  // what was typed after it
+    TRun After;  // what was typed after it
   };
   struct TFault {
     bool Any = false;
@@ -178,9 +187,15 @@ class TJournal {
                TStepOutput& out, bool keepShown = false);
   void Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault, bool counterpartErred);
   void Keep(const TCalcEvent& event, int64_t copiedWriter, uint32_t undoFrom, uint8_t flags);
-  // The events from i on go, with their extras.
-  void DropEventsFrom(size_t i);
+  // The events from i on go, with their extras, into run.
+  void TakeEventsFrom(size_t i, TRun& run);
+  TJournalEvent Unpack(const TKept& kept, const TExtra* extra) const;
   TJournalEvent Unpack(const TKept& kept) const;
+  static const TExtra* ExtraOf(const TRun& run, size_t i);
+  // Plays the run's event i with the line an Ins copied by copiedWriter.
+  uint8_t Play(const TRun& run, size_t i, int64_t copiedWriter, TFault* fault,
+               bool counterpartErred);
+  static int64_t CopiedWriterOf(const TRun& run, size_t i);
   // blockStart: the event number of the last snapshot.
   void ApplyShown(TShownList& shown, bool keepShown, int64_t number, int64_t blockStart,
                   bool entered, std::string&& entry, int64_t entryFrom);
@@ -191,7 +206,7 @@ class TJournal {
   std::string TextOf(int line) const;
   int FindLine(int64_t writer) const;
   // Back to just before event at: the events from there go into removed.
-  void RollBackTo(size_t at, std::vector<TJournalEvent>* removed);
+  void RollBackTo(size_t at, TRun* removed);
   // Puts newSeg for the oldLen events at at, and replays what follows. With
   // check, a new fault undoes it all and is returned.
   TFault Rewrite(size_t at, size_t oldLen, const std::vector<TJournalEvent>& newSeg, bool check,
