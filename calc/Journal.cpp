@@ -148,6 +148,7 @@ int TJournal::FindLine(int64_t writer) const {
 
 void TJournal::ApplyShown(TShownList& shown, bool keepShown, int64_t number, int64_t blockStart,
                           bool entered, std::string&& entry, int64_t entryFrom) {
+  if (shown.empty()) return;
   int64_t ordinal = 0;
   // Lines from here on are the event's own while none came out before them.
   const int added = Count();

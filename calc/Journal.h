@@ -202,7 +202,11 @@ class TJournal {
   void Touch(int line);
   // The journal holds the lines from line on.
   void Hold(int line);
-  TJournalLine& At(int line) { return FLines[static_cast<size_t>(line - FBase)]; }
+  TJournalLine& At(int line) {
+    // Most often the last line: the current one.
+    const size_t i = static_cast<size_t>(line - FBase);
+    return i + 1 == FLines.size() ? FLines.back() : FLines[i];
+  }
   std::string TextOf(int line) const;
   int FindLine(int64_t writer) const;
   // Back to just before event at: the events from there go into removed.
