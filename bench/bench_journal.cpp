@@ -3,8 +3,10 @@
 
 // The journal: what it adds to a key, and a correction, a removal and an
 // undo in a session of 100,000 and of 1,000,000 events, near its start (the
-// whole session replayed) and near its end.
+// whole session replayed) and near its end; and what a session holds in
+// memory.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <string>
 #include <vector>
@@ -80,6 +82,19 @@ void BM_KeyRecord(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(j.Record(TCalcEvent::Typed(keys[k++ % 7])));
 }
 BENCHMARK(BM_KeyRecord);
+
+// What a session of 1,000,000 events holds on the heap, per event.
+void BM_RecordMemory(benchmark::State& state) {
+  const TSession s(1000000);
+  for (auto _ : state) {
+    const size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
+    TJournal j = Recorded(s);
+    state.counters["bytes per event"] =
+        static_cast<double>(mallinfo2().uordblks + mallinfo2().hblkhd - before) /
+        static_cast<double>(j.Events());
+  }
+}
+BENCHMARK(BM_RecordMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // What: 0 correct, 1 remove, 2 undo the last change, 3 undo a correction;
 // where: 0 start, 1 end.
