@@ -236,7 +236,7 @@ class TJournal {
   std::deque<TUndoRecord> FUndo;
   std::deque<TJournalLine> FOldLines;
   std::deque<std::deque<TJournalLine>> FCleared;
-  std::vector<TAction> FUndoable;
+  std::deque<TAction> FUndoable;
   std::vector<TRedo> FRedoable;
   int64_t FFirst = 0;
   size_t FLimit = kDefaultLimit;
