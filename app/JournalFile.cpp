@@ -234,7 +234,7 @@ bool JournalText(const TJournal& journal, size_t from, bool& mode, std::string& 
   const size_t n = journal.Events();
   std::string line;
   for (size_t i = from; i < n; ++i) {
-    const TCalcEvent& e = journal.Event(i).Event;
+    const TCalcEvent e = journal.Event(i).Event;
     if (e.Command == TCalcCommand::Restart) {
       // The start's own events are the header's: the mode the settings
       // gave and the new current line, which an undo may have taken back.
@@ -579,9 +579,7 @@ void TLaskinForm::SaveJournal() {
   const TJournal& j = FJournal;
   const int64_t first = j.First();
   const int64_t end = first + static_cast<int64_t>(j.Events());
-  auto at = [&](int64_t n) -> const TCalcEvent& {
-    return j.Event(static_cast<size_t>(n - first)).Event;
-  };
+  auto at = [&](int64_t n) -> TCalcEvent { return j.Event(static_cast<size_t>(n - first)).Event; };
   auto sessionFrom = [&](int64_t from, int64_t to) {  // the last start in [from, to]
     for (int64_t n = std::min(to, end - 1); n >= from; --n)
       if (at(n).Command == TCalcCommand::Restart) return n;
