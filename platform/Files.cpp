@@ -403,26 +403,61 @@ constexpr uint64_t kLeasedFrom = uint64_t{1} << 20;
 
 }  // namespace
 
+namespace {
+
+// A lease of this type on fd, its breaks told to the watcher.
+bool TakeLease(LeaseWatch& watch, int fd, const std::shared_ptr<TKeptFile>& f, int type) {
+  f_owner_ex owner{F_OWNER_TID, watch.tid};
+  if (::fcntl(fd, F_SETSIG, watch.signal) != 0 || ::fcntl(fd, F_SETOWN_EX, &owner) != 0)
+    return false;
+  {
+    std::lock_guard<std::mutex> guard(watch.m);
+    watch.files[fd] = f;
+  }
+  if (::fcntl(fd, F_SETLEASE, type) == 0) return true;
+  watch.Forget(fd);
+  return false;
+}
+
+}  // namespace
+
 std::shared_ptr<TKeptFile> TKeptFile::Open(const std::string& path, TFileStamp* stamp) {
   struct stat st {};
-  const int fd = OpenRegular(path, st);
+  int fd = OpenRegular(path, st);
   if (fd < 0) return nullptr;
   std::shared_ptr<TKeptFile> f(new TKeptFile);
   LeaseWatch* watch =
       static_cast<uint64_t>(st.st_size) >= kLeasedFrom ? LeaseWatch::Get() : nullptr;
   bool leased = false;
   if (watch != nullptr) {
-    f_owner_ex owner{F_OWNER_TID, watch->tid};
-    if (::fcntl(fd, F_SETSIG, watch->signal) == 0 && ::fcntl(fd, F_SETOWN_EX, &owner) == 0) {
-      {
-        std::lock_guard<std::mutex> guard(watch->m);
-        watch->files[fd] = f;
+    // Best a write lease, on a descriptor that may write: any other open of
+    // the file is told to us, and an added line end goes through it without
+    // breaking the lease. Where the file is open elsewhere, a read lease:
+    // every writer is told to us, but so would our own line end be.
+    const int rw = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat rst {};
+    if (rw >= 0 && ::fstat(rw, &rst) == 0 && S_ISREG(rst.st_mode)) {
+      ::close(fd);  // no other descriptor of ours may stand in the way
+      fd = rw;
+      if (TakeLease(*watch, fd, f, F_WRLCK)) {
+        leased = true;
+        f->writable_ = true;
+      } else {
+        const int ro = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        ::close(rw);
+        fd = ro;
+        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+          if (fd >= 0) ::close(fd);
+          return nullptr;
+        }
       }
-      // From here on nobody writes to the file without our word; what was
-      // written before is what fstat now tells.
-      leased = ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0 && ::fstat(fd, &st) == 0;
-      if (!leased) watch->Forget(fd);
+    } else if (rw >= 0) {
+      ::close(rw);
     }
+    // From here on nobody writes to the file without our word; what was
+    // written before is what fstat now tells.
+    if (!leased) leased = TakeLease(*watch, fd, f, F_RDLCK);
+    if (leased && ::fstat(fd, &st) != 0) st = {};
   }
   f->size_ = static_cast<uint64_t>(st.st_size);
   f->dev_ = static_cast<uint64_t>(st.st_dev);
@@ -431,6 +466,7 @@ std::shared_ptr<TKeptFile> TKeptFile::Open(const std::string& path, TFileStamp* 
     f->fd_ = fd;
     f->opener_ = ::getpid();
   } else {
+    f->writable_ = false;
     ReadOpened(fd, st, f->bytes_);
     if (::fstat(fd, &st) != 0) st = {};
     f->size_ = f->bytes_.Size();
@@ -438,6 +474,17 @@ std::shared_ptr<TKeptFile> TKeptFile::Open(const std::string& path, TFileStamp* 
   }
   if (stamp != nullptr) *stamp = StampFrom(st);
   return f;
+}
+
+int TKeptFile::AppendDurably(std::string_view data, TFileStamp& stamp) {
+  std::shared_lock<std::shared_mutex> hold(lock_);
+  if (fd_ < 0 || !writable_ || stamp.dev != dev_ || stamp.ino != ino_) return 0;
+  struct stat st {};
+  bool ok = ::fstat(fd_, &st) == 0 && StampFrom(st) == stamp &&
+            WriteAllAt(fd_, data.data(), data.size(), static_cast<uint64_t>(st.st_size)) &&
+            ::fsync(fd_) == 0 && ::fstat(fd_, &st) == 0;
+  if (ok) stamp = StampFrom(st);
+  return ok ? 1 : -1;
 }
 
 std::shared_ptr<TKeptFile> TKeptFile::FromBytes(TBytes bytes) {

@@ -113,6 +113,12 @@ class TKeptFile {
   bool ReadsFrom(uint64_t dev, uint64_t ino) const;
   // Whether the bytes are read from a leased file (a test's question).
   bool Leased() const;
+  // Adds data at the end of the file and syncs it through the descriptor
+  // that holds the lease, when the file is still the one of the stamp: no
+  // lease is broken, and the bytes kept are the same. 1 when done (the
+  // stamp then the file's new one), 0 when the kept file is not that file
+  // or has no such descriptor, -1 when the write failed.
+  int AppendDurably(std::string_view data, TFileStamp& stamp);
 
  private:
   friend class AtomicWriter;
@@ -123,8 +129,9 @@ class TKeptFile {
   int fd_ = -1;                     // the leased file, or -1 once in memory
   uint64_t size_ = 0, dev_ = 0, ino_ = 0;
   TBytes bytes_;
-  bool failed_ = false;  // the file could not be read when its lease broke
-  int64_t opener_ = 0;   // the process that took the lease
+  bool failed_ = false;    // the file could not be read when its lease broke
+  bool writable_ = false;  // fd_ may write: a write lease
+  int64_t opener_ = 0;     // the process that took the lease
 };
 
 // True when the user may create files in the folder.

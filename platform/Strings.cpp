@@ -447,12 +447,15 @@ bool TStrings::SaveChangesOnly(const std::string& path) const {
   files::TFileStamp now;
   if (!files::StampOf(path, now) || !(now == disk_.stamp)) return false;
   if (added == 0) return true;
-  // Writing to the file the lines are read from would first take them all
-  // into memory; a new file once costs less.
-  if (file_ && file_->ReadsFrom(now.dev, now.ino)) return false;
   // One empty line is its CR LF, in one write. Cut short by a kill, the CR
   // alone still ends the line: the file reads as the old lines or the new.
-  if (!files::AppendDurably(path, "\r\n", disk_.stamp)) return false;
+  // Written through the lease of the file the lines are read from, or
+  // else, as opening that file to write would take them all into memory
+  // first, a new file costs less.
+  const int appended = file_ ? file_->AppendDurably("\r\n", disk_.stamp) : 0;
+  if (appended < 0) return false;
+  if (appended == 0 && file_ && file_->ReadsFrom(now.dev, now.ino)) return false;
+  if (appended == 0 && !files::AppendDurably(path, "\r\n", disk_.stamp)) return false;
   disk_.lines = Count();
   same_ = Count();
   return true;

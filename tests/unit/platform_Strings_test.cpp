@@ -400,6 +400,7 @@ TEST(StringsKept, AFileChangedByAnotherProcessKeepsTheLoadedLines) {
                                         static_cast<ssize_t>(junk.size());
          return ok && ::close(fd) == 0 ? 0 : 1;
        }},
+      {"read", [](const std::string& path) { return test::ReadFile(path).empty() ? 1 : 0; }},
   };
   test::TempFolder folder("zq-kept");
   const std::string path = folder.Path() + "/tape.log";
@@ -483,6 +484,43 @@ TEST(StringsKept, ALongFileRewrittenInPlaceKeepsEveryLine) {
     EXPECT_EQ(s.Lines(), lines);
     ::chmod(dir.c_str(), 0755);
   });
+}
+
+// An empty line added to a long kept file is its line end, written through
+// the descriptor that holds the lease: the file is not replaced and its
+// lines stay on disk. Where the file is open elsewhere to read, only a read
+// lease can be had, and the save is a new file instead.
+TEST(StringsKept, AnEmptyLineIsAddedThroughTheLease) {
+  test::TempFolder folder("zq-kept");
+  const std::string path = folder.Path() + "/tape.log";
+  std::vector<std::string> lines;
+  for (int i = 0; i < 300000; ++i) lines.push_back(std::to_string(i) + " -");
+  const bool leases = LeasesWork(folder.Path());
+  for (const bool readElsewhere : {false, true}) {
+    SCOPED_TRACE(readElsewhere ? "open elsewhere to read" : "open nowhere else");
+    std::vector<std::string> expected = lines;
+    test::WriteFile(path, test::CrlfLines(expected));
+    const int reader = readElsewhere ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    TStrings s;
+    s.LoadFromFile(path);
+    EXPECT_EQ(s.ReadsFromKeptFile(), leases);
+    for (int round = 0; round < 2; ++round) {
+      s.Add("");
+      expected.push_back("");
+      s.SaveToFile(path);
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino == before.st_ino, !readElsewhere || !leases);
+    EXPECT_EQ(after.st_size, before.st_size + 4);
+    EXPECT_EQ(s.ReadsFromKeptFile(), leases);
+    // Read here too, the file is opened once more: the lines stay.
+    EXPECT_TRUE(test::ReadFile(path) == test::CrlfLines(expected));
+    EXPECT_EQ(s.Lines(), expected);
+    if (reader >= 0) ::close(reader);
+  }
 }
 
 }  // namespace
