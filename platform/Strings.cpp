@@ -44,6 +44,21 @@ void ForEachLineEnd(const char* p, size_t n, F&& f) {
   }
 }
 
+#ifdef __SSE2__
+// Bit i of cr (of lf) tells whether p[i] is a CR (an LF), for 64 bytes.
+inline void LineEndMasks(const char* p, uint64_t& cr, uint64_t& lf) {
+  const __m128i vcr = _mm_set1_epi8('\r');
+  const __m128i vlf = _mm_set1_epi8('\n');
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    cr |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vcr))))
+          << (16 * k);
+    lf |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vlf))))
+          << (16 * k);
+  }
+}
+#endif
+
 }  // namespace
 
 std::string TStrings::Strings(int index) const { return std::string(View(index)); }
@@ -319,24 +334,54 @@ void ScanPart(const files::TKeptFile& file, Part& part) {
     }
     ++part.lines;
   };
+  // One CR or LF found at e: a line's end, or the LF of a CR LF.
+  auto event = [&](uint64_t e, char c) {
+    if (afterCr) {
+      afterCr = false;
+      if (e == start && c == '\n') {  // the LF of a CR LF
+        start = e + 1;
+        return;
+      }
+      part.asWritten = false;  // a CR alone
+    }
+    line(e);
+    afterCr = c == '\r';
+    if (!afterCr) part.asWritten = false;  // an LF alone
+    start = e + 1;
+  };
   uint64_t pos = part.begin;
   file.Scan(part.begin, part.end, [&](const char* p, size_t n) {
     if (std::memchr(p, '\0', n) != nullptr) part.nul = true;
-    ForEachLineEnd(p, n, [&](size_t rel) {
-      const uint64_t e = pos + rel;
-      if (afterCr) {
-        afterCr = false;
-        if (e == start && p[rel] == '\n') {  // the LF of a CR LF
-          start = e + 1;
-          return;
-        }
-        part.asWritten = false;  // a CR alone
+    size_t i = 0;
+#ifdef __SSE2__
+    // Sixty-four bytes at a time as bit masks: the line ends are counted,
+    // and looked at one by one only where a mark or a very long line falls.
+    for (; i + 64 <= n; i += 64) {
+      const uint64_t at = pos + i;
+      uint64_t cr = 0, lf = 0;
+      LineEndMasks(p + i, cr, lf);
+      if ((cr | lf) == 0) continue;
+      const bool crBefore = afterCr && start == at;
+      const uint64_t pairLf = lf & ((cr << 1) | (crBefore ? 1u : 0u));
+      const uint64_t ends = cr | (lf & ~pairLf);
+      const uint64_t count = static_cast<uint64_t>(__builtin_popcountll(ends));
+      const uint64_t first = ends == 0 ? start : at + static_cast<uint64_t>(__builtin_ctzll(ends));
+      if ((count > 0 &&
+           (part.lines + count > markLine + kMarkLines || at + 64 > markOff + kMarkBytes)) ||
+          (first > start && first - start > UINT32_MAX)) {
+        ForEachLineEnd(p + i, 64, [&](size_t rel) { event(at + rel, p[i + rel]); });
+        continue;
       }
-      line(e);
-      afterCr = p[rel] == '\r';
-      if (!afterCr) part.asWritten = false;  // an LF alone
-      start = e + 1;
-    });
+      if (afterCr && !(crBefore && (lf & 1u) != 0)) part.asWritten = false;
+      if ((lf & ~pairLf) != 0 || (cr & ~(lf >> 1) & ~(uint64_t{1} << 63)) != 0)
+        part.asWritten = false;
+      part.lines += count;
+      const int last = 63 - __builtin_clzll(cr | lf);
+      start = at + static_cast<uint64_t>(last) + 1;
+      afterCr = ((cr >> last) & 1u) != 0;
+    }
+#endif
+    ForEachLineEnd(p + i, n - i, [&](size_t rel) { event(pos + i + rel, p[i + rel]); });
     pos += n;
   });
   if (afterCr) part.asWritten = false;
