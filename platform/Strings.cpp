@@ -65,7 +65,15 @@ std::string TStrings::Strings(int index) const { return std::string(View(index))
 
 std::string_view TStrings::View(int index) const {
   if (index < 0 || index >= Count()) throw EListError(index);
-  if (index < kept_) return FileLine(index);
+  if (index < kept_) {
+    if (!put_.empty()) {
+      const auto it = put_.find(index);
+      if (it != put_.end())
+        return it->second.len == 0 ? std::string_view()
+                                   : std::string_view(buf_.data() + it->second.off, it->second.len);
+    }
+    return FileLine(index);
+  }
   const Span& sp = spans_[static_cast<size_t>(index - kept_)];
   // An empty line may point past a buffer that has since shrunk.
   if (sp.len == 0) return {};
@@ -142,14 +150,13 @@ std::string_view TStrings::FileLine(int index) const {
   return std::string_view(block.p + start, len);
 }
 
-uint64_t TStrings::KeptEnd() const {
-  if (static_cast<uint64_t>(kept_) == marks_.back().line) return file_->Size();
-  const std::string_view next = FileLine(kept_);
-  (void)next;
+uint64_t TStrings::FileLineStart(int index) const {
+  if (static_cast<uint64_t>(index) >= marks_.back().line) return file_->Size();
+  (void)FileLine(index);  // its block loaded, lastBlock_ its number
   const size_t b = lastBlock_;
   return marks_[b].off +
          blocks_[b]
-             ->lines[static_cast<size_t>(static_cast<uint64_t>(kept_) - marks_[b].line)]
+             ->lines[static_cast<size_t>(static_cast<uint64_t>(index) - marks_[b].line)]
              .first;
 }
 
@@ -159,6 +166,7 @@ void TStrings::DropFile() {
   file_.reset();
   marks_.clear();
   kept_ = 0;
+  put_.clear();
   lastBlock_ = 0;
   fileAsWritten_ = false;
 }
@@ -166,9 +174,13 @@ void TStrings::DropFile() {
 void TStrings::Unkeep(int index) {
   SpanList moved;
   moved.reserve(static_cast<size_t>(kept_ - index) + spans_.size());
-  for (int i = index; i < kept_; ++i) moved.push_back(Store(FileLine(i)));
+  for (int i = index; i < kept_; ++i) {
+    const auto it = put_.find(i);
+    moved.push_back(it != put_.end() ? it->second : Store(FileLine(i)));
+  }
   moved.insert(moved.end(), spans_.begin(), spans_.end());
   spans_ = std::move(moved);
+  put_.erase(put_.lower_bound(index), put_.end());
   kept_ = index;
   if (kept_ == 0) DropFile();
 }
@@ -195,11 +207,13 @@ void TStrings::MaybeCompact() {
   if (garbage_ < (1u << 20) || garbage_ * 2 < total) return;
   std::string packed;
   packed.reserve(total - garbage_);
-  for (Span& sp : spans_) {
+  auto pack = [&](Span& sp) {
     const uint64_t off = packed.size();
     if (sp.len != 0) packed.append(buf_.data() + sp.off, sp.len);
     sp.off = off;
-  }
+  };
+  for (auto& [index, sp] : put_) pack(sp);
+  for (Span& sp : spans_) pack(sp);
   buf_ = std::move(packed);
   garbage_ = 0;
 }
@@ -210,10 +224,18 @@ void TStrings::Put(int index, const std::string& s) {
   ++version_;
   if (index < 0 || index >= Count()) throw EListError(index);
   Changed(index);
-  if (index < kept_) Unkeep(index);
-  Span& sp = spans_[static_cast<size_t>(index - kept_)];
-  Release(sp);
-  sp = Store(s);
+  // A line of the file is put beside it: the lines after it stay where
+  // they are, however far back it is.
+  Span* sp = nullptr;
+  if (index < kept_) {
+    const auto [it, fresh] = put_.try_emplace(index, Span{0, 0});
+    if (!fresh) Release(it->second);
+    sp = &it->second;
+  } else {
+    sp = &spans_[static_cast<size_t>(index - kept_)];
+    Release(*sp);
+  }
+  *sp = Store(s);
   MaybeCompact();
   if (listener_) listener_->Changed(index);
 }
@@ -511,13 +533,27 @@ void TStrings::SaveToFile(const std::string& path) const {
   files::AtomicWriter w(path);
   if (!w.Open()) throw EFCreateError(path);
   int from = 0;
-  // The file's lines as it has them, copied file to file.
-  if (fileAsWritten_ && kept_ > 0) {
-    if (!w.WriteFrom(*file_, 0, KeptEnd())) throw EFCreateError(path);
-    from = kept_;
-  }
   std::string chunk;
   chunk.reserve(1 << 16);
+  // The file's lines as it has them, copied file to file; the lines put
+  // among them between.
+  if (fileAsWritten_ && kept_ > 0) {
+    auto copy = [&](int first, int end) {
+      const uint64_t at = FileLineStart(first);
+      if (!w.WriteFrom(*file_, at, FileLineStart(end) - at)) throw EFCreateError(path);
+    };
+    int next = 0;
+    for (const auto& [index, sp] : put_) {
+      if (index > next) copy(next, index);
+      chunk.assign(buf_.data() + sp.off, sp.len);
+      chunk += "\r\n";
+      if (!w.Write(chunk)) throw EFCreateError(path);
+      next = index + 1;
+    }
+    chunk.clear();
+    if (kept_ > next) copy(next, kept_);
+    from = kept_;
+  }
   for (int i = from; i < Count(); ++i) {
     chunk += View(i);
     chunk += "\r\n";

@@ -6,6 +6,7 @@
 // raise EListError; a listener (a backend's view) hears of every change so
 // that it never has to copy the lines.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -112,8 +113,8 @@ class TStrings {
   std::string_view FileLine(int index) const;
   const Block& LoadBlock(size_t b) const;
   void DropBlocks() const;
-  uint64_t KeptEnd() const;
-  void Unkeep(int index);  // the lines from index on move into the buffer
+  uint64_t FileLineStart(int index) const;  // the file's size past its lines
+  void Unkeep(int index);                   // the lines from index on move into the buffer
   void DropFile();
   bool Index(std::shared_ptr<files::TKeptFile> file);
   void Changed(int index);  // the lines from index on may differ from the file's
@@ -124,6 +125,9 @@ class TStrings {
   std::shared_ptr<files::TKeptFile> file_;
   std::vector<Mark> marks_;  // the last one is the file's end
   int kept_ = 0;
+  // Lines among those that were put since, by index: in buf_, read before
+  // the file's; the lines around them stay the file's.
+  std::map<int, Span> put_;
   // Every line of the file ends in CR LF: its bytes are written as they stand.
   bool fileAsWritten_ = false;
   mutable std::vector<std::unique_ptr<Block>> blocks_;

@@ -523,5 +523,58 @@ TEST(StringsKept, AnEmptyLineIsAddedThroughTheLease) {
   }
 }
 
+// Random edits of a long kept file against a plain list: a line put however
+// far back is kept beside the file's lines and saved among them; an insert
+// or a delete takes the file's lines after it into memory.
+TEST(StringsKept, EditsOfAKeptFileMatchAPlainList) {
+  test::TempFolder folder("zq-kept");
+  const std::string path = folder.Path() + "/tape.log";
+  std::vector<std::string> model;
+  for (int i = 0; i < 200000; ++i) model.push_back(std::to_string(i) + " *");
+  test::WriteFile(path, test::CrlfLines(model));
+  TStrings s;
+  s.LoadFromFile(path);
+  std::mt19937 rng(3);
+  auto put = [&](int i) {
+    const std::string line(rng() % 30, static_cast<char>('a' + rng() % 26));
+    s.Put(i, line);
+    model[static_cast<size_t>(i)] = line;
+  };
+  for (int step = 0; step < 3000; ++step) {
+    const int n = static_cast<int>(model.size());
+    if (step % 7 == 0) {
+      s.Add("+");
+      model.push_back("+");
+    } else {
+      put(step % 5 == 0 ? n - 1 : static_cast<int>(rng() % static_cast<unsigned>(n)));
+    }
+  }
+  put(0);
+  put(199999);  // the file's last line
+  // Long lines put over and over: what they leave behind is packed away.
+  for (int step = 0; step < 2000; ++step) {
+    const int i = step % 2 == 0 ? 7 : 150000;
+    const std::string line(1000 + rng() % 1000, static_cast<char>('A' + step % 26));
+    s.Put(i, line);
+    model[static_cast<size_t>(i)] = line;
+  }
+  EXPECT_EQ(s.ReadsFromKeptFile(), LeasesWork(folder.Path()));
+  EXPECT_EQ(s.Lines(), model);
+  s.SaveToFile(path);
+  EXPECT_TRUE(test::ReadFile(path) == test::CrlfLines(model));
+  // Far back, an insert and a delete: every line after them moves.
+  s.Insert(1000, "inserted");
+  model.insert(model.begin() + 1000, "inserted");
+  s.Delete(500);
+  model.erase(model.begin() + 500);
+  for (int step = 0; step < 300; ++step) put(static_cast<int>(rng() % model.size()));
+  EXPECT_EQ(s.Lines(), model);
+  s.SaveToFile(path);
+  EXPECT_TRUE(test::ReadFile(path) == test::CrlfLines(model));
+  TStrings back;
+  back.LoadFromFile(path);
+  EXPECT_EQ(back.Lines(), model);
+}
+
 }  // namespace
 }  // namespace zq
