@@ -50,7 +50,8 @@ inline void LineEndMasks(const char* p, uint64_t& cr, uint64_t& lf) {
   const __m128i vcr = _mm_set1_epi8('\r');
   const __m128i vlf = _mm_set1_epi8('\n');
   for (int k = 0; k < 4; ++k) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    const __m128i v =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size_t{16} * static_cast<size_t>(k)));
     cr |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vcr))))
           << (16 * k);
     lf |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vlf))))

@@ -465,7 +465,7 @@ TEST(StringsKept, ALongFileWithANulIsReadAsBlanksInMemory) {
 // half written.
 TEST(StringsKept, ALongFileRewrittenInPlaceKeepsEveryLine) {
   test::TempFolder folder("zq-kept");
-  const std::string dir = folder.Path();
+  const std::string& dir = folder.Path();
   const std::string path = dir + "/tape.log";
   std::vector<std::string> lines;
   for (int i = 0; i < 300000; ++i) lines.push_back(std::to_string(i) + " =");
