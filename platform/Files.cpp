@@ -23,6 +23,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -511,7 +512,29 @@ void TKeptFile::ToMemoryLocked() {
   bool ok = true;
   try {
     bytes.Grow(size_);
-    ok = ReadAllAt(fd_, bytes.Data(), size_, 0) == static_cast<ssize_t>(size_);
+    // In parts side by side, as a long file is read at the start: the
+    // other program waits until the copy is made.
+    const size_t size = static_cast<size_t>(size_);
+    const unsigned threads =
+        size >= (size_t{4} << 20) ? std::clamp(std::thread::hardware_concurrency(), 1u, 4u) : 1u;
+    std::vector<char> done(threads, 0);
+    auto readPart = [&](unsigned t) {
+      const size_t begin = size / threads * t;
+      const size_t end = t + 1 == threads ? size : size / threads * (t + 1);
+      done[t] = ReadAllAt(fd_, bytes.Data() + begin, end - begin, begin) ==
+                static_cast<ssize_t>(end - begin);
+    };
+    std::vector<std::thread> running;
+    for (unsigned t = 1; t < threads; ++t) {
+      try {
+        running.emplace_back(readPart, t);
+      } catch (const std::system_error&) {
+        readPart(t);  // no thread to spare: here
+      }
+    }
+    readPart(0);
+    for (std::thread& th : running) th.join();
+    ok = std::all_of(done.begin(), done.end(), [](char d) { return d != 0; });
   } catch (const std::bad_alloc&) {
     ok = false;
   }
