@@ -282,7 +282,14 @@ void ReadOpened(int fd, struct stat& st, TBytes& out) {
 // Opens a regular file to read; -1 otherwise.
 int OpenRegular(const std::string& path, struct stat& st) {
   if (KindOf(path) != EntryKind::RegularFile) return -1;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  // A file under another's lease (or one of our own, a tape kept while it
+  // is loaded again) opens once its holder lets go, which the first try
+  // asked for; never a blocking open, which a pipe in its place would hold.
+  for (int waited = 0; fd < 0 && errno == EWOULDBLOCK && waited < 60000; ++waited) {
+    ::usleep(1000);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  }
   if (fd < 0) return -1;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);

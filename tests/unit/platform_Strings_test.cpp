@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/Errors.h"
+#include "platform/Files.h"
 #include "platform/Strings.h"
 #include "tests/support/Files.h"
 #include "tests/support/TempFolder.h"
@@ -574,6 +575,27 @@ TEST(StringsKept, EditsOfAKeptFileMatchAPlainList) {
   TStrings back;
   back.LoadFromFile(path);
   EXPECT_EQ(back.Lines(), model);
+}
+
+// Loaded again, or read whole, while a list of this program keeps it, the
+// file opens all the same: the list that kept it takes its lines into
+// memory first.
+TEST(StringsKept, AKeptFileLoadedAgainInTheSameProgramOpens) {
+  test::TempFolder folder("zq-kept");
+  const std::string path = folder.Path() + "/tape.log";
+  std::vector<std::string> lines;
+  for (int i = 0; i < 300000; ++i) lines.push_back(std::to_string(i) + " /");
+  test::WriteFile(path, test::CrlfLines(lines));
+  TStrings first;
+  first.LoadFromFile(path);
+  first.LoadFromFile(path);
+  TStrings second;
+  second.LoadFromFile(path);
+  std::string bytes;
+  ASSERT_TRUE(files::ReadWholeFile(path, bytes));
+  EXPECT_TRUE(bytes == test::CrlfLines(lines));
+  EXPECT_EQ(first.Lines(), lines);
+  EXPECT_EQ(second.Lines(), lines);
 }
 
 }  // namespace
