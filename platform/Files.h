@@ -80,12 +80,15 @@ bool ReadWholeFile(const std::string& path, TBytes& out, TFileStamp* stamp = nul
 bool AppendDurably(const std::string& path, std::string_view data, TFileStamp& stamp);
 
 // A file's bytes as they were when it was opened, read when asked, so that
-// a long file costs no memory while it is kept. A read lease guards them:
-// before another process (or this one) may write to the file or cut it, the
-// kernel tells us, and its bytes are copied into memory first; a file
-// renamed over it or removed leaves them alone. Where no lease can be had
-// (a short file, one open for writing elsewhere, another user's, a file
-// system without leases) the bytes are read into memory at once.
+// a long file costs no memory while it is kept. A lease guards them: before
+// another process (or this one) may open the file at all (a write lease,
+// where it is open nowhere else) or open it to write or cut it (a read
+// lease), the kernel tells us and waits, and the bytes are copied into
+// memory first; a file renamed over it or removed leaves them alone. Where
+// no lease can be had (a short file, one open for writing elsewhere,
+// another user's, a file system without leases) the bytes are read into
+// memory at once. A process stopped longer than the kernel waits
+// (/proc/sys/fs/lease-break-time) loses that guard.
 class TKeptFile {
  public:
   // Null when the file cannot be opened or is not a regular file; a read
