@@ -47,18 +47,27 @@ class TEditProgress {
 void TLaskinForm::StartJournal() {
   FJournal.Start(FCalculator, ListBox->Items.Count(),
                  [this](int line) { return ListBox->Items.Strings(line); });
+  FJournalStamp = FJournal.Stamp();
+}
+
+void TLaskinForm::TakeJournalValue() {
+  FCalculator = FJournal.Value();
+  FJournalStamp = FJournal.Stamp();
 }
 
 bool TLaskinForm::JournalInStep() const {
   if (FJournal.Count() != ListBox->Items.Count()) return false;
-  // The same value but for the line count, which is the list's: one copy,
-  // as this runs for every key.
+  // The value the window took last, and nothing changed either since.
+  if (FJournalStamp == FJournal.Stamp()) return true;
+  // The same value but for the line count, which is the list's; as this
+  // runs for every key, a copy only where the counts differ.
+  if (FCalculator.TapeLines == FJournal.Value().TapeLines) return FJournal.Value() == FCalculator;
   TCalculator window = FCalculator;
   window.TapeLines = FJournal.Value().TapeLines;
   return FJournal.Value() == window;
 }
 
-TStepResult TLaskinForm::Record(const TCalcEvent& event) {
+TStepOutput TLaskinForm::Record(const TCalcEvent& event) {
   // Something changed the tape or the value past the journal: it starts
   // again here rather than ever replay onto lines it does not know.
   if (!JournalInStep()) StartJournal();
@@ -66,7 +75,7 @@ TStepResult TLaskinForm::Record(const TCalcEvent& event) {
   if (event.Command == TCalcCommand::CopyFromTape && event.Number >= 0 &&
       event.Number < FJournal.Count() && FJournal.Line(event.Number).Text != event.Text)
     StartJournal();
-  return FJournal.Record(event);
+  return FJournal.RecordStep(event);
 }
 
 namespace {
@@ -123,7 +132,7 @@ void TLaskinForm::ShowEdit(const TJournalEdit& edit) {
     if (!note.empty()) ListBox->SetNote(i, note);
   }
   while (tape.Count() > count) tape.Delete(tape.Count() - 1);
-  FCalculator = FJournal.Value();
+  TakeJournalValue();
   ShowCalculator();
 }
 

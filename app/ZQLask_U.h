@@ -97,9 +97,9 @@ class TLaskinForm : public TZQTrayForm {
   void SetCalculator(const TCalculator& value);
   // The event's step on the calculator, with the tape's length as it stands.
   TStepResult Calculate(const TCalcEvent& event);
-  // Shows what a step gave, in its order, and takes its value (moved out of
-  // the result); then its fault goes on to the top-level error handler.
-  void ShowStep(TStepResult& result);
+  // Shows what a step of the journal gave, in its order, and takes the
+  // journal's value; then its fault goes on to the top-level error handler.
+  void ShowStep(TStepOutput& result);
   void Pass(const TCalcEvent& event);
   // A command's calculator event, with what it reads of the window (the
   // clipboard, the selected line); false when there is nothing to pass.
@@ -165,8 +165,8 @@ class TLaskinForm : public TZQTrayForm {
   void MnPoistaClick(TObject* sender);
   void MnKumoaClick(TObject* sender);
   void MnTeeUudelleenClick(TObject* sender);
-  // The event's step, kept in the journal.
-  TStepResult Record(const TCalcEvent& event);
+  // The event's step, kept in the journal; the next value is the journal's.
+  TStepOutput Record(const TCalcEvent& event);
   // The journal begins again over the tape as it stands: nothing before
   // can be corrected.
   void StartJournal();
@@ -221,6 +221,10 @@ class TLaskinForm : public TZQTrayForm {
   // not starts again here, with nothing to undo.
   void MoveInJournal(TJournalEdit (TJournal::*move)());
   TJournal FJournal;
+  // The journal's stamp when the window last took its value (0: the window's
+  // value is its own).
+  uint64_t FJournalStamp = 0;
+  void TakeJournalValue();
   void ShowCalculator();
 
   TCalculator FCalculator;
