@@ -60,9 +60,11 @@ using Clock = std::chrono::steady_clock;
 // Every start loads the whole tape; under the sanitizers that is slow.
 constexpr long DefaultKills = 12;
 constexpr long DefaultInPlaceKills = 12;
+constexpr long DefaultCutKills = 6;
 #else
 constexpr long DefaultKills = 200;
 constexpr long DefaultInPlaceKills = 100;
+constexpr long DefaultCutKills = 40;
 #endif
 constexpr int BaseLines = 1000000;
 // More versions than a child gets through between two kills.
@@ -144,7 +146,7 @@ struct Message {
 
 class Child {
  public:
-  Child(const std::string& dir, long versions, bool unprivileged, bool blank) {
+  Child(const std::string& dir, long versions, bool unprivileged, bool blank, bool cut = false) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     pid_ = ::fork();
@@ -160,7 +162,10 @@ class Child {
       const std::string fd = std::to_string(fds[1]);
       const std::string count = std::to_string(versions);
       ::execl(ZQ_CRASH_CHILD, ZQ_CRASH_CHILD, dir.c_str(), count.c_str(), fd.c_str(),
-              blank ? "blank" : static_cast<char*>(nullptr), static_cast<char*>(nullptr));
+              blank ? "blank"
+              : cut ? "cut"
+                    : static_cast<char*>(nullptr),
+              static_cast<char*>(nullptr));
       _exit(127);
     }
     ::close(fds[1]);
@@ -694,6 +699,50 @@ TEST_F(CrashKillTest, AfterAKillTheJournalCorrectsRightlyOrIsSetAside) {
   std::printf("%ld kills (seed %lu):", kills, seed);
   for (const auto& [what, n] : outcomes) std::printf(" %s %d", what.c_str(), n);
   std::printf("\n");
+}
+
+// Another program cuts the tape file to nothing while the program runs (the
+// program had left the lines in the file, read as they are shown): every
+// save after that writes the loaded lines whole, and a kill leaves the cut
+// file, before any save, or a whole version.
+TEST_F(CrashKillTest, ATapeCutByAnotherProgramIsSavedWholeAfterAKill) {
+  ComputeTails();
+  WriteBaseTape();
+  if (HasFatalFailure()) return;
+  const std::string start = tape;
+  const long kills = EnvNumber("ZQ_CRASH_KILLS", DefaultCutKills);
+  std::mt19937_64 rng(static_cast<unsigned long>(EnvNumber("ZQ_CRASH_SEED", 20250206)));
+  std::map<std::string, int> found;
+  for (long k = 0; k <= kills && !HasFailure(); ++k) {
+    const std::string when = k == 0 ? std::string("a run to its end") : "kill " + std::to_string(k);
+    ASSERT_TRUE(files::WriteWholeFileAtomic(tapePath, start));
+    Child child(dir, k == 0 ? 3 : 0, false, false, true);
+    ASSERT_TRUE(child.WaitFor('R')) << when;
+    // Waits in the kernel until the program holds its lines itself.
+    ASSERT_EQ(::truncate(tapePath.c_str(), 0), 0) << when;
+    if (k == 0) {
+      EXPECT_EQ(child.Finish(), 0);
+      EXPECT_EQ(CheckTape(start, 3, false, when), 3);
+      continue;
+    }
+    if (!child.WaitFor('T', 1 + static_cast<long>(rng() % 2))) {
+      ADD_FAILURE() << when << ": the program ended before its save";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 40000));
+    child.Kill();
+    const Progress p(child.Log());
+    std::string file;
+    ASSERT_TRUE(files::ReadWholeFile(tapePath, file)) << when;
+    if (p.tapeDone == 0 && file.empty()) {
+      found["cut, nothing saved since"]++;
+      continue;
+    }
+    const long v = CheckTape(start, p.tapeDone, p.tapeBegun > p.tapeDone, when);
+    if (v >= 0) found[v == p.tapeDone ? "last saved" : "being saved"]++;
+  }
+  std::printf("%ld kills after the tape was cut\n", kills);
+  for (const auto& [what, n] : found) std::printf("  tape: %s: %d\n", what.c_str(), n);
 }
 
 }  // namespace
