@@ -18,7 +18,7 @@ TStepResult TLaskinForm::Calculate(const TCalcEvent& event) {
   return Step(FCalculator, event);
 }
 
-void TLaskinForm::ShowStep(TStepResult& result) {
+void TLaskinForm::ShowStep(TStepOutput& result) {
   TStrings& tape = ListBox->Items;
   for (const TShown& s : result.Shown) {
     switch (s.Kind) {
@@ -35,7 +35,7 @@ void TLaskinForm::ShowStep(TStepResult& result) {
       case TShown::TKind::ErrorBox: ShowError(s.Text); break;
     }
   }
-  FCalculator = std::move(result.Value);
+  TakeJournalValue();
   ShowCalculator();
   if (result.CopyToClipboard) SetClipboardText(result.ClipboardText);
   if (result.Fault) std::rethrow_exception(result.Fault);
@@ -43,6 +43,7 @@ void TLaskinForm::ShowStep(TStepResult& result) {
 
 void TLaskinForm::SetCalculator(const TCalculator& value) {
   FCalculator = value;
+  FJournalStamp = 0;
   ShowCalculator();
 }
 
@@ -60,7 +61,7 @@ void TLaskinForm::ShowCalculator() {
 }
 
 void TLaskinForm::Pass(const TCalcEvent& event) {
-  TStepResult result = Record(event);
+  TStepOutput result = Record(event);
   ShowStep(result);
 }
 
@@ -96,7 +97,7 @@ void TLaskinForm::ScrollTapeToEnd() {
 }
 
 void TLaskinForm::FormKeyPress(TObject*, char& key) {
-  TStepResult result = Record(TCalcEvent::Typed(key));
+  TStepOutput result = Record(TCalcEvent::Typed(key));
   key = result.Typed;
   const bool handled = result.Handled;
   ShowStep(result);

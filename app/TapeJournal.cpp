@@ -45,20 +45,30 @@ class TEditProgress {
 }  // namespace
 
 void TLaskinForm::StartJournal() {
+  JournalStartedAgain();
   FJournal.Start(FCalculator, ListBox->Items.Count(),
                  [this](int line) { return ListBox->Items.Strings(line); });
+  FJournalStamp = FJournal.Stamp();
+}
+
+void TLaskinForm::TakeJournalValue() {
+  FCalculator = FJournal.Value();
+  FJournalStamp = FJournal.Stamp();
 }
 
 bool TLaskinForm::JournalInStep() const {
   if (FJournal.Count() != ListBox->Items.Count()) return false;
-  // The same value but for the line count, which is the list's: one copy,
-  // as this runs for every key.
+  // The value the window took last, and nothing changed either since.
+  if (FJournalStamp == FJournal.Stamp()) return true;
+  // The same value but for the line count, which is the list's; as this
+  // runs for every key, a copy only where the counts differ.
+  if (FCalculator.TapeLines == FJournal.Value().TapeLines) return FJournal.Value() == FCalculator;
   TCalculator window = FCalculator;
   window.TapeLines = FJournal.Value().TapeLines;
   return FJournal.Value() == window;
 }
 
-TStepResult TLaskinForm::Record(const TCalcEvent& event) {
+TStepOutput TLaskinForm::Record(const TCalcEvent& event) {
   // Something changed the tape or the value past the journal: it starts
   // again here rather than ever replay onto lines it does not know.
   if (!JournalInStep()) StartJournal();
@@ -66,7 +76,7 @@ TStepResult TLaskinForm::Record(const TCalcEvent& event) {
   if (event.Command == TCalcCommand::CopyFromTape && event.Number >= 0 &&
       event.Number < FJournal.Count() && FJournal.Line(event.Number).Text != event.Text)
     StartJournal();
-  return FJournal.Record(event);
+  return FJournal.RecordStep(event);
 }
 
 namespace {
@@ -123,13 +133,15 @@ void TLaskinForm::ShowEdit(const TJournalEdit& edit) {
     if (!note.empty()) ListBox->SetNote(i, note);
   }
   while (tape.Count() > count) tape.Delete(tape.Count() - 1);
-  FCalculator = FJournal.Value();
+  TakeJournalValue();
   ShowCalculator();
+  JournalEdited();
 }
 
 void TLaskinForm::MnKorjaaClick(TObject*) {
   const int line = ListBox->ItemIndex();
   if (line < 0) return;
+  FinishJournalLoad();
   if (!JournalInStep() || !Matches(FJournal, ListBox->Items)) StartJournal();
   const TJournalEdit check = FJournal.Check(line);
   if (check.Result != TJournalEdit::TResult::Done) {
@@ -160,6 +172,7 @@ void TLaskinForm::MnKorjaaClick(TObject*) {
 void TLaskinForm::MnPoistaClick(TObject*) {
   const int line = ListBox->ItemIndex();
   if (line < 0) return;
+  FinishJournalLoad();
   if (!JournalInStep() || !Matches(FJournal, ListBox->Items)) StartJournal();
   TJournalEdit edit;
   {
@@ -175,6 +188,7 @@ void TLaskinForm::DeleteKey(TObject* sender) {
 }
 
 void TLaskinForm::MoveInJournal(TJournalEdit (TJournal::*move)()) {
+  FinishJournalLoad();
   if (!JournalInStep() || !Matches(FJournal, ListBox->Items)) {
     StartJournal();
     return;

@@ -3,8 +3,10 @@
 
 // The journal: what it adds to a key, and a correction, a removal and an
 // undo in a session of 100,000 and of 1,000,000 events, near its start (the
-// whole session replayed) and near its end.
+// whole session replayed) and near its end; and what a session holds in
+// memory.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <string>
 #include <vector>
@@ -81,7 +83,21 @@ void BM_KeyRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyRecord);
 
-// What: 0 correct, 1 remove, 2 undo the last change; where: 0 start, 1 end.
+// What a session of 1,000,000 events holds on the heap, per event.
+void BM_RecordMemory(benchmark::State& state) {
+  const TSession s(1000000);
+  for (auto _ : state) {
+    const size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
+    TJournal j = Recorded(s);
+    state.counters["bytes per event"] =
+        static_cast<double>(mallinfo2().uordblks + mallinfo2().hblkhd - before) /
+        static_cast<double>(j.Events());
+  }
+}
+BENCHMARK(BM_RecordMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// What: 0 correct, 1 remove, 2 undo the last change, 3 undo a correction;
+// where: 0 start, 1 end.
 void BM_Edit(benchmark::State& state) {
   const TSession s(static_cast<size_t>(state.range(0)));
   TJournal base = Recorded(s);
@@ -89,6 +105,7 @@ void BM_Edit(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     TJournal j = base;
+    if (state.range(1) == 3) j.Correct(line, "42.5");
     state.ResumeTiming();
     switch (state.range(1)) {
       case 0: benchmark::DoNotOptimize(j.Correct(line, "42.5")); break;
@@ -99,13 +116,12 @@ void BM_Edit(benchmark::State& state) {
     j = TJournal();
     state.ResumeTiming();
   }
-  state.SetLabel(std::string(state.range(1) == 0   ? "correct"
-                             : state.range(1) == 1 ? "remove"
-                                                   : "undo") +
+  static const char* const kWhat[] = {"correct", "remove", "undo", "undo a correction"};
+  state.SetLabel(std::string(kWhat[state.range(1)]) +
                  (state.range(2) == 1 ? " near the end" : " near the start"));
 }
 BENCHMARK(BM_Edit)
-    ->ArgsProduct({{100000, 1000000}, {0, 1, 2}, {0, 1}})
+    ->ArgsProduct({{100000, 1000000}, {0, 1, 2, 3}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

@@ -18,9 +18,42 @@ inline bool OneOf(char ch, std::string_view set) {
   return false;
 }
 
+// What KeepOnFault puts back of the value before the event: the registers,
+// copied for every event, and the entry and total line, copied only by an
+// event that may change them and fault after (the keys that build the entry
+// change it only where nothing can fault after).
+struct TCalcBefore {
+  explicit TCalcBefore(const TCalculator& v)
+      : FDecimals(v.FDecimals),
+        FLastOperand(v.FLastOperand),
+        FResultLine(v.FResultLine),
+        FOperator(v.FOperator),
+        FPrevOperator(v.FPrevOperator),
+        FLastKey(v.FLastKey),
+        FPointTyped(v.FPointTyped),
+        FResultWaiting(v.FResultWaiting),
+        FTapeMode(v.FTapeMode) {}
+  int32_t FDecimals;
+  double FLastOperand;
+  int FResultLine;
+  char FOperator, FPrevOperator, FLastKey;
+  bool FPointTyped, FResultWaiting, FTapeMode;
+  bool TextKept = false;
+  std::string Entry, Total;
+};
+
+// What of an event that faulted stays, on every path: the lines the event
+// finished and the errors it showed; what it stored in the registers
+// (FSum, FProduct, FProductActive); a line it took away for a line that
+// never came, and with it the waiting result's line. Everything else is as
+// before the event: the entry, the total line, the pending operator, the
+// last key and operand, the waiting result, the decimals and the mode.
+void KeepOnFault(const TCalcBefore& before, TCalculator& v, TStepOutput& result);
+
 class TCalcStep {
  public:
-  explicit TCalcStep(TStepResult& result) : v(result.Value), r_(result) {}
+  TCalcStep(TCalculator& value, TStepOutput& result, TCalcBefore& before)
+      : v(value), r_(result), before_(before) {}
   void Run(const TCalcEvent& event);
 
   // The engine (Engine.cpp).
@@ -48,9 +81,12 @@ class TCalcStep {
   // Replaces the current line; a tape without lines gets one.
   void PutCurrentLine(std::string&& text);
   void ShowError(const std::string& text);
+  // The entry and total line as before the event, for KeepOnFault.
+  void KeepText();
 
   TCalculator& v;
-  TStepResult& r_;
+  TStepOutput& r_;
+  TCalcBefore& before_;
 };
 
 }  // namespace zq

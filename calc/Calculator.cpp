@@ -55,19 +55,23 @@ TShownList& TShownList::operator=(TShownList&& other) noexcept {
   return *this;
 }
 
+void Advance(TCalculator& value, const TCalcEvent& event, TStepOutput& out) {
+  TCalcBefore before(value);
+  try {
+    TCalcStep(value, out, before).Run(event);
+  } catch (...) {
+    out.Fault = std::current_exception();
+    KeepOnFault(before, value, out);
+  }
+}
+
 TStepResult Step(const TCalculator& value, const TCalcEvent& event) {
   TStepResult result(value);
-  try {
-    TCalcStep(result).Run(event);
-  } catch (...) {
-    result.Fault = std::current_exception();
-    KeepOnFault(value, result);
-  }
+  Advance(result.Value, event, result);
   return result;
 }
 
-void KeepOnFault(const TCalculator& before, TStepResult& result) {
-  TCalculator& v = result.Value;
+void KeepOnFault(const TCalcBefore& before, TCalculator& v, TStepOutput& result) {
   // A line taken away to make room for one that never came comes back.
   bool written = false;
   for (size_t i = result.Shown.size(); i-- > 0;) {
@@ -80,8 +84,10 @@ void KeepOnFault(const TCalculator& before, TStepResult& result) {
       v.FResultLine = before.FResultLine;
     }
   }
-  v.Entry = before.Entry;
-  v.Total = before.Total;
+  if (before.TextKept) {
+    v.Entry = before.Entry;
+    v.Total = before.Total;
+  }
   v.FPointTyped = before.FPointTyped;
   v.FOperator = before.FOperator;
   v.FPrevOperator = before.FPrevOperator;
@@ -95,6 +101,13 @@ void KeepOnFault(const TCalculator& before, TStepResult& result) {
   result.ClipboardText.clear();
 }
 
+void TCalcStep::KeepText() {
+  if (before_.TextKept) return;
+  before_.Entry = v.Entry;
+  before_.Total = v.Total;
+  before_.TextKept = true;
+}
+
 void TCalcStep::Run(const TCalcEvent& e) {
   switch (e.Command) {
     case TCalcCommand::None: break;
@@ -103,12 +116,30 @@ void TCalcStep::Run(const TCalcEvent& e) {
     case TCalcCommand::Decimals: v.SetDecimals(e.Number); break;
     case TCalcCommand::ToggleMode: v.FTapeMode = !v.FTapeMode; break;
     case TCalcCommand::SetMode: v.FTapeMode = e.Number == 1; break;
-    case TCalcCommand::CopyFromTape: CopyFromTape(e.Text); break;
+    case TCalcCommand::CopyFromTape:
+      KeepText();
+      CopyFromTape(e.Text);
+      break;
     case TCalcCommand::CopyTotal: CopyTotal(); break;
-    case TCalcCommand::Paste: Paste(e.Text); break;
-    case TCalcCommand::ClearTape: ClearTape(); break;
-    case TCalcCommand::Reset: ResetEngine(); break;
+    case TCalcCommand::Paste:
+      KeepText();
+      Paste(e.Text);
+      break;
+    case TCalcCommand::ClearTape:
+      KeepText();
+      ClearTape();
+      break;
+    case TCalcCommand::Reset:
+      KeepText();
+      ResetEngine();
+      break;
     case TCalcCommand::Resume: AddLine(""); break;
+    case TCalcCommand::Restart: {
+      const int lines = v.TapeLines;
+      v = TCalculator();
+      v.TapeLines = lines;
+      break;
+    }
   }
 }
 

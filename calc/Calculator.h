@@ -67,6 +67,9 @@ enum class TCalcCommand : uint8_t {
   ClearTape,
   Reset,   // ResetEngine
   Resume,  // a new current line: the window is shown again
+  // The program started again over the tape as it stands (Number: its
+  // lines then): the value a start gives, no line changed.
+  Restart,
 };
 
 struct TCalcEvent {
@@ -146,9 +149,8 @@ class TShownList {
   size_t size_ = 0;
 };
 
-struct TStepResult {
-  explicit TStepResult(const TCalculator& value) : Value(value) {}
-  TCalculator Value;
+// What a step showed and asked of the window.
+struct TStepOutput {
   TShownList Shown;
   char Typed = 0;        // a typed key as the engine read it (upper case)
   bool Handled = false;  // a typed key it took: the entry takes the focus
@@ -159,14 +161,21 @@ struct TStepResult {
   std::exception_ptr Fault;
 };
 
-TStepResult Step(const TCalculator& value, const TCalcEvent& event);
+struct TStepResult : TStepOutput {
+  explicit TStepResult(const TCalculator& value) : Value(value) {}
+  TCalculator Value;
+};
 
-// What of an event that faulted stays, on every path: the lines the event
-// finished and the errors it showed; what it stored in the registers
-// (FSum, FProduct, FProductActive); a line it took away for a line that
-// never came, and with it the waiting result's line. Everything else is as
-// before the event: the entry, the total line, the pending operator, the
-// last key and operand, the waiting result, the decimals and the mode.
-void KeepOnFault(const TCalculator& before, TStepResult& result);
+// The step on a copy of the value: the next value is the result's.
+TStepResult Step(const TCalculator& value, const TCalcEvent& event);
+// The same step on the value itself, which becomes the next value: a key
+// copies nothing of it. A fault keeps of the event what KeepOnFault keeps.
+// What it showed goes into out, which is empty.
+void Advance(TCalculator& value, const TCalcEvent& event, TStepOutput& out);
+inline TStepOutput Advance(TCalculator& value, const TCalcEvent& event) {
+  TStepOutput out;
+  Advance(value, event, out);
+  return out;
+}
 
 }  // namespace zq

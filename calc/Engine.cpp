@@ -60,12 +60,10 @@ bool IsFunctionKey(char ch) {
 
 std::string TCalculator::FormatTapeNumber(double x) const {
   const int32_t d = FDecimals < 0 ? DecimalsNeeded(x) : FDecimals;
-  // Padded to ten on the left, built in place rather than through copies.
-  const std::string number = FloatToText(10, d, x);
-  std::string out;
-  if (number.size() < 10) out.assign(10 - number.size(), ' ');
-  out += number;
-  return out;
+  // Padded to ten on the left, in place.
+  std::string number = FloatToText(10, d, x);
+  if (number.size() < 10) number.insert(0, 10 - number.size(), ' ');
+  return number;
 }
 
 void TCalculator::SetDecimals(int32_t d) { FDecimals = d; }
@@ -199,6 +197,7 @@ void TCalcStep::ApplyOperation(char key, double x) {
 }
 
 void TCalcStep::ProcessOperatorKey(char key) {
+  KeepText();
   const char k = key == '\r' ? '=' : key;
   const double value = TextToFloat(v.Entry);
   const bool typed = !v.Entry.empty();

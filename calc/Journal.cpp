@@ -6,6 +6,7 @@
 #include "calc/Journal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <utility>
 
@@ -20,17 +21,24 @@ constexpr int64_t kGone = -2;  // an Ins of a line that an edit took away
 
 enum class TRole : uint8_t { Builder, Neutral, Other };
 
-char TypedChar(const TCalcEvent& e) { return UpperCaseText(std::string(1, e.Key))[0]; }
+// As the engine reads a typed key: ASCII without a string.
+char TypedChar(char key) {
+  if (key >= 'a' && key <= 'z') return static_cast<char>(key - 'a' + 'A');
+  if (static_cast<unsigned char>(key) < 0x80) return key;
+  return UpperCaseText(std::string(1, key))[0];
+}
 
 // What an event does to an entry being built: builds it, leaves it alone,
 // or does something a correction cannot move past.
-TRole RoleOf(const TCalcEvent& e) {
-  switch (e.Command) {
+TRole RoleOf(TCalcCommand command, char key) {
+  switch (command) {
     case TCalcCommand::Key: {
-      const char c = TypedChar(e);
+      if (key >= '0' && key <= '9') return TRole::Builder;
+      const char c = TypedChar(key);
       if ((c >= '0' && c <= '9') || c == '.' || c == ',' || c == 8 || c == '-')
         return TRole::Builder;
-      if (c == 13 || c == 27 || IsOneOf(c, "*+/=") || IsFunctionKey(c)) return TRole::Other;
+      if (c == 13 || c == 27 || c == '*' || c == '+' || c == '/' || c == '=' || IsFunctionKey(c))
+        return TRole::Other;
       return TRole::Neutral;
     }
     case TCalcCommand::Paste:
@@ -45,12 +53,14 @@ TRole RoleOf(const TCalcEvent& e) {
   }
 }
 
+TRole RoleOf(const TCalcEvent& e) { return RoleOf(e.Command, e.Key); }
+
 // An operator or function key: what takes a typed number off the entry.
 bool TakesEntry(const TCalcEvent& e) {
   if (e.Command == TCalcCommand::Operator) return true;
   if (e.Command != TCalcCommand::Key) return false;
-  const char c = TypedChar(e);
-  return c == 13 || IsOneOf(c, "*+-/=") || IsFunctionKey(c);
+  const char c = TypedChar(e.Key);
+  return c == 13 || c == '*' || c == '+' || c == '-' || c == '/' || c == '=' || IsFunctionKey(c);
 }
 
 // A number as the entry's own keys can type it.
@@ -81,8 +91,14 @@ std::string FaultMessage(const std::exception_ptr& fault) {
 
 }  // namespace
 
+void TJournal::NewStamp() {
+  static std::atomic<uint64_t> last{0};
+  FStamp = last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void TJournal::Start(const TCalculator& value, int count, TLineReader reader, size_t limit) {
   *this = TJournal();
+  NewStamp();
   FValue = value;
   FLimit = std::max(limit, 2 * kSnapshotEvery);
   FBase = count;
@@ -130,173 +146,309 @@ int TJournal::FindLine(int64_t writer) const {
   return -1;
 }
 
-void TJournal::ApplyShown(const TShownList& shown, int64_t number, bool entered,
-                          const std::string& entry, int64_t entryFrom) {
+void TJournal::ApplyShown(TShownList& shown, bool keepShown, int64_t number, int64_t blockStart,
+                          bool entered, std::string&& entry, int64_t entryFrom) {
+  if (shown.empty()) return;
   int64_t ordinal = 0;
-  for (const TShown& s : shown) {
+  // Lines from here on are the event's own while none came out before them.
+  const int added = Count();
+  bool shifted = false;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    TShown& s = shown[i];
     TUndoRecord u;
     u.Line = s.Line;
     switch (s.Kind) {
       case TShown::TKind::PutLine:
       case TShown::TKind::AddLine: {
-        TJournalLine line{s.Text, number * 8 + std::min<int64_t>(ordinal, 7), {}, -1};
-        if (entered && ordinal == 0) {
-          line.Entered = entry;
-          line.EntryFrom = entryFrom;
-        }
-        ++ordinal;
-        if (s.Kind == TShown::TKind::PutLine) {
-          Hold(s.Line);
-          u.Kind = TUndoRecord::TKind::Put;
-          u.Old = std::move(At(s.Line));
-          At(s.Line) = std::move(line);
-        } else {
+        TJournalLine* line = nullptr;
+        if (s.Kind == TShown::TKind::AddLine) {
           u.Kind = TUndoRecord::TKind::Add;
           u.Line = Count();
-          FLines.push_back(std::move(line));
+          line = &FLines.emplace_back();
+        } else if (!shifted && s.Line >= added) {
+          line = &At(s.Line);
+          u.Kind = TUndoRecord::TKind::Put;
+        } else {
+          if (s.Line < FBase) Hold(s.Line);
+          line = &At(s.Line);
+          // A line written since the last snapshot is rolled back by its own
+          // writer's undo, which every roll-back past this event reaches.
+          if (line->Writer >= 0 && line->Writer / 8 >= blockStart) {
+            u.Kind = TUndoRecord::TKind::Rewrite;
+          } else {
+            u.Kind = TUndoRecord::TKind::Put;
+            FOldLines.push_back(std::move(*line));
+          }
+        }
+        if (keepShown)
+          line->Text = s.Text;
+        else
+          line->Text = std::move(s.Text);
+        line->Writer = number * 8 + std::min<int64_t>(ordinal, 7);
+        if (entered && ordinal == 0) {
+          line->Entered = std::move(entry);
+          line->EntryFrom = entryFrom;
+        } else {
+          line->Entered.clear();
+          line->EntryFrom = -1;
+        }
+        ++ordinal;
+        // A line the same event added goes with the Add's undo.
+        if (u.Kind == TUndoRecord::TKind::Put && !shifted && s.Line >= added) {
+          Touch(s.Line);
+          continue;
         }
         break;
       }
       case TShown::TKind::DeleteLine:
         Hold(s.Line);
         u.Kind = TUndoRecord::TKind::Delete;
-        u.Old = std::move(At(s.Line));
+        FOldLines.push_back(std::move(At(s.Line)));
         FLines.erase(FLines.begin() + (s.Line - FBase));
+        shifted = true;
         break;
       case TShown::TKind::ClearTape:
         Hold(0);
         u.Kind = TUndoRecord::TKind::Clear;
         u.Line = 0;
-        u.Cleared = std::move(FLines);
+        FCleared.push_back(std::move(FLines));
         FLines.clear();
+        shifted = true;
         break;
       case TShown::TKind::ErrorBox: continue;
     }
     Touch(u.Line);
-    FUndo.push_back(std::move(u));
+    FUndo.push_back(u);
   }
 }
 
 void TJournal::BeginEdit() {
+  NewStamp();
   FLowest = Count();
   FEditing = true;
   FReplayed = 0;
   FToReplay = FEvents.size();
 }
 
-TStepResult TJournal::Play(TJournalEvent event, TFault* fault, bool counterpartErred) {
-  if (FEditing && Progress && ++FReplayed % 4096 == 0) Progress(FReplayed, FToReplay);
-  const int64_t number = FFirst + static_cast<int64_t>(FEvents.size());
-  if (FEvents.size() % kSnapshotEvery == 0) FSnapshots.push_back({FValue, FEntryFrom});
-  event.UndoFrom = static_cast<uint32_t>(FUndo.size());
-  event.Erred = false;
-  event.TapeChanged = false;
-  FValue.TapeLines = Count();
+void TJournal::Keep(const TCalcEvent& event, int64_t copiedWriter, uint32_t undoFrom,
+                    uint8_t flags) {
+  TKept k;
+  k.UndoFrom = undoFrom;
+  k.Number = event.Number;
+  k.Command = event.Command;
+  k.Key = event.Key;
+  k.Flags = flags;
+  if (!event.Text.empty() || copiedWriter != -1 || event.Command == TCalcCommand::CopyFromTape) {
+    k.Flags |= kExtra;
+    k.Number = static_cast<int32_t>(FExtraFirst + static_cast<uint32_t>(FExtras.size()));
+    FExtras.push_back({event.Number, copiedWriter, event.Text});
+  }
+  FEvents.push_back(k);
+}
 
-  TCalcEvent e = event.Event;
-  if (e.Command == TCalcCommand::CopyFromTape) {
-    const int line = event.CopiedWriter >= 0 || event.CopiedWriter == kGone
-                         ? FindLine(event.CopiedWriter)
-                         : e.Number;
-    if (line < 0 || line >= FValue.TapeLines) {
+TJournalEvent TJournal::Unpack(const TKept& k, const TExtra* x) const {
+  TJournalEvent e;
+  e.Event.Command = k.Command;
+  e.Event.Key = k.Key;
+  e.Event.Number = k.Number;
+  if (x) {
+    e.Event.Number = x->Number;
+    e.Event.Text = x->Text;
+    e.CopiedWriter = x->CopiedWriter;
+  }
+  e.UndoFrom = k.UndoFrom;
+  e.Erred = (k.Flags & kErred) != 0;
+  e.TapeChanged = (k.Flags & kTapeChanged) != 0;
+  return e;
+}
+
+TJournalEvent TJournal::Unpack(const TKept& k) const {
+  return Unpack(
+      k, (k.Flags & kExtra) ? &FExtras[static_cast<uint32_t>(k.Number) - FExtraFirst] : nullptr);
+}
+
+TJournalEvent TJournal::Event(size_t i) const { return Unpack(FEvents[i]); }
+
+const TJournal::TExtra* TJournal::ExtraOf(const TRun& run, size_t i) {
+  const TKept& k = run[i];
+  return (k.Flags & kExtra) ? &run.Extras[static_cast<size_t>(k.Number)] : nullptr;
+}
+
+int64_t TJournal::CopiedWriterOf(const TRun& run, size_t i) {
+  const TExtra* x = ExtraOf(run, i);
+  return x ? x->CopiedWriter : -1;
+}
+
+void TJournal::TakeEventsFrom(size_t i, TRun& run) {
+  run.Events.assign(FEvents.begin() + static_cast<std::ptrdiff_t>(i), FEvents.end());
+  run.Extras.clear();
+  run.From = 0;
+  uint32_t first = 0;
+  for (TKept& k : run.Events) {
+    if (!(k.Flags & kExtra)) continue;
+    const uint32_t at = static_cast<uint32_t>(k.Number) - FExtraFirst;
+    if (run.Extras.empty()) {
+      first = at;
+      run.Extras.assign(std::make_move_iterator(FExtras.begin() + at),
+                        std::make_move_iterator(FExtras.end()));
+      FExtras.resize(at);
+    }
+    k.Number = static_cast<int32_t>(at - first);
+  }
+  FEvents.resize(i);
+}
+
+uint8_t TJournal::Play(const TRun& run, size_t i, int64_t copiedWriter, TFault* fault,
+                       bool counterpartErred) {
+  const TKept& k = run[i];
+  TCalcEvent e{k.Command, k.Key, k.Number, {}};
+  if (const TExtra* x = ExtraOf(run, i)) {
+    e.Number = x->Number;
+    e.Text = x->Text;
+  }
+  TStepOutput out;
+  return Play(e, copiedWriter, fault, counterpartErred, out);
+}
+
+void TJournal::Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault,
+                    bool counterpartErred) {
+  TStepOutput out;
+  Play(event, copiedWriter, fault, counterpartErred, out);
+}
+
+uint8_t TJournal::Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault,
+                       bool counterpartErred, TStepOutput& r, bool keepShown) {
+  if (FEditing && Progress && ++FReplayed % 4096 == 0) Progress(FReplayed, FToReplay);
+  const size_t count = FEvents.size();
+  const int64_t number = FFirst + static_cast<int64_t>(count);
+  if (count % kSnapshotEvery == 0) FSnapshots.push_back({FValue, FEntryFrom});
+  const uint32_t undoFrom = static_cast<uint32_t>(FUndo.size());
+  const int lines = Count();
+  FValue.TapeLines = lines;
+
+  const TCalcEvent* e = &event;
+  TCalcEvent copy;
+  if (event.Command == TCalcCommand::CopyFromTape) {
+    const int line =
+        copiedWriter >= 0 || copiedWriter == kGone ? FindLine(copiedWriter) : event.Number;
+    if (line < 0 || line >= lines) {
       // The copied line is gone: a fault of the edit, never a silent copy
       // of some other line.
-      event.Erred = true;
-      if (fault && !fault->Any) *fault = {true, FValue.TapeLines, "List index out of bounds"};
-      FEvents.push_back(std::move(event));
-      return TStepResult(FValue);
+      if (fault && !fault->Any) *fault = {true, lines, "List index out of bounds"};
+      Keep(event, copiedWriter, undoFrom, kErred);
+      return kErred;
     }
-    e.Number = line;
-    e.Text = TextOf(line);
-    event.CopiedWriter = line < FBase ? -1 : At(line).Writer;
+    copy = event;
+    copy.Number = line;
+    copy.Text = TextOf(line);
+    e = &copy;
+    copiedWriter = line < FBase ? -1 : At(line).Writer;
   }
 
-  TStepResult r = Step(FValue, e);
-  const std::string& before = FValue.Entry;
-  const bool entered = !before.empty() && r.Value.Entry.empty() && !r.Fault && TakesEntry(e);
-  ApplyShown(r.Shown, number, entered, before, FEntryFrom);
-  for (const TShown& s : r.Shown) {
-    if (s.Kind == TShown::TKind::ErrorBox)
-      event.Erred = true;
-    else
-      event.TapeChanged = true;
-  }
-  if (r.Fault) event.Erred = true;
-  if (fault && event.Erred && !counterpartErred && !fault->Any) {
+  // The entry a key takes goes into the line it writes.
+  const bool wasEmpty = FValue.Entry.empty();
+  const bool takes = !wasEmpty && TakesEntry(*e);
+  std::string entry;
+  if (takes) entry = FValue.Entry;
+  zq::Advance(FValue, *e, r);
+  const bool entered = takes && FValue.Entry.empty() && !r.Fault;
+  uint8_t flags = 0;
+  for (const TShown& s : r.Shown)
+    flags |= s.Kind == TShown::TKind::ErrorBox ? kErred : kTapeChanged;
+  if (r.Fault) flags |= kErred;
+  if (fault && (flags & kErred) && !counterpartErred && !fault->Any) {
     fault->Any = true;
-    fault->Line = FValue.TapeLines;
+    fault->Line = lines;
     fault->Message = "";
     for (const TShown& s : r.Shown)
       if (s.Kind == TShown::TKind::ErrorBox && fault->Message.empty()) fault->Message = s.Text;
     if (r.Fault) fault->Message = FaultMessage(r.Fault);
   }
-  if (r.Value.Entry.empty())
+  ApplyShown(r.Shown, keepShown, number, number - static_cast<int64_t>(count % kSnapshotEvery),
+             entered, std::move(entry), FEntryFrom);
+  if (FValue.Entry.empty())
     FEntryFrom = -1;
-  else if (before.empty())
+  else if (wasEmpty)
     FEntryFrom = number;
-  FValue = r.Value;
-  FEvents.push_back(std::move(event));
+  // An Ins is kept with the line it copied as the tape now stands, so the
+  // events can be written out as keys.
+  Keep(*e, copiedWriter, undoFrom, flags);
+  return flags;
+}
+
+TStepOutput TJournal::RecordStep(const TCalcEvent& event) {
+  // A character the calculator never takes (a letter without a meaning,
+  // Ctrl+Z's own) is not kept and ends no redo. Any other event is kept even
+  // when it changed nothing: after a correction it may.
+  TStepOutput r;
+  NewStamp();
+  if (event.Command == TCalcCommand::Key && RoleOf(event) == TRole::Neutral) {
+    FValue.TapeLines = Count();
+    TCalculator value = FValue;
+    zq::Advance(value, event, r);
+    return r;
+  }
+  const size_t at = FEvents.size();
+  const uint8_t flags = Play(event, -1, nullptr, false, r, true);
+  if (!FRedoable.empty()) FRedoable.clear();
+  if (flags & kTapeChanged) FUndoable.push_back({at, 0, nullptr});
+  if (FEvents.size() > FLimit) Trim();
   return r;
 }
 
 TStepResult TJournal::Record(const TCalcEvent& event) {
-  // A character the calculator never takes (a letter without a meaning,
-  // Ctrl+Z's own) is not kept and ends no redo. Any other event is kept even
-  // when it changed nothing: after a correction it may.
-  if (event.Command == TCalcCommand::Key && RoleOf(event) == TRole::Neutral) {
-    FValue.TapeLines = Count();
-    return Step(FValue, event);
-  }
-  const size_t at = FEvents.size();
-  TJournalEvent je;
-  je.Event = event;
-  TStepResult r = Play(std::move(je), nullptr, false);
-  FRedoable.clear();
-  if (FEvents[at].TapeChanged) FUndoable.push_back({false, at, {}, {}, 0});
-  Trim();
+  TStepOutput out = RecordStep(event);
+  TStepResult r(FValue);
+  static_cast<TStepOutput&>(r) = std::move(out);
   return r;
 }
 
-void TJournal::RollBackTo(size_t at, std::vector<TJournalEvent>* removed) {
-  if (removed) removed->clear();
+void TJournal::RollBackTo(size_t at, TRun* removed) {
+  if (removed) *removed = TRun();
   if (at >= FEvents.size()) return;
   const size_t s = at / kSnapshotEvery * kSnapshotEvery;
-  for (size_t i = FEvents.size(); i-- > s;) {
-    const size_t from = FEvents[i].UndoFrom;
-    while (FUndo.size() > from) {
-      TUndoRecord& u = FUndo.back();
-      switch (u.Kind) {
-        case TUndoRecord::TKind::Put: At(u.Line) = std::move(u.Old); break;
-        case TUndoRecord::TKind::Add: FLines.pop_back(); break;
-        case TUndoRecord::TKind::Delete:
-          FLines.insert(FLines.begin() + (u.Line - FBase), std::move(u.Old));
-          break;
-        case TUndoRecord::TKind::Clear: FLines = std::move(u.Cleared); break;
-      }
-      Touch(u.Kind == TUndoRecord::TKind::Clear ? 0 : u.Line);
-      FUndo.pop_back();
+  const size_t from = FEvents[s].UndoFrom;
+  while (FUndo.size() > from) {
+    const TUndoRecord u = FUndo.back();
+    switch (u.Kind) {
+      case TUndoRecord::TKind::Put:
+        At(u.Line) = std::move(FOldLines.back());
+        FOldLines.pop_back();
+        break;
+      case TUndoRecord::TKind::Rewrite: break;
+      case TUndoRecord::TKind::Add: FLines.pop_back(); break;
+      case TUndoRecord::TKind::Delete:
+        FLines.insert(FLines.begin() + (u.Line - FBase), std::move(FOldLines.back()));
+        FOldLines.pop_back();
+        break;
+      case TUndoRecord::TKind::Clear:
+        FLines = std::move(FCleared.back());
+        FCleared.pop_back();
+        break;
     }
+    Touch(u.Kind == TUndoRecord::TKind::Clear ? 0 : u.Line);
+    FUndo.pop_back();
   }
   const TSnapshot& snap = FSnapshots[s / kSnapshotEvery];
   FValue = snap.Value;
   FEntryFrom = snap.EntryFrom;
   FSnapshots.resize(s / kSnapshotEvery);
-  std::vector<TJournalEvent> tail(
-      std::make_move_iterator(FEvents.begin() + static_cast<std::ptrdiff_t>(s)),
-      std::make_move_iterator(FEvents.end()));
-  FEvents.resize(s);
-  for (size_t j = 0; j < at - s; ++j) Play(std::move(tail[j]), nullptr, false);
-  if (removed)
-    removed->assign(std::make_move_iterator(tail.begin() + static_cast<std::ptrdiff_t>(at - s)),
-                    std::make_move_iterator(tail.end()));
+  TRun tail;
+  TakeEventsFrom(s, tail);
+  for (size_t j = 0; j < at - s; ++j) Play(tail, j, CopiedWriterOf(tail, j), nullptr, false);
+  if (removed) {
+    *removed = std::move(tail);
+    removed->From = at - s;
+  }
 }
 
 TJournal::TFault TJournal::Rewrite(size_t at, size_t oldLen,
                                    const std::vector<TJournalEvent>& newSeg, bool check,
                                    std::vector<TJournalEvent>* oldSeg) {
-  std::vector<TJournalEvent> tail;
+  TRun tail;
   RollBackTo(at, &tail);
-  oldSeg->assign(tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(oldLen));
+  oldSeg->clear();
+  for (size_t i = 0; i < oldLen; ++i) oldSeg->push_back(Unpack(tail[i], ExtraOf(tail, i)));
   // A later Ins names its line by the event that wrote it; those events
   // move with the edit, and a line the edit takes away is gone.
   const int64_t lo = (FFirst + static_cast<int64_t>(at)) * 8;
@@ -305,20 +457,20 @@ TJournal::TFault TJournal::Rewrite(size_t at, size_t oldLen,
   TFault fault;
   TFault* watch = check ? &fault : nullptr;
   for (const TJournalEvent& e : newSeg) {
-    Play(e, watch, e.Erred);
+    Play(e.Event, e.CopiedWriter, watch, e.Erred);
     if (fault.Any) break;
   }
   for (size_t i = oldLen; i < tail.size() && !fault.Any; ++i) {
-    TJournalEvent e = tail[i];
-    if (e.CopiedWriter >= hi)
-      e.CopiedWriter += shift;
-    else if (e.CopiedWriter >= lo)
-      e.CopiedWriter = kGone;
-    Play(std::move(e), watch, tail[i].Erred);
+    int64_t copied = CopiedWriterOf(tail, i);
+    if (copied >= hi)
+      copied += shift;
+    else if (copied >= lo)
+      copied = kGone;
+    Play(tail, i, copied, watch, (tail[i].Flags & kErred) != 0);
   }
   if (fault.Any) {
     RollBackTo(at, nullptr);
-    for (TJournalEvent& e : tail) Play(std::move(e), nullptr, false);
+    for (size_t i = 0; i < tail.size(); ++i) Play(tail, i, CopiedWriterOf(tail, i), nullptr, false);
   }
   return fault;
 }
@@ -340,9 +492,9 @@ TJournalEdit TJournal::Check(int line) const {
   const size_t from = static_cast<size_t>(l.EntryFrom - FFirst);
   const size_t taker = static_cast<size_t>(l.Writer / 8 - FFirst);
   for (size_t i = from; i < taker; ++i) {
-    const TRole role = RoleOf(FEvents[i].Event);
-    const bool minus =
-        FEvents[i].Event.Command == TCalcCommand::Key && TypedChar(FEvents[i].Event) == '-';
+    const TKept& k = FEvents[i];
+    const TRole role = RoleOf(k.Command, k.Key);
+    const bool minus = k.Command == TCalcCommand::Key && TypedChar(k.Key) == '-';
     if (role == TRole::Other || (minus && i != from)) return out;
   }
   out.Result = TJournalEdit::TResult::Done;
@@ -367,7 +519,8 @@ TJournalEdit TJournal::Change(int line, const std::string* number) {
     for (char c : *number) seg.push_back({TCalcEvent::Typed(c), -1, 0, false, false});
   // What was done while the number was typed stays, after it.
   for (size_t i = from; i < taker; ++i)
-    if (RoleOf(FEvents[i].Event) == TRole::Neutral) seg.push_back(FEvents[i]);
+    if (RoleOf(FEvents[i].Command, FEvents[i].Key) == TRole::Neutral)
+      seg.push_back(Unpack(FEvents[i]));
   const size_t oldLen = taker - from + (number ? 0 : 1);
   BeginEdit();
   std::vector<TJournalEvent> oldSeg;
@@ -380,7 +533,9 @@ TJournalEdit TJournal::Change(int line, const std::string* number) {
     return out;
   }
   FRedoable.clear();
-  FUndoable.push_back({true, from, std::move(oldSeg), std::move(seg), FEvents.size()});
+  FUndoable.push_back(
+      {from, FEvents.size(),
+       std::make_shared<const TEditSegments>(TEditSegments{std::move(oldSeg), std::move(seg)})});
   out.Corrected = true;
   return out;
 }
@@ -402,7 +557,7 @@ TJournalEdit TJournal::Undo() {
   } else {
     RollBackTo(a.SizeAfter, &r.After);
     std::vector<TJournalEvent> current;
-    Rewrite(a.At, a.NewSeg.size(), a.OldSeg, false, &current);
+    Rewrite(a.At, a.Edit->NewSeg.size(), a.Edit->OldSeg, false, &current);
   }
   r.Action = std::move(a);
   FRedoable.push_back(std::move(r));
@@ -415,16 +570,16 @@ TJournalEdit TJournal::Redo() {
   TRedo r = std::move(FRedoable.back());
   FRedoable.pop_back();
   BeginEdit();
-  const bool corrected = r.Action.Edit;
+  const bool corrected = r.Action.Edit != nullptr;
   if (r.Action.Edit) {
     std::vector<TJournalEvent> old;
-    Rewrite(r.Action.At, r.Action.OldSeg.size(), r.Action.NewSeg, false, &old);
+    Rewrite(r.Action.At, r.Action.Edit->OldSeg.size(), r.Action.Edit->NewSeg, false, &old);
     FUndoable.push_back(std::move(r.Action));
   }
-  for (TJournalEvent& e : r.After) {
+  for (size_t i = 0; i < r.After.size(); ++i) {
     const size_t at = FEvents.size();
-    Play(std::move(e), nullptr, false);
-    if (FEvents[at].TapeChanged) FUndoable.push_back({false, at, {}, {}, 0});
+    if (Play(r.After, i, CopiedWriterOf(r.After, i), nullptr, false) & kTapeChanged)
+      FUndoable.push_back({at, 0, nullptr});
   }
   FEditing = false;
   return {TJournalEdit::TResult::Done, {}, FLowest, corrected};
@@ -436,9 +591,22 @@ void TJournal::Trim() {
   size_t d = (FEvents.size() - FLimit + chunk - 1) / chunk * chunk;
   d = std::min(d, FEvents.size() / kSnapshotEvery * kSnapshotEvery);
   const uint32_t u = d < FEvents.size() ? FEvents[d].UndoFrom : static_cast<uint32_t>(FUndo.size());
+  size_t olds = 0, cleared = 0;
+  for (size_t i = 0; i < u; ++i) {
+    const TUndoRecord::TKind kind = FUndo[i].Kind;
+    if (kind == TUndoRecord::TKind::Put || kind == TUndoRecord::TKind::Delete) ++olds;
+    if (kind == TUndoRecord::TKind::Clear) ++cleared;
+  }
   FUndo.erase(FUndo.begin(), FUndo.begin() + u);
+  FOldLines.erase(FOldLines.begin(), FOldLines.begin() + static_cast<std::ptrdiff_t>(olds));
+  FCleared.erase(FCleared.begin(), FCleared.begin() + static_cast<std::ptrdiff_t>(cleared));
+  uint32_t extras = 0;
+  for (size_t i = 0; i < d; ++i)
+    if (FEvents[i].Flags & kExtra) ++extras;
+  FExtras.erase(FExtras.begin(), FExtras.begin() + extras);
+  FExtraFirst += extras;
   FEvents.erase(FEvents.begin(), FEvents.begin() + static_cast<std::ptrdiff_t>(d));
-  for (TJournalEvent& e : FEvents) e.UndoFrom -= u;
+  for (TKept& e : FEvents) e.UndoFrom -= u;
   FSnapshots.erase(FSnapshots.begin(),
                    FSnapshots.begin() + static_cast<std::ptrdiff_t>(d / kSnapshotEvery));
   FFirst += static_cast<int64_t>(d);

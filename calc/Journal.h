@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,9 @@ class TJournal {
   void Start(const TCalculator& value, int count, TLineReader reader, size_t limit = kDefaultLimit);
 
   const TCalculator& Value() const { return FValue; }
+  // Changes whenever the value or the lines may have: equal stamps of a
+  // journal, even of two journals, mean the same value and lines.
+  uint64_t Stamp() const { return FStamp; }
   int Count() const { return FBase + static_cast<int>(FLines.size()); }
   // The first line the journal holds; those above are the window's.
   int FirstHeld() const { return FBase; }
@@ -90,7 +94,7 @@ class TJournal {
   // The lines from line on as the journal has them.
   std::vector<std::string> TapeFrom(int line) const;
   size_t Events() const { return FEvents.size(); }
-  const TJournalEvent& Event(size_t i) const { return FEvents[i]; }
+  TJournalEvent Event(size_t i) const;
   // The event number of FEvents[0]: grows as the oldest events go.
   int64_t First() const { return FFirst; }
 
@@ -98,6 +102,8 @@ class TJournal {
   // Its step as the window shows it. An event that changed something ends
   // what could be redone; one that changed nothing is not kept.
   TStepResult Record(const TCalcEvent& event);
+  // The same without a copy of the value: the next value is Value().
+  TStepOutput RecordStep(const TCalcEvent& event);
 
   // Whether a line can be corrected or removed, and the box when it cannot.
   TJournalEdit Check(int line) const;
@@ -116,28 +122,57 @@ class TJournal {
   bool CanRedo() const { return !FRedoable.empty(); }
 
  private:
+  // An event as kept: a typed key or a command in twelve bytes; the text
+  // and the copied line of a paste or an Ins are kept beside, in FExtras.
+  struct TKept {
+    uint32_t UndoFrom = 0;
+    int32_t Number = 0;  // the event's, or with kExtra, its extra's number
+    TCalcCommand Command = TCalcCommand::Key;
+    char Key = 0;
+    uint8_t Flags = 0;
+  };
+  static constexpr uint8_t kErred = 1, kTapeChanged = 2, kExtra = 4;
+  struct TExtra {
+    int Number = 0;
+    int64_t CopiedWriter = -1;
+    std::string Text;
+  };
+  // A line's old state comes from FOldLines for a Put and a Delete, and
+  // from FCleared for a Clear, in the records' order. A Put of a line the
+  // same event added needs none: the Add's undo takes the line away.
   struct TUndoRecord {
-    enum class TKind : uint8_t { Put, Add, Delete, Clear };
+    // Rewrite: a Put of a line whose own writer's undo restores it.
+    enum class TKind : uint8_t { Put, Rewrite, Add, Delete, Clear };
     TKind Kind = TKind::Put;
     int Line = 0;
-    TJournalLine Old;
-    std::vector<TJournalLine> Cleared;
   };
   struct TSnapshot {
     TCalculator Value;
     int64_t EntryFrom = -1;
   };
-  // An undoable thing: a tape-changing event at At, or an edit that put
-  // NewSeg for OldSeg there.
-  struct TAction {
-    bool Edit = false;
-    size_t At = 0;
+  // An edit: the events it put for those that were there. Never changed
+  // once made, so copies of the journal share it.
+  struct TEditSegments {
     std::vector<TJournalEvent> OldSeg, NewSeg;
+  };
+  // An undoable thing: a tape-changing event at At, or an edit there.
+  struct TAction {
+    size_t At = 0;
     size_t SizeAfter = 0;  // the events just after the edit
+    std::shared_ptr<const TEditSegments> Edit;
+  };
+  // Events taken out of the journal as they were kept, from From on; an
+  // extra's number is its place in Extras.
+  struct TRun {
+    std::vector<TKept> Events;
+    std::vector<TExtra> Extras;
+    size_t From = 0;
+    size_t size() const { return Events.size() - From; }
+    const TKept& operator[](size_t i) const { return Events[From + i]; }
   };
   struct TRedo {
     TAction Action;
-    std::vector<TJournalEvent> After;  // what was typed after it
+    TRun After;  // what was typed after it
   };
   struct TFault {
     bool Any = false;
@@ -145,17 +180,37 @@ class TJournal {
     std::string Message;
   };
 
-  TStepResult Play(TJournalEvent event, TFault* fault, bool counterpartErred);
-  void ApplyShown(const TShownList& shown, int64_t number, bool entered, const std::string& entry,
-                  int64_t entryFrom);
+  // Plays an event at the end; with keepShown what it showed keeps its
+  // texts, else the lines take them.
+  // Its kErred and kTapeChanged.
+  uint8_t Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault, bool counterpartErred,
+               TStepOutput& out, bool keepShown = false);
+  void Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault, bool counterpartErred);
+  void Keep(const TCalcEvent& event, int64_t copiedWriter, uint32_t undoFrom, uint8_t flags);
+  // The events from i on go, with their extras, into run.
+  void TakeEventsFrom(size_t i, TRun& run);
+  TJournalEvent Unpack(const TKept& kept, const TExtra* extra) const;
+  TJournalEvent Unpack(const TKept& kept) const;
+  static const TExtra* ExtraOf(const TRun& run, size_t i);
+  // Plays the run's event i with the line an Ins copied by copiedWriter.
+  uint8_t Play(const TRun& run, size_t i, int64_t copiedWriter, TFault* fault,
+               bool counterpartErred);
+  static int64_t CopiedWriterOf(const TRun& run, size_t i);
+  // blockStart: the event number of the last snapshot.
+  void ApplyShown(TShownList& shown, bool keepShown, int64_t number, int64_t blockStart,
+                  bool entered, std::string&& entry, int64_t entryFrom);
   void Touch(int line);
   // The journal holds the lines from line on.
   void Hold(int line);
-  TJournalLine& At(int line) { return FLines[static_cast<size_t>(line - FBase)]; }
+  TJournalLine& At(int line) {
+    // Most often the last line: the current one.
+    const size_t i = static_cast<size_t>(line - FBase);
+    return i + 1 == FLines.size() ? FLines.back() : FLines[i];
+  }
   std::string TextOf(int line) const;
   int FindLine(int64_t writer) const;
   // Back to just before event at: the events from there go into removed.
-  void RollBackTo(size_t at, std::vector<TJournalEvent>* removed);
+  void RollBackTo(size_t at, TRun* removed);
   // Puts newSeg for the oldLen events at at, and replays what follows. With
   // check, a new fault undoes it all and is returned.
   TFault Rewrite(size_t at, size_t oldLen, const std::vector<TJournalEvent>& newSeg, bool check,
@@ -164,17 +219,24 @@ class TJournal {
   void Trim();
 
   TCalculator FValue;
+  uint64_t FStamp = 0;
+  void NewStamp();
   int64_t FEntryFrom = -1;
   // Lines [0, FBase) are the window's, untouched since the start; FLines
   // holds the rest.
   int FBase = 0;
   TLineReader FReader;
-  std::vector<TJournalLine> FLines;
+  // A deque: it grows without moving the lines it holds.
+  std::deque<TJournalLine> FLines;
   // Deques: they grow and lose their oldest without moving the rest.
-  std::deque<TJournalEvent> FEvents;
+  std::deque<TKept> FEvents;
+  std::deque<TExtra> FExtras;
+  uint32_t FExtraFirst = 0;  // the number of FExtras[0]
   std::deque<TSnapshot> FSnapshots;
   std::deque<TUndoRecord> FUndo;
-  std::vector<TAction> FUndoable;
+  std::deque<TJournalLine> FOldLines;
+  std::deque<std::deque<TJournalLine>> FCleared;
+  std::deque<TAction> FUndoable;
   std::vector<TRedo> FRedoable;
   int64_t FFirst = 0;
   size_t FLimit = kDefaultLimit;
