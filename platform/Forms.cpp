@@ -223,6 +223,7 @@ int TBackend::TextWidth(const TControl& control, const std::string& text) {
 void TBackend::WatchInput(int, std::function<void()>) {}
 void TBackend::UnwatchInput(int) {}
 void TBackend::EndSession(TApplication& app) { app.UserEndSession(); }
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void TBackend::AfterShown(std::function<void()> task) { task(); }
 
 // ---- TApplication
