@@ -102,6 +102,7 @@ void TJournal::Start(const TCalculator& value, int count, TLineReader reader, si
   FValue = value;
   FLimit = std::max(limit, 2 * kSnapshotEvery);
   FBase = count;
+  FCount = count;
   FReader = std::move(reader);
   FValue.TapeLines = count;
 }
@@ -163,7 +164,7 @@ void TJournal::ApplyShown(TShownList& shown, bool keepShown, int64_t number, int
         TJournalLine* line = nullptr;
         if (s.Kind == TShown::TKind::AddLine) {
           u.Kind = TUndoRecord::TKind::Add;
-          u.Line = Count();
+          u.Line = FCount++;
           line = &FLines.emplace_back();
         } else if (!shifted && s.Line >= added) {
           line = &At(s.Line);
@@ -205,6 +206,7 @@ void TJournal::ApplyShown(TShownList& shown, bool keepShown, int64_t number, int
         u.Kind = TUndoRecord::TKind::Delete;
         FOldLines.push_back(std::move(At(s.Line)));
         FLines.erase(FLines.begin() + (s.Line - FBase));
+        --FCount;
         shifted = true;
         break;
       case TShown::TKind::ClearTape:
@@ -213,6 +215,7 @@ void TJournal::ApplyShown(TShownList& shown, bool keepShown, int64_t number, int
         u.Line = 0;
         FCleared.push_back(std::move(FLines));
         FLines.clear();
+        FCount = 0;
         shifted = true;
         break;
       case TShown::TKind::ErrorBox: continue;
@@ -390,7 +393,8 @@ TStepOutput TJournal::RecordStep(const TCalcEvent& event) {
   const uint8_t flags = Play(event, -1, nullptr, false, r, true);
   if (!FRedoable.empty()) FRedoable.clear();
   if (flags & kTapeChanged) FUndoable.push_back({at, 0, nullptr});
-  if (FEvents.size() > FLimit) Trim();
+  // Play kept the event.
+  if (at >= FLimit) Trim();
   return r;
 }
 
@@ -414,13 +418,18 @@ void TJournal::RollBackTo(size_t at, TRun* removed) {
         FOldLines.pop_back();
         break;
       case TUndoRecord::TKind::Rewrite: break;
-      case TUndoRecord::TKind::Add: FLines.pop_back(); break;
+      case TUndoRecord::TKind::Add:
+        FLines.pop_back();
+        --FCount;
+        break;
       case TUndoRecord::TKind::Delete:
         FLines.insert(FLines.begin() + (u.Line - FBase), std::move(FOldLines.back()));
+        ++FCount;
         FOldLines.pop_back();
         break;
       case TUndoRecord::TKind::Clear:
         FLines = std::move(FCleared.back());
+        FCount = FBase + static_cast<int>(FLines.size());
         FCleared.pop_back();
         break;
     }

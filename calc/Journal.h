@@ -86,7 +86,7 @@ class TJournal {
   // Changes whenever the value or the lines may have: equal stamps of a
   // journal, even of two journals, mean the same value and lines.
   uint64_t Stamp() const { return FStamp; }
-  int Count() const { return FBase + static_cast<int>(FLines.size()); }
+  int Count() const { return FCount; }
   // The first line the journal holds; those above are the window's.
   int FirstHeld() const { return FBase; }
   TJournalLine Line(int line) const;
@@ -204,8 +204,7 @@ class TJournal {
   void Hold(int line);
   TJournalLine& At(int line) {
     // Most often the last line: the current one.
-    const size_t i = static_cast<size_t>(line - FBase);
-    return i + 1 == FLines.size() ? FLines.back() : FLines[i];
+    return line + 1 == FCount ? FLines.back() : FLines[static_cast<size_t>(line - FBase)];
   }
   std::string TextOf(int line) const;
   int FindLine(int64_t writer) const;
@@ -228,6 +227,7 @@ class TJournal {
   TLineReader FReader;
   // A deque: it grows without moving the lines it holds.
   std::deque<TJournalLine> FLines;
+  int FCount = 0;  // FBase + FLines.size(), which a deque counts slowly
   // Deques: they grow and lose their oldest without moving the rest.
   std::deque<TKept> FEvents;
   std::deque<TExtra> FExtras;
