@@ -23,11 +23,13 @@ constexpr int64_t kGone = -2;  // an Ins of a line that an edit took away
 
 enum class TRole : uint8_t { Builder, Neutral, Other };
 
+[[gnu::noinline]] char UpperCaseChar(char key) { return UpperCaseText(std::string(1, key))[0]; }
+
 // As the engine reads a typed key: ASCII without a string.
-char TypedChar(char key) {
+inline char TypedChar(char key) {
   if (key >= 'a' && key <= 'z') return static_cast<char>(key - 'a' + 'A');
   if (static_cast<unsigned char>(key) < 0x80) return key;
-  return UpperCaseText(std::string(1, key))[0];
+  return UpperCaseChar(key);
 }
 
 // What an event does to an entry being built: builds it, leaves it alone,
