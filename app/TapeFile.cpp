@@ -81,6 +81,7 @@ void TLaskinForm::SaveTape() {
   }
   if (FTapeHeldNul) KeepTapeAsItWas();
   ListBox->Items.SaveToFile(TapeFileName);
+  SaveJournal();
 }
 
 namespace {

@@ -45,6 +45,7 @@ class TEditProgress {
 }  // namespace
 
 void TLaskinForm::StartJournal() {
+  JournalStartedAgain();
   FJournal.Start(FCalculator, ListBox->Items.Count(),
                  [this](int line) { return ListBox->Items.Strings(line); });
   FJournalStamp = FJournal.Stamp();
@@ -134,11 +135,13 @@ void TLaskinForm::ShowEdit(const TJournalEdit& edit) {
   while (tape.Count() > count) tape.Delete(tape.Count() - 1);
   TakeJournalValue();
   ShowCalculator();
+  JournalEdited();
 }
 
 void TLaskinForm::MnKorjaaClick(TObject*) {
   const int line = ListBox->ItemIndex();
   if (line < 0) return;
+  FinishJournalLoad();
   if (!JournalInStep() || !Matches(FJournal, ListBox->Items)) StartJournal();
   const TJournalEdit check = FJournal.Check(line);
   if (check.Result != TJournalEdit::TResult::Done) {
@@ -169,6 +172,7 @@ void TLaskinForm::MnKorjaaClick(TObject*) {
 void TLaskinForm::MnPoistaClick(TObject*) {
   const int line = ListBox->ItemIndex();
   if (line < 0) return;
+  FinishJournalLoad();
   if (!JournalInStep() || !Matches(FJournal, ListBox->Items)) StartJournal();
   TJournalEdit edit;
   {
@@ -184,6 +188,7 @@ void TLaskinForm::DeleteKey(TObject* sender) {
 }
 
 void TLaskinForm::MoveInJournal(TJournalEdit (TJournal::*move)()) {
+  FinishJournalLoad();
   if (!JournalInStep() || !Matches(FJournal, ListBox->Items)) {
     StartJournal();
     return;

@@ -206,6 +206,7 @@ void TLaskinForm::FormCreate(TObject* sender) {
   }
   // What the file holds is older than the journal.
   StartJournal();
+  OpenJournal();
 }
 
 void TLaskinForm::FormShow(TObject* sender) {
@@ -231,6 +232,7 @@ void TLaskinForm::FormShow(TObject* sender) {
   ReadIniInt(Caption(), "Nauhalaskin", 0, mode, IniFileName());
   Pass(TCalcEvent::Of(TCalcCommand::SetMode, mode == 1 ? 1 : 0));
   ResumeTape();
+  LoadJournalLater();
 }
 
 void TLaskinForm::FormResize(TObject*) {

@@ -7,6 +7,7 @@
 // their events on to it.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ void EndTape();
 void ResolveTapeFileName();
 
 class TLaskinForm;
+struct TJournalFile;
 
 // A command of the window: the one place it is defined. A row with a menu
 // item is created in the popup menu in this order (a submenu's items after
@@ -178,6 +180,17 @@ class TLaskinForm : public TZQTrayForm {
     TSystemTime Time;
   };
   std::vector<TCorrection> FCorrections;
+  // The journal file beside the tape (app/JournalFile.cpp): this run's start
+  // recorded, the earlier runs loaded once the window is shown (the load
+  // finished at once where a correction needs it), written with the tape.
+  void OpenJournal();
+  void LoadJournalLater();
+  void FinishJournalLoad();
+  void SaveJournal();
+  // An edit changed events the file holds; the journal began again.
+  void JournalEdited();
+  void JournalStartedAgain();
+  const TJournalFile* JournalFile() const { return FJournalFile.get(); }
   // The save command's work once a file is chosen: the whole tape, or from
   // the selected line on, to the file, which is replaced whole or not at all.
   void ExportTape(const std::string& path, TTapeFormat format, bool fromSelection = true);
@@ -221,6 +234,14 @@ class TLaskinForm : public TZQTrayForm {
   // not starts again here, with nothing to undo.
   void MoveInJournal(TJournalEdit (TJournal::*move)());
   TJournal FJournal;
+  std::shared_ptr<TJournalFile> FJournalFile;
+  void ReadJournalFile();
+  void SetJournalAside();
+  // A piece of the load: true when its end is reached.
+  bool JournalLoadStep(size_t events);
+  // False while the window is in the middle of something.
+  bool CompleteJournalLoad();
+  void JournalLoadSlice();
   // The journal's stamp when the window last took its value (0: the window's
   // value is its own).
   uint64_t FJournalStamp = 0;

@@ -134,6 +134,12 @@ void TCalcStep::Run(const TCalcEvent& e) {
       ResetEngine();
       break;
     case TCalcCommand::Resume: AddLine(""); break;
+    case TCalcCommand::Restart: {
+      const int lines = v.TapeLines;
+      v = TCalculator();
+      v.TapeLines = lines;
+      break;
+    }
   }
 }
 

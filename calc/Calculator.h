@@ -67,6 +67,9 @@ enum class TCalcCommand : uint8_t {
   ClearTape,
   Reset,   // ResetEngine
   Resume,  // a new current line: the window is shown again
+  // The program started again over the tape as it stands (Number: its
+  // lines then): the value a start gives, no line changed.
+  Restart,
 };
 
 struct TCalcEvent {

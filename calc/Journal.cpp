@@ -424,7 +424,9 @@ uint8_t TJournal::Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fa
     FEntryFrom = -1;
   else if (wasEmpty)
     FEntryFrom = number;
-  Keep(event, copiedWriter, undoFrom, flags);
+  // An Ins is kept with the line it copied as the tape now stands, so the
+  // events can be written out as keys.
+  Keep(*e, copiedWriter, undoFrom, flags);
   return flags;
 }
 

@@ -8,6 +8,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,8 +17,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -208,16 +214,11 @@ bool StampOf(const std::string& path, TFileStamp& out) {
   return true;
 }
 
-bool ReadWholeFile(const std::string& path, TBytes& out, TFileStamp* stamp) {
-  out.SetSize(0);
-  if (KindOf(path) != EntryKind::RegularFile) return false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
+namespace {
+
+// Reads the opened regular file to its end into out; closes fd on a read
+// error and raises EInOutError.
+void ReadOpened(int fd, struct stat& st, TBytes& out) {
   auto fail = [&](int code) {
     ::close(fd);
     out.SetSize(0);
@@ -276,6 +277,35 @@ bool ReadWholeFile(const std::string& path, TBytes& out, TFileStamp* stamp) {
     got += static_cast<size_t>(r);
   }
   out.SetSize(got);
+}
+
+// Opens a regular file to read; -1 otherwise.
+int OpenRegular(const std::string& path, struct stat& st) {
+  if (KindOf(path) != EntryKind::RegularFile) return -1;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  // A file under another's lease (or one of our own, a tape kept while it
+  // is loaded again) opens once its holder lets go, which the first try
+  // asked for; never a blocking open, which a pipe in its place would hold.
+  for (int waited = 0; fd < 0 && errno == EWOULDBLOCK && waited < 60000; ++waited) {
+    ::usleep(1000);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  }
+  if (fd < 0) return -1;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, TBytes& out, TFileStamp* stamp) {
+  out.SetSize(0);
+  struct stat st {};
+  const int fd = OpenRegular(path, st);
+  if (fd < 0) return false;
+  ReadOpened(fd, st, out);
   if (stamp != nullptr) {
     if (fstat(fd, &st) == 0)
       *stamp = StampFrom(st);
@@ -284,6 +314,302 @@ bool ReadWholeFile(const std::string& path, TBytes& out, TFileStamp* stamp) {
   }
   ::close(fd);
   return true;
+}
+
+// The one thread that hears of broken leases. The kernel signals it alone
+// (its thread id is every lease's owner), so no other thread is ever
+// interrupted, and it answers even while the main thread waits: a save of
+// our own that opens the kept file for writing waits in the kernel until
+// the bytes are copied.
+struct LeaseWatch {
+  std::mutex m;
+  std::map<int, std::weak_ptr<TKeptFile>> files;
+  pid_t tid = 0;
+  pid_t pid = 0;
+  int signal = 0;
+
+  // The watcher of this process, started on first use; null when it
+  // cannot run.
+  static LeaseWatch* Get() {
+    static std::mutex starting;
+    static LeaseWatch* watch = nullptr;
+    std::lock_guard<std::mutex> guard(starting);
+    // A forked child has none of its parent's threads.
+    if (watch != nullptr && watch->pid == ::getpid()) return watch;
+    auto* w = new LeaseWatch;  // lives as long as the process
+    w->pid = ::getpid();
+    w->signal = SIGRTMIN + 3;
+    // Should the signal ever reach another thread, it does nothing there.
+    for (int sig : {w->signal, SIGIO}) {
+      struct sigaction now {};
+      if (::sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_DFL) {
+        struct sigaction quiet {};
+        quiet.sa_handler = [](int) {};
+        quiet.sa_flags = SA_RESTART;
+        sigemptyset(&quiet.sa_mask);
+        ::sigaction(sig, &quiet, nullptr);
+      }
+    }
+    std::promise<pid_t> started;
+    std::future<pid_t> tid = started.get_future();
+    try {
+      std::thread([w, &started] { w->Run(started); }).detach();
+    } catch (const std::system_error&) {
+      delete w;
+      return nullptr;
+    }
+    w->tid = tid.get();
+    if (w->tid <= 0) return nullptr;
+    watch = w;
+    return watch;
+  }
+
+  void Run(std::promise<pid_t>& started) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    sigaddset(&set, SIGIO);
+    if (::pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) {
+      started.set_value(0);
+      return;
+    }
+    started.set_value(static_cast<pid_t>(::syscall(SYS_gettid)));
+    for (;;) {
+      siginfo_t info{};
+      const int sig = ::sigwaitinfo(&set, &info);
+      if (sig < 0) continue;
+      // SIGIO alone: the kernel's queue overflowed and says of no file.
+      std::vector<std::shared_ptr<TKeptFile>> broken;
+      {
+        std::lock_guard<std::mutex> guard(m);
+        for (auto it = files.begin(); it != files.end();) {
+          if (sig == signal && it->first != info.si_fd) {
+            ++it;
+            continue;
+          }
+          if (std::shared_ptr<TKeptFile> f = it->second.lock()) broken.push_back(std::move(f));
+          it = files.erase(it);
+        }
+      }
+      for (const std::shared_ptr<TKeptFile>& f : broken) {
+        std::unique_lock<std::shared_mutex> hold(f->lock_);
+        f->ToMemoryLocked();
+      }
+    }
+  }
+
+  void Forget(int fd) {
+    std::lock_guard<std::mutex> guard(m);
+    files.erase(fd);
+  }
+};
+
+namespace {
+
+// Below this a file is read at once: reading it costs less than the lease.
+constexpr uint64_t kLeasedFrom = uint64_t{1} << 20;
+
+}  // namespace
+
+namespace {
+
+// A lease of this type on fd, its breaks told to the watcher.
+bool TakeLease(LeaseWatch& watch, int fd, const std::shared_ptr<TKeptFile>& f, int type) {
+  f_owner_ex owner{F_OWNER_TID, watch.tid};
+  if (::fcntl(fd, F_SETSIG, watch.signal) != 0 || ::fcntl(fd, F_SETOWN_EX, &owner) != 0)
+    return false;
+  {
+    std::lock_guard<std::mutex> guard(watch.m);
+    watch.files[fd] = f;
+  }
+  if (::fcntl(fd, F_SETLEASE, type) == 0) return true;
+  watch.Forget(fd);
+  return false;
+}
+
+}  // namespace
+
+std::shared_ptr<TKeptFile> TKeptFile::Open(const std::string& path, TFileStamp* stamp) {
+  struct stat st {};
+  int fd = OpenRegular(path, st);
+  if (fd < 0) return nullptr;
+  std::shared_ptr<TKeptFile> f(new TKeptFile);
+  LeaseWatch* watch =
+      static_cast<uint64_t>(st.st_size) >= kLeasedFrom ? LeaseWatch::Get() : nullptr;
+  bool leased = false;
+  if (watch != nullptr) {
+    // Best a write lease, on a descriptor that may write: any other open of
+    // the file is told to us, and an added line end goes through it without
+    // breaking the lease. Where the file is open elsewhere, a read lease:
+    // every writer is told to us, but so would our own line end be.
+    const int rw = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat rst {};
+    if (rw >= 0 && ::fstat(rw, &rst) == 0 && S_ISREG(rst.st_mode)) {
+      ::close(fd);  // no other descriptor of ours may stand in the way
+      fd = rw;
+      if (TakeLease(*watch, fd, f, F_WRLCK)) {
+        leased = true;
+        f->writable_ = true;
+      } else {
+        const int ro = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        ::close(rw);
+        fd = ro;
+        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+          if (fd >= 0) ::close(fd);
+          return nullptr;
+        }
+      }
+    } else if (rw >= 0) {
+      ::close(rw);
+    }
+    // From here on nobody writes to the file without our word; what was
+    // written before is what fstat now tells.
+    if (!leased) leased = TakeLease(*watch, fd, f, F_RDLCK);
+    if (leased && ::fstat(fd, &st) != 0) st = {};
+  }
+  f->size_ = static_cast<uint64_t>(st.st_size);
+  f->dev_ = static_cast<uint64_t>(st.st_dev);
+  f->ino_ = static_cast<uint64_t>(st.st_ino);
+  if (leased) {
+    f->fd_ = fd;
+    f->opener_ = ::getpid();
+  } else {
+    f->writable_ = false;
+    ReadOpened(fd, st, f->bytes_);
+    if (::fstat(fd, &st) != 0) st = {};
+    f->size_ = f->bytes_.Size();
+    ::close(fd);
+  }
+  if (stamp != nullptr) *stamp = StampFrom(st);
+  return f;
+}
+
+int TKeptFile::AppendDurably(std::string_view data, TFileStamp& stamp) {
+  std::shared_lock<std::shared_mutex> hold(lock_);
+  if (fd_ < 0 || !writable_ || stamp.dev != dev_ || stamp.ino != ino_) return 0;
+  struct stat st {};
+  bool ok = ::fstat(fd_, &st) == 0 && StampFrom(st) == stamp &&
+            WriteAllAt(fd_, data.data(), data.size(), static_cast<uint64_t>(st.st_size)) &&
+            ::fsync(fd_) == 0 && ::fstat(fd_, &st) == 0;
+  if (ok) stamp = StampFrom(st);
+  return ok ? 1 : -1;
+}
+
+std::shared_ptr<TKeptFile> TKeptFile::FromBytes(TBytes bytes) {
+  std::shared_ptr<TKeptFile> f(new TKeptFile);
+  f->size_ = bytes.Size();
+  f->bytes_ = std::move(bytes);
+  return f;
+}
+
+TKeptFile::~TKeptFile() {
+  if (fd_ < 0) return;
+  // A forked child shares the lease: giving it up there would end the
+  // parent's.
+  if (opener_ == ::getpid()) {
+    if (LeaseWatch* watch = LeaseWatch::Get()) watch->Forget(fd_);
+    ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+  }
+  ::close(fd_);
+}
+
+void TKeptFile::ToMemoryLocked() {
+  if (fd_ < 0) return;
+  TBytes bytes;
+  bool ok = true;
+  try {
+    bytes.Grow(size_);
+    // In parts side by side, as a long file is read at the start: the
+    // other program waits until the copy is made.
+    const size_t size = static_cast<size_t>(size_);
+    const unsigned threads =
+        size >= (size_t{4} << 20) ? std::clamp(std::thread::hardware_concurrency(), 1u, 4u) : 1u;
+    std::vector<char> done(threads, 0);
+    auto readPart = [&](unsigned t) {
+      const size_t begin = size / threads * t;
+      const size_t end = t + 1 == threads ? size : size / threads * (t + 1);
+      done[t] = ReadAllAt(fd_, bytes.Data() + begin, end - begin, begin) ==
+                static_cast<ssize_t>(end - begin);
+    };
+    std::vector<std::thread> running;
+    for (unsigned t = 1; t < threads; ++t) {
+      try {
+        running.emplace_back(readPart, t);
+      } catch (const std::system_error&) {
+        readPart(t);  // no thread to spare: here
+      }
+    }
+    readPart(0);
+    for (std::thread& th : running) th.join();
+    ok = std::all_of(done.begin(), done.end(), [](char d) { return d != 0; });
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  bytes.SetSize(ok ? size_ : 0);
+  bytes_ = std::move(bytes);
+  failed_ = !ok;
+  // Only now may the other side write.
+  ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+  ::close(fd_);
+  fd_ = -1;
+}
+
+void TKeptFile::Read(uint64_t at, size_t n, char* out) const {
+  std::shared_lock<std::shared_mutex> hold(lock_);
+  if (at > size_ || n > size_ - at || failed_) throw EInOutError(EIO);
+  if (fd_ < 0) {
+    if (n != 0) std::memcpy(out, bytes_.Data() + at, n);
+    return;
+  }
+  const ssize_t got = ReadAllAt(fd_, out, n, at);
+  if (got < 0) throw EInOutError(errno);
+  if (static_cast<size_t>(got) != n) throw EInOutError(EIO);
+}
+
+void TKeptFile::Scan(uint64_t from, uint64_t to,
+                     const std::function<void(const char*, size_t)>& f) const {
+  std::shared_lock<std::shared_mutex> hold(lock_);
+  if (from > to || to > size_ || failed_) throw EInOutError(EIO);
+  if (fd_ < 0) {
+    if (to > from) f(bytes_.Data() + from, static_cast<size_t>(to - from));
+    return;
+  }
+  // Pieces that stay in the processor's cache while they are looked at.
+  constexpr size_t kPiece = size_t{256} << 10;
+  std::unique_ptr<char[]> piece(new char[kPiece]);
+  for (uint64_t at = from; at < to;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(kPiece, to - at));
+    const ssize_t got = ReadAllAt(fd_, piece.get(), n, at);
+    if (got < 0) throw EInOutError(errno);
+    if (static_cast<size_t>(got) != n) throw EInOutError(EIO);
+    f(piece.get(), n);
+    at += n;
+  }
+}
+
+const char* TKeptFile::Memory() const {
+  std::shared_lock<std::shared_mutex> hold(lock_);
+  return fd_ < 0 && !failed_ ? bytes_.Data() : nullptr;
+}
+
+char* TKeptFile::MakeMemory() {
+  std::unique_lock<std::shared_mutex> hold(lock_);
+  if (fd_ >= 0) {
+    if (LeaseWatch* watch = LeaseWatch::Get()) watch->Forget(fd_);
+    ToMemoryLocked();
+  }
+  if (failed_) throw EInOutError(EIO);
+  return bytes_.Data();
+}
+
+bool TKeptFile::ReadsFrom(uint64_t dev, uint64_t ino) const {
+  std::shared_lock<std::shared_mutex> hold(lock_);
+  return fd_ >= 0 && dev_ == dev && ino_ == ino;
+}
+
+bool TKeptFile::Leased() const {
+  std::shared_lock<std::shared_mutex> hold(lock_);
+  return fd_ >= 0;
 }
 
 bool AppendDurably(const std::string& path, std::string_view data, TFileStamp& stamp) {
@@ -447,6 +773,47 @@ bool AtomicWriter::Write(std::string_view data) {
   }
   if (!ok) failed_ = true;
   return ok;
+}
+
+bool AtomicWriter::WriteFrom(const TKeptFile& file, uint64_t at, uint64_t n) {
+  if (!Flush()) return false;
+  std::shared_lock<std::shared_mutex> hold(file.lock_);
+  if (file.failed_ || at > file.size_ || n > file.size_ - at) {
+    failed_ = true;
+    return false;
+  }
+  if (file.fd_ < 0) {
+    hold.unlock();  // bytes in memory stay where they are
+    return Write(std::string_view(file.bytes_.Data() + at, n));
+  }
+  // File to file inside the kernel: the bytes never pass through this
+  // process, and a file system that shares blocks shares them.
+  if (!temp_.empty()) {
+    off_t in = static_cast<off_t>(at);
+    while (n > 0) {
+      const ssize_t r = ::copy_file_range(file.fd_, &in, fd_, nullptr,
+                                          static_cast<size_t>(std::min<uint64_t>(n, 1u << 30)), 0);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;  // not between these two files: by hand below
+      n -= static_cast<uint64_t>(r);
+    }
+    at = static_cast<uint64_t>(in);
+  }
+  std::string piece;
+  while (n > 0 && !failed_) {
+    const size_t len = static_cast<size_t>(std::min<uint64_t>(n, 1u << 20));
+    piece.resize(len);
+    const ssize_t got = ReadAllAt(file.fd_, piece.data(), len, at);
+    if (got != static_cast<ssize_t>(len)) {
+      failed_ = true;
+      break;
+    }
+    if (!(temp_.empty() ? WriteInPlace(piece.data(), len) : WriteAll(fd_, piece.data(), len)))
+      failed_ = true;
+    at += len;
+    n -= len;
+  }
+  return !failed_;
 }
 
 bool AtomicWriter::Commit() {

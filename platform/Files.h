@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 
@@ -77,6 +79,64 @@ bool ReadWholeFile(const std::string& path, TBytes& out, TFileStamp* stamp = nul
 // with the file at most partly extended, otherwise.
 bool AppendDurably(const std::string& path, std::string_view data, TFileStamp& stamp);
 
+// A file's bytes as they were when it was opened, read when asked, so that
+// a long file costs no memory while it is kept. A lease guards them: before
+// another process (or this one) may open the file at all (a write lease,
+// where it is open nowhere else) or open it to write or cut it (a read
+// lease), the kernel tells us and waits, and the bytes are copied into
+// memory first; a file renamed over it or removed leaves them alone. Where
+// no lease can be had (a short file, one open for writing elsewhere,
+// another user's, a file system without leases) the bytes are read into
+// memory at once. A process stopped longer than the kernel waits
+// (/proc/sys/fs/lease-break-time) loses that guard.
+class TKeptFile {
+ public:
+  // Null when the file cannot be opened or is not a regular file; a read
+  // error raises EInOutError. stamp, when given, is the file's as kept.
+  static std::shared_ptr<TKeptFile> Open(const std::string& path, TFileStamp* stamp = nullptr);
+  static std::shared_ptr<TKeptFile> FromBytes(TBytes bytes);
+  ~TKeptFile();
+  TKeptFile(const TKeptFile&) = delete;
+  TKeptFile& operator=(const TKeptFile&) = delete;
+
+  uint64_t Size() const { return size_; }
+  // The bytes at..at+n-1, all within Size, into out; EInOutError when the
+  // file cannot give them.
+  void Read(uint64_t at, size_t n, char* out) const;
+  // Calls f with the bytes from..to-1 in pieces, in order; the pieces are
+  // valid only during the call.
+  void Scan(uint64_t from, uint64_t to, const std::function<void(const char*, size_t)>& f) const;
+  // The bytes once they are in memory, where they stay until the end; null
+  // while they are read from the file.
+  const char* Memory() const;
+  // Copies the bytes into memory now (a lease given up early); they may
+  // then be changed there.
+  char* MakeMemory();
+  // True while the bytes are read from the file of this device and inode.
+  bool ReadsFrom(uint64_t dev, uint64_t ino) const;
+  // Whether the bytes are read from a leased file (a test's question).
+  bool Leased() const;
+  // Adds data at the end of the file and syncs it through the descriptor
+  // that holds the lease, when the file is still the one of the stamp: no
+  // lease is broken, and the bytes kept are the same. 1 when done (the
+  // stamp then the file's new one), 0 when the kept file is not that file
+  // or has no such descriptor, -1 when the write failed.
+  int AppendDurably(std::string_view data, TFileStamp& stamp);
+
+ private:
+  friend class AtomicWriter;
+  friend struct LeaseWatch;
+  TKeptFile() = default;
+  void ToMemoryLocked();
+  mutable std::shared_mutex lock_;  // the watcher takes it alone to move the bytes
+  int fd_ = -1;                     // the leased file, or -1 once in memory
+  uint64_t size_ = 0, dev_ = 0, ino_ = 0;
+  TBytes bytes_;
+  bool failed_ = false;    // the file could not be read when its lease broke
+  bool writable_ = false;  // fd_ may write: a write lease
+  int64_t opener_ = 0;     // the process that took the lease
+};
+
 // True when the user may create files in the folder.
 bool FolderAllowsNewFiles(const std::string& folder);
 // True for a regular file (links followed) that the user may read and write.
@@ -106,7 +166,9 @@ class AtomicWriter {
 
   bool Open();
   bool Write(std::string_view data);  // buffered; false after any failure
-  bool Commit();                      // flush, sync, replace; false on failure
+  // The kept file's bytes at..at+n-1, copied inside the kernel where it can.
+  bool WriteFrom(const TKeptFile& file, uint64_t at, uint64_t n);
+  bool Commit();  // flush, sync, replace; false on failure
   const std::string& Path() const { return path_; }
 
  private:

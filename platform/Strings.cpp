@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
 #include <thread>
 
@@ -18,59 +19,224 @@
 
 namespace zq {
 
+namespace {
+
+// Calls f with the position of every CR and LF in order, sixteen bytes at a
+// time where the processor allows: a long tape is scanned at memory speed.
+template <class F>
+void ForEachLineEnd(const char* p, size_t n, F&& f) {
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    unsigned m = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+    while (m != 0) {
+      f(i + static_cast<size_t>(__builtin_ctz(m)));
+      m &= m - 1;
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == '\r' || p[i] == '\n') f(i);
+  }
+}
+
+#ifdef __SSE2__
+// Bit i of cr (of lf) tells whether p[i] is a CR (an LF), for 64 bytes.
+inline void LineEndMasks(const char* p, uint64_t& cr, uint64_t& lf) {
+  const __m128i vcr = _mm_set1_epi8('\r');
+  const __m128i vlf = _mm_set1_epi8('\n');
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size_t{16} * static_cast<size_t>(k)));
+    cr |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vcr))))
+          << (16 * k);
+    lf |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vlf))))
+          << (16 * k);
+  }
+}
+#endif
+
+}  // namespace
+
 std::string TStrings::Strings(int index) const { return std::string(View(index)); }
 
 std::string_view TStrings::View(int index) const {
   if (index < 0 || index >= Count()) throw EListError(index);
-  const Span& sp = spans_[static_cast<size_t>(index)];
+  if (index < kept_) {
+    if (!put_.empty()) {
+      const auto it = put_.find(index);
+      if (it != put_.end())
+        return it->second.len == 0 ? std::string_view()
+                                   : std::string_view(buf_.data() + it->second.off, it->second.len);
+    }
+    return FileLine(index);
+  }
+  const Span& sp = spans_[static_cast<size_t>(index - kept_)];
   // An empty line may point past a buffer that has since shrunk.
   if (sp.len == 0) return {};
-  return std::string_view(At(sp), sp.len);
+  return std::string_view(buf_.data() + sp.off, sp.len);
 }
 
-TStrings::Span TStrings::Store(const std::string& s) {
+namespace {
+
+// A mark every so many lines or bytes of the file, whichever comes first:
+// a line is found by reading a few kilobytes at most.
+constexpr uint64_t kMarkLines = 256;
+constexpr uint64_t kMarkBytes = 16384;
+// Lines read from the file are kept this long, then read again when asked.
+constexpr size_t kBlockBudget = size_t{4} << 20;
+
+}  // namespace
+
+const TStrings::Block& TStrings::LoadBlock(size_t b) const {
+  if (blocks_[b]) return *blocks_[b];
+  if (blockBytes_ > kBlockBudget) DropBlocks();
+  auto block = std::make_unique<Block>();
+  const uint64_t from = marks_[b].off;
+  const size_t n = static_cast<size_t>(marks_[b + 1].off - from);
+  const size_t count = static_cast<size_t>(marks_[b + 1].line - marks_[b].line);
+  if (const char* memory = file_->Memory()) {
+    block->p = memory + from;
+  } else {
+    block->bytes.resize(n);
+    file_->Read(from, n, block->bytes.data());
+    block->p = block->bytes.data();
+  }
+  const char* const p = block->p;
+  block->lines.reserve(count);
+  size_t start = 0;
+  bool afterCr = false;
+  ForEachLineEnd(p, n, [&](size_t e) {
+    if (afterCr && p[e] == '\n' && e == start) {  // the LF of a CR LF
+      start = e + 1;
+      afterCr = false;
+      return;
+    }
+    block->lines.emplace_back(static_cast<uint32_t>(start), static_cast<uint32_t>(e - start));
+    afterCr = p[e] == '\r';
+    start = e + 1;
+  });
+  if (block->lines.size() < count && start < n)
+    block->lines.emplace_back(static_cast<uint32_t>(start), static_cast<uint32_t>(n - start));
+  // Only a file changed behind its lease reads otherwise.
+  if (block->lines.size() != count) throw EInOutError(EIO);
+  blockBytes_ += sizeof(Block) + block->bytes.size() + count * sizeof(block->lines[0]);
+  loaded_.push_back(b);
+  blocks_[b] = std::move(block);
+  return *blocks_[b];
+}
+
+void TStrings::DropBlocks() const {
+  for (size_t b : loaded_) blocks_[b].reset();
+  loaded_.clear();
+  blockBytes_ = 0;
+}
+
+std::string_view TStrings::FileLine(int index) const {
+  const uint64_t line = static_cast<uint64_t>(index);
+  size_t b = lastBlock_;
+  if (b + 1 >= marks_.size() || line < marks_[b].line || line >= marks_[b + 1].line) {
+    const auto after = std::upper_bound(marks_.begin(), marks_.end(), line,
+                                        [](uint64_t v, const Mark& m) { return v < m.line; });
+    b = static_cast<size_t>(after - marks_.begin()) - 1;
+    lastBlock_ = b;
+  }
+  const Block& block = LoadBlock(b);
+  const auto [start, len] = block.lines[static_cast<size_t>(line - marks_[b].line)];
+  if (len == 0) return {};
+  return std::string_view(block.p + start, len);
+}
+
+uint64_t TStrings::FileLineStart(int index) const {
+  if (static_cast<uint64_t>(index) >= marks_.back().line) return file_->Size();
+  (void)FileLine(index);  // its block loaded, lastBlock_ its number
+  const size_t b = lastBlock_;
+  return marks_[b].off +
+         blocks_[b]
+             ->lines[static_cast<size_t>(static_cast<uint64_t>(index) - marks_[b].line)]
+             .first;
+}
+
+void TStrings::DropFile() {
+  DropBlocks();
+  blocks_.clear();
+  file_.reset();
+  marks_.clear();
+  kept_ = 0;
+  put_.clear();
+  lastBlock_ = 0;
+  fileAsWritten_ = false;
+}
+
+void TStrings::Unkeep(int index) {
+  SpanList moved;
+  moved.reserve(static_cast<size_t>(kept_ - index) + spans_.size());
+  for (int i = index; i < kept_; ++i) {
+    const auto it = put_.find(i);
+    moved.push_back(it != put_.end() ? it->second : Store(FileLine(i)));
+  }
+  moved.insert(moved.end(), spans_.begin(), spans_.end());
+  spans_ = std::move(moved);
+  put_.erase(put_.lower_bound(index), put_.end());
+  kept_ = index;
+  if (kept_ == 0) DropFile();
+}
+
+bool TStrings::ReadsFromKeptFile() const { return kept_ > 0 && file_ && file_->Leased(); }
+
+TStrings::Span TStrings::Store(std::string_view s) {
   if (s.size() > UINT32_MAX) throw std::length_error("line too long");
-  const Span sp{base_.Size() + buf_.size(), static_cast<uint32_t>(s.size())};
+  const Span sp{buf_.size(), static_cast<uint32_t>(s.size())};
   buf_ += s;
   return sp;
 }
 
 void TStrings::Release(const Span& sp) {
   // The line at the end of the buffer gives its room back at once.
-  if (sp.off >= base_.Size() && sp.off - base_.Size() + sp.len == buf_.size())
-    buf_.resize(sp.off - base_.Size());
+  if (sp.off + sp.len == buf_.size())
+    buf_.resize(sp.off);
   else
     garbage_ += sp.len;
 }
 
 void TStrings::MaybeCompact() {
-  const size_t total = base_.Size() + buf_.size();
+  const size_t total = buf_.size();
   if (garbage_ < (1u << 20) || garbage_ * 2 < total) return;
   std::string packed;
   packed.reserve(total - garbage_);
-  for (Span& sp : spans_) {
+  auto pack = [&](Span& sp) {
     const uint64_t off = packed.size();
-    if (sp.len != 0) packed.append(At(sp), sp.len);
+    if (sp.len != 0) packed.append(buf_.data() + sp.off, sp.len);
     sp.off = off;
-  }
+  };
+  for (auto& [index, sp] : put_) pack(sp);
+  for (Span& sp : spans_) pack(sp);
   buf_ = std::move(packed);
-  base_ = files::TBytes();
-  baseRun_ = 0;
   garbage_ = 0;
 }
 
-void TStrings::Changed(int index) {
-  same_ = std::min(same_, index);
-  baseRun_ = std::min(baseRun_, index);
-}
+void TStrings::Changed(int index) { same_ = std::min(same_, index); }
 
 void TStrings::Put(int index, const std::string& s) {
   ++version_;
   if (index < 0 || index >= Count()) throw EListError(index);
   Changed(index);
-  Span& sp = spans_[static_cast<size_t>(index)];
-  Release(sp);
-  sp = Store(s);
+  // A line of the file is put beside it: the lines after it stay where
+  // they are, however far back it is.
+  Span* sp = nullptr;
+  if (index < kept_) {
+    const auto [it, fresh] = put_.try_emplace(index, Span{0, 0});
+    if (!fresh) Release(it->second);
+    sp = &it->second;
+  } else {
+    sp = &spans_[static_cast<size_t>(index - kept_)];
+    Release(*sp);
+  }
+  *sp = Store(s);
   MaybeCompact();
   if (listener_) listener_->Changed(index);
 }
@@ -87,8 +253,9 @@ void TStrings::Insert(int index, const std::string& s) {
   ++version_;
   if (index < 0 || index > Count()) throw EListError(index);
   Changed(index);
+  if (index < kept_) Unkeep(index);
   const Span sp = Store(s);
-  spans_.insert(spans_.begin() + index, sp);
+  spans_.insert(spans_.begin() + (index - kept_), sp);
   if (listener_) listener_->Inserted(index, 1);
 }
 
@@ -96,8 +263,9 @@ void TStrings::Delete(int index) {
   ++version_;
   if (index < 0 || index >= Count()) throw EListError(index);
   Changed(index);
-  Release(spans_[static_cast<size_t>(index)]);
-  spans_.erase(spans_.begin() + index);
+  if (index < kept_) Unkeep(index);
+  Release(spans_[static_cast<size_t>(index - kept_)]);
+  spans_.erase(spans_.begin() + (index - kept_));
   MaybeCompact();
   if (listener_) listener_->Removed(index, 1);
 }
@@ -105,7 +273,7 @@ void TStrings::Delete(int index) {
 void TStrings::Clear() {
   ++version_;
   Changed(0);
-  base_ = files::TBytes();
+  DropFile();
   buf_.clear();
   spans_.clear();
   garbage_ = 0;
@@ -115,7 +283,7 @@ void TStrings::Clear() {
 void TStrings::Assign(const std::vector<std::string>& lines) {
   ++version_;
   Changed(0);
-  base_ = files::TBytes();
+  DropFile();
   buf_.clear();
   spans_.clear();
   garbage_ = 0;
@@ -162,189 +330,200 @@ std::vector<std::string> TStrings::Lines() const {
 
 namespace {
 
-// Calls f with the position of every CR and LF in order, sixteen bytes at a
-// time where the processor allows: a long tape is scanned at memory speed.
-template <class F>
-void ForEachLineEnd(const char* p, size_t n, F&& f) {
-  size_t i = 0;
-#ifdef __SSE2__
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    unsigned m = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
-    while (m != 0) {
-      f(i + static_cast<size_t>(__builtin_ctz(m)));
-      m &= m - 1;
+// From this size on, a few threads find the lines, each in its own part.
+constexpr uint64_t kPartedFrom = uint64_t{4} << 20;
+
+// What one part of a file holds: its lines and marks (numbered from the
+// part's first line), and how its line ends are written.
+struct Part {
+  uint64_t begin = 0, end = 0;
+  uint64_t lines = 0;
+  std::vector<std::pair<uint64_t, uint64_t>> marks;
+  bool asWritten = true, nul = false, tooLong = false;
+  std::exception_ptr error;
+};
+
+void ScanPart(const files::TKeptFile& file, Part& part) {
+  uint64_t start = part.begin;  // where the line being read starts
+  bool afterCr = false;         // the last line ended in a CR just before start
+  uint64_t markLine = 0, markOff = part.begin;
+  part.marks.emplace_back(0, part.begin);
+  auto line = [&](uint64_t end) {
+    if (end - start > UINT32_MAX) part.tooLong = true;
+    if (part.lines - markLine >= kMarkLines || start - markOff >= kMarkBytes) {
+      markLine = part.lines;
+      markOff = start;
+      part.marks.emplace_back(markLine, markOff);
     }
-  }
+    ++part.lines;
+  };
+  // One CR or LF found at e: a line's end, or the LF of a CR LF.
+  auto event = [&](uint64_t e, char c) {
+    if (afterCr) {
+      afterCr = false;
+      if (e == start && c == '\n') {  // the LF of a CR LF
+        start = e + 1;
+        return;
+      }
+      part.asWritten = false;  // a CR alone
+    }
+    line(e);
+    afterCr = c == '\r';
+    if (!afterCr) part.asWritten = false;  // an LF alone
+    start = e + 1;
+  };
+  uint64_t pos = part.begin;
+  file.Scan(part.begin, part.end, [&](const char* p, size_t n) {
+    if (std::memchr(p, '\0', n) != nullptr) part.nul = true;
+    size_t i = 0;
+#ifdef __SSE2__
+    // Sixty-four bytes at a time as bit masks: the line ends are counted,
+    // and looked at one by one only where a mark or a very long line falls.
+    for (; i + 64 <= n; i += 64) {
+      const uint64_t at = pos + i;
+      uint64_t cr = 0, lf = 0;
+      LineEndMasks(p + i, cr, lf);
+      if ((cr | lf) == 0) continue;
+      const bool crBefore = afterCr && start == at;
+      const uint64_t pairLf = lf & ((cr << 1) | (crBefore ? 1u : 0u));
+      const uint64_t ends = cr | (lf & ~pairLf);
+      const uint64_t count = static_cast<uint64_t>(__builtin_popcountll(ends));
+      const uint64_t first = ends == 0 ? start : at + static_cast<uint64_t>(__builtin_ctzll(ends));
+      if ((count > 0 &&
+           (part.lines + count > markLine + kMarkLines || at + 64 > markOff + kMarkBytes)) ||
+          (first > start && first - start > UINT32_MAX)) {
+        ForEachLineEnd(p + i, 64, [&](size_t rel) { event(at + rel, p[i + rel]); });
+        continue;
+      }
+      if (afterCr && !(crBefore && (lf & 1u) != 0)) part.asWritten = false;
+      if ((lf & ~pairLf) != 0 || (cr & ~(lf >> 1) & ~(uint64_t{1} << 63)) != 0)
+        part.asWritten = false;
+      part.lines += count;
+      const int last = 63 - __builtin_clzll(cr | lf);
+      start = at + static_cast<uint64_t>(last) + 1;
+      afterCr = ((cr >> last) & 1u) != 0;
+    }
 #endif
-  for (; i < n; ++i) {
-    if (p[i] == '\r' || p[i] == '\n') f(i);
+    ForEachLineEnd(p + i, n - i, [&](size_t rel) { event(pos + i + rel, p[i + rel]); });
+    pos += n;
+  });
+  if (afterCr) part.asWritten = false;
+  if (start < part.end) {  // the last line without a line end
+    line(part.end);
+    part.asWritten = false;
   }
+  if (part.lines == 0) part.marks.clear();
+}
+
+// Just after the first line feed from `at` on; the file's end without one.
+uint64_t AfterLineFeed(const files::TKeptFile& file, uint64_t at) {
+  char piece[4096];
+  while (at < file.Size()) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof piece, file.Size() - at));
+    file.Read(at, n, piece);
+    if (const void* lf = std::memchr(piece, '\n', n))
+      return at + static_cast<uint64_t>(static_cast<const char*>(lf) - piece) + 1;
+    at += n;
+  }
+  return file.Size();
 }
 
 }  // namespace
 
-namespace {
-
-// From this size on, a few threads find the lines, each in its own part:
-// the memory for ten million lines is then set up side by side.
-constexpr size_t kPartedFrom = size_t{4} << 20;
-
-}  // namespace
-
-void TStrings::IndexInParts(const char* p, size_t n, SpanList& spans, size_t& used,
-                            bool& asWritten) {
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+bool TStrings::Index(std::shared_ptr<files::TKeptFile> file) {
+  const uint64_t n = file->Size();
+  const unsigned threads =
+      n >= kPartedFrom ? std::clamp(std::thread::hardware_concurrency(), 1u, 4u) : 1u;
   // Each part but the last ends just after a line feed, so that no line and
   // no CR LF pair is split between two parts.
-  std::vector<size_t> from(threads + 1, n);
-  from[0] = 0;
-  for (unsigned t = 1; t < threads; ++t) {
-    const size_t at = std::max(from[t - 1], n / threads * t);
-    const void* lf = at < n ? std::memchr(p + at, '\n', n - at) : nullptr;
-    from[t] = lf == nullptr ? n : static_cast<size_t>(static_cast<const char*>(lf) - p) + 1;
-  }
-  struct Part {
-    size_t lines = 0, used = 0;
-    bool asWritten = true, tooLong = false;
-  };
   std::vector<Part> parts(threads);
-  // Lines of a part, counted or, given where to put them, written.
-  auto walk = [&](unsigned t, Span* out) {
-    Part& part = parts[t];
-    const size_t begin = from[t], end = from[t + 1];
-    size_t count = 0, usedHere = 0, start = begin, skip = SIZE_MAX;
-    bool written = true;
-    ForEachLineEnd(p + begin, end - begin, [&](size_t rel) {
-      const size_t e = begin + rel;
-      if (e == skip) return;
-      if (e - start > UINT32_MAX) part.tooLong = true;
-      if (out != nullptr) out[count] = {start, static_cast<uint32_t>(e - start)};
-      ++count;
-      usedHere += e - start;
-      if (p[e] == '\r' && e + 1 < n && p[e + 1] == '\n')
-        skip = e + 1;
-      else
-        written = false;
-      start = e == skip - 1 ? e + 2 : e + 1;
-    });
-    if (start < end) {  // the last part's line without a line end
-      if (end - start > UINT32_MAX) part.tooLong = true;
-      if (out != nullptr) out[count] = {start, static_cast<uint32_t>(end - start)};
-      ++count;
-      usedHere += end - start;
-      written = false;
+  for (unsigned t = 0; t < threads; ++t) {
+    parts[t].begin = t == 0 ? 0 : parts[t - 1].end;
+    parts[t].end = t + 1 == threads
+                       ? n
+                       : AfterLineFeed(*file, std::max(parts[t].begin, n / threads * (t + 1)));
+  }
+  auto scan = [&](unsigned t) {
+    try {
+      ScanPart(*file, parts[t]);
+    } catch (...) {
+      parts[t].error = std::current_exception();
     }
-    part.lines = count;
-    part.used = usedHere;
-    part.asWritten = written;
   };
-  auto inThreads = [&](auto&& job) {
+  {
     std::vector<std::thread> running;
-    for (unsigned t = 1; t < threads; ++t) running.emplace_back(job, t);
-    job(0u);
+    for (unsigned t = 1; t < threads; ++t) running.emplace_back(scan, t);
+    scan(0);
     for (std::thread& th : running) th.join();
-  };
-  inThreads([&](unsigned t) { walk(t, nullptr); });
-  size_t total = 0;
+  }
+  std::vector<Mark> marks;
+  uint64_t total = 0;
+  bool asWritten = true, nul = false;
   for (const Part& part : parts) {
+    if (part.error) std::rethrow_exception(part.error);
     if (part.tooLong) throw std::length_error("line too long");
+    for (const auto& [line, off] : part.marks) marks.push_back({total + line, off});
     total += part.lines;
-  }
-  spans.resize(total);
-  std::vector<size_t> at(threads, 0);
-  for (unsigned t = 1; t < threads; ++t) at[t] = at[t - 1] + parts[t - 1].lines;
-  inThreads([&](unsigned t) { walk(t, spans.data() + at[t]); });
-  for (const Part& part : parts) {
-    used += part.used;
     asWritten = asWritten && part.asWritten;
+    nul = nul || part.nul;
   }
+  if (total > static_cast<uint64_t>(INT32_MAX)) throw std::length_error("too many lines");
+  marks.push_back({total, n});
+  // A NUL block (a power loss, a bad copy) stands where a line's bytes were:
+  // read as blanks, every line after it is still the tape's.
+  if (nul) {
+    char* const bytes = file->MakeMemory();
+    std::replace(bytes, bytes + n, '\0', ' ');
+    asWritten = false;
+  }
+  ++version_;
+  DropFile();
+  buf_.clear();
+  spans_.clear();
+  garbage_ = 0;
+  file_ = std::move(file);
+  marks_ = std::move(marks);
+  blocks_.resize(marks_.size() - 1);
+  kept_ = static_cast<int>(total);
+  fileAsWritten_ = asWritten;
+  same_ = Count();
+  if (listener_) listener_->Reset();
+  return nul;
 }
 
 bool TStrings::SetText(std::string text) {
-  const bool nul = Index(files::TBytes(text.data(), text.size()));
+  const bool nul = Index(files::TKeptFile::FromBytes(files::TBytes(text.data(), text.size())));
   disk_ = DiskCopy{};
   return nul;
 }
 
-bool TStrings::Index(files::TBytes text) {
-  ++version_;
-  const size_t n = text.Size();
-  // Every line end a CR LF, none missing at the end: as a save writes it.
-  bool asWritten = true;
-  // A NUL block (a power loss, a bad copy) stands where a line's bytes were:
-  // every line after it is still the tape's.
-  char* const nul = static_cast<char*>(std::memchr(text.Data(), '\0', n));
-  if (nul != nullptr) {
-    std::replace(nul, text.Data() + n, '\0', ' ');
-    asWritten = false;
-  }
-  const char* const p = text.Data();
-  SpanList spans;
-  size_t used = 0;
-  if (n >= kPartedFrom) {
-    IndexInParts(p, n, spans, used, asWritten);
-  } else {
-    // Room for lines of four bytes and more, reserved and never touched
-    // beyond what the lines use: no second pass to count them.
-    spans.reserve(n / 4 + 16);
-    size_t start = 0;
-    size_t skip = SIZE_MAX;  // the LF of a CR LF pair
-    ForEachLineEnd(p, n, [&](size_t e) {
-      if (e == skip) return;
-      if (e - start > UINT32_MAX) throw std::length_error("line too long");
-      spans.push_back({start, static_cast<uint32_t>(e - start)});
-      used += e - start;
-      if (p[e] == '\r' && e + 1 < n && p[e + 1] == '\n')
-        skip = e + 1;
-      else
-        asWritten = false;
-      start = e == skip - 1 ? e + 2 : e + 1;
-    });
-    if (start < n) {
-      if (n - start > UINT32_MAX) throw std::length_error("line too long");
-      spans.push_back({start, static_cast<uint32_t>(n - start)});
-      used += n - start;
-      asWritten = false;
-    }
-  }
-  if (spans.size() > static_cast<size_t>(INT32_MAX)) throw std::length_error("too many lines");
-  // The file's own bytes become the buffer; its line ends are only room.
-  base_ = std::move(text);
-  buf_.clear();
-  spans_ = std::move(spans);
-  garbage_ = base_.Size() - used;
-  baseRun_ = asWritten ? Count() : 0;
-  same_ = Count();
-  if (listener_) listener_->Reset();
-  return nul != nullptr;
-}
-
 bool TStrings::LoadFromFile(const std::string& path) {
-  files::TBytes text;
   files::TFileStamp stamp;
-  if (!files::ReadWholeFile(path, text, &stamp)) throw EFOpenError(path);
-  const size_t size = text.Size();
-  const bool nul = Index(std::move(text));
+  std::shared_ptr<files::TKeptFile> file = files::TKeptFile::Open(path, &stamp);
+  if (!file) throw EFOpenError(path);
+  const bool nul = Index(std::move(file));
   // Only a file as a save writes it is known to hold exactly these lines.
   disk_ = DiskCopy{};
-  if (baseRun_ == Count() && base_.Size() == size) disk_ = DiskCopy{path, stamp, Count()};
+  if (fileAsWritten_) disk_ = DiskCopy{path, stamp, Count()};
   return nul;
 }
 
 bool TStrings::SaveChangesOnly(const std::string& path) const {
   if (disk_.lines < 0 || disk_.path != path || same_ < disk_.lines) return false;
   const int added = Count() - disk_.lines;
-  if (added < 0 || added > 1 || (added == 1 && spans_.back().len != 0)) return false;
+  if (added < 0 || added > 1 || (added == 1 && !View(Count() - 1).empty())) return false;
   files::TFileStamp now;
   if (!files::StampOf(path, now) || !(now == disk_.stamp)) return false;
   if (added == 0) return true;
   // One empty line is its CR LF, in one write. Cut short by a kill, the CR
   // alone still ends the line: the file reads as the old lines or the new.
-  if (!files::AppendDurably(path, "\r\n", disk_.stamp)) return false;
+  // Written through the lease of the file the lines are read from, or
+  // else, as opening that file to write would take them all into memory
+  // first, a new file costs less.
+  const int appended = file_ ? file_->AppendDurably("\r\n", disk_.stamp) : 0;
+  if (appended < 0) return false;
+  if (appended == 0 && file_ && file_->ReadsFrom(now.dev, now.ino)) return false;
+  if (appended == 0 && !files::AppendDurably(path, "\r\n", disk_.stamp)) return false;
   disk_.lines = Count();
   same_ = Count();
   return true;
@@ -355,17 +534,29 @@ void TStrings::SaveToFile(const std::string& path) const {
   files::AtomicWriter w(path);
   if (!w.Open()) throw EFCreateError(path);
   int from = 0;
-  if (baseRun_ > 0) {
-    const Span& last = spans_[static_cast<size_t>(baseRun_ - 1)];
-    if (!w.Write(std::string_view(base_.Data(), last.off + last.len + 2)))
-      throw EFCreateError(path);
-    from = baseRun_;
-  }
   std::string chunk;
   chunk.reserve(1 << 16);
-  for (size_t i = static_cast<size_t>(from); i < spans_.size(); ++i) {
-    const Span& sp = spans_[i];
-    if (sp.len != 0) chunk.append(At(sp), sp.len);
+  // The file's lines as it has them, copied file to file; the lines put
+  // among them between.
+  if (fileAsWritten_ && kept_ > 0) {
+    auto copy = [&](int first, int end) {
+      const uint64_t at = FileLineStart(first);
+      if (!w.WriteFrom(*file_, at, FileLineStart(end) - at)) throw EFCreateError(path);
+    };
+    int next = 0;
+    for (const auto& [index, sp] : put_) {
+      if (index > next) copy(next, index);
+      chunk.assign(buf_.data() + sp.off, sp.len);
+      chunk += "\r\n";
+      if (!w.Write(chunk)) throw EFCreateError(path);
+      next = index + 1;
+    }
+    chunk.clear();
+    if (kept_ > next) copy(next, kept_);
+    from = kept_;
+  }
+  for (int i = from; i < Count(); ++i) {
+    chunk += View(i);
     chunk += "\r\n";
     if (chunk.size() >= (1 << 16)) {
       if (!w.Write(chunk)) throw EFCreateError(path);

@@ -6,6 +6,8 @@
 // raise EListError; a listener (a backend's view) hears of every change so
 // that it never has to copy the lines.
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,10 +48,12 @@ struct TUninitAllocator : std::allocator<T> {
 
 class TStrings {
  public:
-  int Count() const { return static_cast<int>(spans_.size()); }
+  int Count() const { return kept_ + static_cast<int>(spans_.size()); }
   std::string Strings(int index) const;  // EListError outside 0..Count-1
   std::string operator[](int index) const { return Strings(index); }
-  // The line without a copy; valid until the list next changes.
+  // The line without a copy; valid until the list next changes. A line of
+  // a long file read from disk is also given up once some megabytes of
+  // other lines of it have been read since.
   std::string_view View(int index) const;
   void Put(int index, const std::string& s);
   int Add(const std::string& s);
@@ -76,9 +80,13 @@ class TStrings {
   // Counts the changes: a view of the lines knows when it is out of date.
   uint64_t Version() const { return version_; }
 
+  // Whether the first lines are still read from a file kept on disk under
+  // a lease (a test's question).
+  bool ReadsFromKeptFile() const;
+
  private:
-  // The lines live side by side in one buffer, so a long tape is one
-  // allocation to read and to keep, not a million.
+  // Lines stored since the load live side by side in one buffer, so a long
+  // tape is one allocation to keep, not a million.
 #pragma pack(push, 4)
   struct Span {
     uint64_t off;
@@ -86,26 +94,49 @@ class TStrings {
   };
 #pragma pack(pop)
   using SpanList = std::vector<Span, TUninitAllocator<Span>>;
-  Span Store(const std::string& s);
+  // Where a line of the loaded file starts: every few lines one, so that
+  // ten million lines need no entry each.
+  struct Mark {
+    uint64_t line;
+    uint64_t off;
+  };
+  // One stretch of lines between two marks, as read: where each starts and
+  // how long it is.
+  struct Block {
+    std::string bytes;  // a copy, when the file is read from disk
+    const char* p = nullptr;
+    std::vector<std::pair<uint32_t, uint32_t>> lines;
+  };
+  Span Store(std::string_view s);
   void Release(const Span& span);
   void MaybeCompact();
-  const char* At(const Span& sp) const {
-    return sp.off < base_.Size() ? base_.Data() + sp.off : buf_.data() + (sp.off - base_.Size());
-  }
-  bool Index(files::TBytes text);
-  void IndexInParts(const char* p, size_t n, SpanList& spans, size_t& used, bool& asWritten);
+  std::string_view FileLine(int index) const;
+  const Block& LoadBlock(size_t b) const;
+  void DropBlocks() const;
+  uint64_t FileLineStart(int index) const;  // the file's size past its lines
+  void Unkeep(int index);                   // the lines from index on move into the buffer
+  void DropFile();
+  bool Index(std::shared_ptr<files::TKeptFile> file);
   void Changed(int index);  // the lines from index on may differ from the file's
   bool SaveChangesOnly(const std::string& path) const;
 
-  // The file's bytes as read, then lines stored since: a loaded tape is
-  // never copied, and the first added line does not move it.
-  files::TBytes base_;
+  // The loaded file: its first kept_ lines are the list's first lines, as
+  // the file has them; the rest are spans_ into buf_.
+  std::shared_ptr<files::TKeptFile> file_;
+  std::vector<Mark> marks_;  // the last one is the file's end
+  int kept_ = 0;
+  // Lines among those that were put since, by index: in buf_, read before
+  // the file's; the lines around them stay the file's.
+  std::map<int, Span> put_;
+  // Every line of the file ends in CR LF: its bytes are written as they stand.
+  bool fileAsWritten_ = false;
+  mutable std::vector<std::unique_ptr<Block>> blocks_;
+  mutable std::vector<size_t> loaded_;  // which blocks_ are there
+  mutable size_t blockBytes_ = 0;
+  mutable size_t lastBlock_ = 0;
   std::string buf_;
   SpanList spans_;
-  size_t garbage_ = 0;  // bytes no line uses
-  // The first baseRun_ lines, each with CR LF, are base_'s first bytes:
-  // written as they stand.
-  int baseRun_ = 0;
+  size_t garbage_ = 0;  // bytes of buf_ no line uses
   // The file that holds the first disk_.lines lines as written, as its
   // stamp was then; the first same_ lines are still those.
   struct DiskCopy {

@@ -16,6 +16,7 @@
 #include "app/ProgramSession.h"
 #include "app/ZQLask_U.h"
 #include "calc/TapeExport.h"
+#include "lib/IniFile.h"
 #include "platform/Cp1252.h"
 #include "platform/Files.h"
 #include "platform/headless/Headless.h"
@@ -126,10 +127,33 @@ bool ReplaySession::Play(const Token& t) {
       NewBackend();
       Start();
       break;
+    case TokenKind::Session: PlaySession(t); break;
     default: played = PlayToken(*backend_, Running() ? Form() : nullptr, t); break;
   }
   if (options_.onEvent) options_.onEvent(*this, t);
   return played;
+}
+
+void ReplaySession::PlaySession(const Token& t) {
+  // The first session is the start the runner made; a later one is a
+  // restart, with the mode its settings gave.
+  if (sessionSeen_) {
+    Close();
+    WriteIniInt("ZQ-Vudavu", "Nauhalaskin", t.b, dir_ + "/zq-vudavu.ini");
+    NewBackend();
+    Start();
+  }
+  sessionSeen_ = true;
+  TLaskinForm* f = Running() ? Form() : nullptr;
+  if (!f) return;
+  if (f->Calculator().FTapeMode != (t.b == 1))
+    Application->Dispatch([&] { f->Pass(TCalcEvent::Of(TCalcCommand::SetMode, t.b)); });
+  // The journal was written over a tape of that many lines, and the start
+  // added its new current line.
+  const int lines = f->ListBox->Items.Count() - 1;
+  if (lines != t.a)
+    std::cerr << "zq-vudavu-replay: " << t.source << " at character " << t.pos << ": the tape had "
+              << lines << " lines\n";
 }
 
 bool PlayToken(HeadlessBackend& backend, TLaskinForm* f, const Token& t) {
@@ -138,7 +162,8 @@ bool PlayToken(HeadlessBackend& backend, TLaskinForm* f, const Token& t) {
     case TokenKind::Answer: backend.answers.push_back(t.a); return true;
     case TokenKind::Clock: backend.SetClock(t.a, t.b, t.c, t.d); return true;
     case TokenKind::Dump:
-    case TokenKind::Restart: return false;
+    case TokenKind::Restart:
+    case TokenKind::Session: return false;
     default: break;
   }
   // Once the window has closed nothing reaches the program.
@@ -276,6 +301,9 @@ int RunReplay(const std::string& script, const ReplayOptions& options, std::ostr
   }
 
   ReplaySession session(opts, out);
+  // A journal's first session began in the mode its settings gave.
+  if (!tokens.empty() && tokens.front().kind == TokenKind::Session)
+    WriteIniInt("ZQ-Vudavu", "Nauhalaskin", tokens.front().b, session.Dir() + "/zq-vudavu.ini");
   session.Start();
   for (const Token& t : tokens) session.Play(t);
   session.Dump();
@@ -337,6 +365,11 @@ std::string Usage() {
          "                      editor, Enter: the line's number corrected\n"
          "  {Del} on the tape removes the selected line's number and its key;\n"
          "  {Ctrl+Z} undoes the last change of the tape, {Ctrl+Y} redoes it\n"
+         "  {session:LINES,MODE}  a session of the program, as its journal file\n"
+         "                      (zq-vudavu.jnl) writes one: the first is the start\n"
+         "                      the runner made, a later one {restart} with MODE\n"
+         "                      (normal or tape) from its settings; LINES: the\n"
+         "                      tape's lines then (a note on standard error if not)\n"
          "\n"
          "The window's keys and what they give:\n" +
          CommandKeys() +

@@ -51,6 +51,7 @@ enum class TokenKind {
   Clock,    // a, b, c, d: hours, minutes, seconds, hundredths
   Correct,  // text: the number the line editor is given (1252)
   Dump,
+  Session,  // a: the tape's lines at the start, b: 1 the adding-machine mode
 };
 
 struct Token {
@@ -140,6 +141,7 @@ class ReplaySession {
 
  private:
   void NewBackend();
+  void PlaySession(const Token& t);
 
   ReplayOptions options_;
   std::unique_ptr<test::TempFolder> folder_;  // without a folder of the caller's
@@ -147,6 +149,7 @@ class ReplaySession {
   std::ostream& out_;
   std::unique_ptr<HeadlessBackend> backend_;
   std::unique_ptr<ProgramSession> program_;
+  bool sessionSeen_ = false;
 };
 
 // Plays one token as the session plays it, into a program already running

@@ -238,6 +238,17 @@ std::string ParseInside(std::string_view s, Token& t) {
     t.text = std::string(arg);
     return {};
   }
+  if (name == "session") {
+    // A journal's session: the tape's lines at its start and its mode.
+    t.kind = TokenKind::Session;
+    const size_t comma = arg.find(',');
+    if (comma == std::string_view::npos || !ParseNumber(arg.substr(0, comma), false, 9, t.a))
+      return "LINES,normal or LINES,tape expected";
+    const std::string_view mode = arg.substr(comma + 1);
+    if (mode != "normal" && mode != "tape") return "LINES,normal or LINES,tape expected";
+    t.b = mode == "tape" ? 1 : 0;
+    return {};
+  }
   if (name == "clock") {
     t.kind = TokenKind::Clock;
     return ParseClock(arg, t) ? std::string() : "HH:MM:SS.CC expected";

@@ -9,9 +9,11 @@
 //   T <v> / t <v>      tape version v: save begins / save done
 //   i <v>              settings of version v written
 //   E <text>           an error box opened (it exits at once)
-// Usage: crash_child <folder> <versions, 0: until killed> <pipe fd> [blank]
+// Usage: crash_child <folder> <versions, 0: until killed> <pipe fd> [blank|cut]
 // With "blank" each version adds one empty line instead of a calculation,
-// as a show of the window does.
+// as a show of the window does. With "cut" it waits after R until another
+// program has cut the tape file short, then goes on.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -63,13 +65,14 @@ void Type(zq::TForm& form, const std::string& keys) {
 int main(int argc, char** argv) {
   using namespace zq;
   if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: %s <folder> <versions> <pipe fd> [blank]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <folder> <versions> <pipe fd> [blank|cut]\n", argv[0]);
     return 2;
   }
   const std::string dir = argv[1];
   const long versions = std::strtol(argv[2], nullptr, 10);
   pipeFd = static_cast<int>(std::strtol(argv[3], nullptr, 10));
   const bool blank = argc == 5 && std::string(argv[4]) == "blank";
+  const bool cut = argc == 5 && std::string(argv[4]) == "cut";
 
   HeadlessBackend backend;
   backend.onBox = [](const HeadlessBackend::Box& box) {
@@ -93,6 +96,17 @@ int main(int argc, char** argv) {
     Say(std::string(n == 0 ? "A " : "B ") + Hex(ini));
   }
   Say("R");
+  if (cut) {
+    struct stat st {};
+    const off_t loaded = ::stat(TapeFileName.c_str(), &st) == 0 ? st.st_size : -1;
+    for (int waited = 0; ::stat(TapeFileName.c_str(), &st) == 0 && st.st_size == loaded; ++waited) {
+      if (waited == 20000) {
+        Say("E the tape was never cut");
+        _exit(3);
+      }
+      ::usleep(1000);
+    }
+  }
   for (long v = 1; versions == 0 || v <= versions; ++v) {
     const std::string version = std::to_string(v);
     if (blank)

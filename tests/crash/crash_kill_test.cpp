@@ -60,9 +60,11 @@ using Clock = std::chrono::steady_clock;
 // Every start loads the whole tape; under the sanitizers that is slow.
 constexpr long DefaultKills = 12;
 constexpr long DefaultInPlaceKills = 12;
+constexpr long DefaultCutKills = 6;
 #else
 constexpr long DefaultKills = 200;
 constexpr long DefaultInPlaceKills = 100;
+constexpr long DefaultCutKills = 40;
 #endif
 constexpr int BaseLines = 1000000;
 // More versions than a child gets through between two kills.
@@ -144,7 +146,7 @@ struct Message {
 
 class Child {
  public:
-  Child(const std::string& dir, long versions, bool unprivileged, bool blank) {
+  Child(const std::string& dir, long versions, bool unprivileged, bool blank, bool cut = false) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     pid_ = ::fork();
@@ -160,7 +162,10 @@ class Child {
       const std::string fd = std::to_string(fds[1]);
       const std::string count = std::to_string(versions);
       ::execl(ZQ_CRASH_CHILD, ZQ_CRASH_CHILD, dir.c_str(), count.c_str(), fd.c_str(),
-              blank ? "blank" : static_cast<char*>(nullptr), static_cast<char*>(nullptr));
+              blank ? "blank"
+              : cut ? "cut"
+                    : static_cast<char*>(nullptr),
+              static_cast<char*>(nullptr));
       _exit(127);
     }
     ::close(fds[1]);
@@ -612,6 +617,132 @@ TEST_F(CrashKillTest, AnAddedEmptyLineIsOldOrNewAfterAKill) {
   WriteBaseTape();
   if (HasFatalFailure()) return;
   KillLoop(EnvNumber("ZQ_CRASH_KILLS", DefaultKills));
+}
+
+// A kill at any moment of a save leaves a journal that either replays to
+// the tape, and then corrects a line of the killed run as that run would
+// have, or is set aside at the next start: never a wrong correction.
+TEST_F(CrashKillTest, AfterAKillTheJournalCorrectsRightlyOrIsSetAside) {
+  WriteBaseTape();
+  if (HasFatalFailure()) return;
+  const unsigned long seed = static_cast<unsigned long>(EnvNumber("ZQ_CRASH_SEED", 20250206));
+  std::mt19937_64 rng(seed);
+  auto asideCount = [&] {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("zq-vudavu-", 0) == 0 && name.size() > 4 &&
+          name.compare(name.size() - 4, 4, ".jnl") == 0)
+        ++n;
+    }
+    return n;
+  };
+  std::map<std::string, int> outcomes;
+  const long kills = std::max(2L, EnvNumber("ZQ_CRASH_KILLS", DefaultKills) / 8);
+  for (long k = 0; k < kills && !HasFailure(); ++k) {
+    const std::string when = "kill " + std::to_string(k + 1);
+    {
+      Child child(dir, 0, false, false);
+      const long target = 1 + static_cast<long>(rng() % 3);
+      if (!child.WaitFor('T', target)) {
+        ADD_FAILURE() << when << ": the program ended before its save " << target;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(rng() % 40000)));
+      child.Kill();
+    }
+    // The next start, as the user makes it: F2 on the last number typed.
+    const int asideBefore = asideCount();
+    // The lines the journal begins after (none when there is no journal).
+    const std::string journal = ReadFile(dir + "/zq-vudavu.jnl");
+    const long journalFrom =
+        journal.rfind("{session:", 0) == 0 ? std::strtol(journal.c_str() + 9, nullptr, 10) : -1;
+    HeadlessBackend backend;
+    std::vector<std::string> boxes;
+    backend.onBox = [&](const HeadlessBackend::Box& box) { boxes.push_back(box.text); };
+    ProgramSession session(backend, dir);
+    session.Start();
+    TLaskinForm& form = *session.Form();
+    const std::vector<std::string> before = form.ListBox->Items.Lines();
+    int line = static_cast<int>(before.size()) - 1;
+    while (line >= 0 && (before[static_cast<size_t>(line)].size() < 2 ||
+                         before[static_cast<size_t>(line)].back() != '1'))
+      --line;
+    ASSERT_GE(line, 0) << when << ": no typed number on the tape";
+    form.ListBox->UserSelect(line);
+    backend.editAnswers.push_back({"2"});
+    form.UserKey(VK_F2, 0, 0);
+    const std::vector<std::string> after = form.ListBox->Items.Lines();
+    if (boxes.empty()) {
+      // Corrected: that one line says 2, every other is as it was.
+      std::vector<std::string> expected = before;
+      std::string& changed = expected[static_cast<size_t>(line)];
+      changed.back() = '2';
+      EXPECT_EQ(after, expected) << when << ": a correction changed more than its line";
+      outcomes["corrected"]++;
+    } else {
+      EXPECT_EQ(boxes.size(), 1u) << when;
+      EXPECT_NE(boxes[0].find("ei voi en"), std::string::npos) << when << ": " << boxes[0];
+      EXPECT_EQ(after, before) << when;
+      // A line older than the journal was too old already.
+      if (line < journalFrom) {
+        EXPECT_EQ(asideCount(), asideBefore) << when;
+        outcomes["older than the journal"]++;
+        session.Close();
+        continue;
+      }
+      EXPECT_EQ(asideCount(), asideBefore + 1) << when << ": too old, but no journal set aside";
+      outcomes["set aside"]++;
+    }
+    session.Close();
+  }
+  std::printf("%ld kills (seed %lu):", kills, seed);
+  for (const auto& [what, n] : outcomes) std::printf(" %s %d", what.c_str(), n);
+  std::printf("\n");
+}
+
+// Another program cuts the tape file to nothing while the program runs (the
+// program had left the lines in the file, read as they are shown): every
+// save after that writes the loaded lines whole, and a kill leaves the cut
+// file, before any save, or a whole version.
+TEST_F(CrashKillTest, ATapeCutByAnotherProgramIsSavedWholeAfterAKill) {
+  ComputeTails();
+  WriteBaseTape();
+  if (HasFatalFailure()) return;
+  const std::string start = tape;
+  const long kills = EnvNumber("ZQ_CRASH_KILLS", DefaultCutKills);
+  std::mt19937_64 rng(static_cast<unsigned long>(EnvNumber("ZQ_CRASH_SEED", 20250206)));
+  std::map<std::string, int> found;
+  for (long k = 0; k <= kills && !HasFailure(); ++k) {
+    const std::string when = k == 0 ? std::string("a run to its end") : "kill " + std::to_string(k);
+    ASSERT_TRUE(files::WriteWholeFileAtomic(tapePath, start));
+    Child child(dir, k == 0 ? 3 : 0, false, false, true);
+    ASSERT_TRUE(child.WaitFor('R')) << when;
+    // Waits in the kernel until the program holds its lines itself.
+    ASSERT_EQ(::truncate(tapePath.c_str(), 0), 0) << when;
+    if (k == 0) {
+      EXPECT_EQ(child.Finish(), 0);
+      EXPECT_EQ(CheckTape(start, 3, false, when), 3);
+      continue;
+    }
+    if (!child.WaitFor('T', 1 + static_cast<long>(rng() % 2))) {
+      ADD_FAILURE() << when << ": the program ended before its save";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 40000));
+    child.Kill();
+    const Progress p(child.Log());
+    std::string file;
+    ASSERT_TRUE(files::ReadWholeFile(tapePath, file)) << when;
+    if (p.tapeDone == 0 && file.empty()) {
+      found["cut, nothing saved since"]++;
+      continue;
+    }
+    const long v = CheckTape(start, p.tapeDone, p.tapeBegun > p.tapeDone, when);
+    if (v >= 0) found[v == p.tapeDone ? "last saved" : "being saved"]++;
+  }
+  std::printf("%ld kills after the tape was cut\n", kills);
+  for (const auto& [what, n] : found) std::printf("  tape: %s: %d\n", what.c_str(), n);
 }
 
 }  // namespace

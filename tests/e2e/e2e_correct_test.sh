@@ -5,7 +5,8 @@
 # Correcting the tape in the real program under icewm: fifteen amounts on
 # the adding machine, the third corrected with F2, the seventh removed with
 # Del, the removal undone with Ctrl+Z and done again with Ctrl+Y; the tape
-# file then holds the work as if the right amounts had been typed.
+# file then holds the work as if the right amounts had been typed. Started
+# again, an amount of the run before is corrected as in its own run.
 #
 # Usage: e2e_correct_test.sh PATH/TO/zq-vudavu [PICTURE.png]
 # With a picture: the window with its corrected lines is saved there.
@@ -86,4 +87,22 @@ done
 # 10.5 + 20.5 + ... + 150.5, less 70.5, with 42.5 for 30.5.
 lines+=("$(printf '= %10s' 1149)" '')
 expect_file "$app/zq-vudavu.log" "${lines[@]}"
+
+echo "started again: F2 on the fifth amount of the run before, 55.5"
+zq_start_app "$app/zq-vudavu"
+timeout 5 xdotool windowsize --sync "$ZQ_WIN" 260 520 || zq_fail "could not size the window"
+zq_focus "$ZQ_WIN"
+select_line 5
+zq_key F2
+editor=$(zq_wait_window 'Korjaa rivi' 10) || zq_fail "F2 on an earlier run's line opened no editor"
+zq_focus "$editor"
+zq_key ctrl+a
+zq_type '55.5'
+zq_key Return
+zq_wait_gone 'Korjaa rivi' 10 || zq_fail "the editor stayed open after Enter"
+zq_focus "$ZQ_WIN"
+zq_close_app
+lines[5]="$(printf '+ %12s' 55.5)"
+lines[15]="$(printf '= %10s' 1154)"
+expect_file "$app/zq-vudavu.log" "${lines[@]}" ''
 echo "PASS"

@@ -72,7 +72,7 @@ run_case() {
   zq_wait_end "$status" "$name"
   expect_file "$app/zq-vudavu.log" "${tape[@]}"
   expect_file "$app/zq-vudavu.ini" "${settings[@]}"
-  expect_folder "$app" zq-vudavu zq-vudavu.log zq-vudavu.ini .zq-vudavu.log.lock
+  expect_folder "$app" zq-vudavu zq-vudavu.log zq-vudavu.jnl zq-vudavu.ini .zq-vudavu.log.lock
   if [ -n "$ZQ_XVFB_PID" ]; then
     zq_wait_gone "$ZQ_CAPTION" 5 || zq_fail "$name: a window stayed on the screen"
     zq_wait_gone "$ZQ_APP_TITLE" 5 || zq_fail "$name: the question box stayed on the screen"

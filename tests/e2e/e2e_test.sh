@@ -52,7 +52,7 @@ zq_type '5+3==+'
 zq_close_app
 expect_file "$app/zq-vudavu.log" "${first_tape[@]}"
 expect_file "$app/zq-vudavu.ini" "${settings[@]}"
-expect_folder "$app" zq-vudavu zq-vudavu.log zq-vudavu.ini .zq-vudavu.log.lock
+expect_folder "$app" zq-vudavu zq-vudavu.log zq-vudavu.jnl zq-vudavu.ini .zq-vudavu.log.lock
 
 echo "second start, through a link in another folder"
 bin=$ZQ_WORK/bin
@@ -75,7 +75,7 @@ zq_focus "$ZQ_WIN"
 zq_close_app
 expect_file "$app/zq-vudavu.log" "${first_tape[@]}" "${second_tape[@]}"
 expect_file "$app/zq-vudavu.ini" "${settings[@]}"
-expect_folder "$app" zq-vudavu zq-vudavu.log zq-vudavu.ini .zq-vudavu.log.lock
+expect_folder "$app" zq-vudavu zq-vudavu.log zq-vudavu.jnl zq-vudavu.ini .zq-vudavu.log.lock
 expect_folder "$bin" zq-vudavu
 
 echo "PASS"

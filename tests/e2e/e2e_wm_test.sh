@@ -124,7 +124,7 @@ expect_file "$app/zq-vudavu.log" '' '           5' '+' \
   '           6' '+' \
   '           1' '+' '+          2' '+' \
   '           3' '+'
-expect_folder "$app" zq-vudavu zq-vudavu.log zq-vudavu.ini .zq-vudavu.log.lock
+expect_folder "$app" zq-vudavu zq-vudavu.log zq-vudavu.jnl zq-vudavu.ini .zq-vudavu.log.lock
 
 echo "a trip to the notification icon keeps the mode and the font size"
 rm "$app/zq-vudavu.log" "$app/zq-vudavu.ini"

@@ -142,13 +142,10 @@ TEST(CorrectTape, LinesThatHoldNoEnteredNumberSaySo) {
   EXPECT_EQ(Play("8/2={select:2}{correct:0}").tape, Play("8/2=").tape);
 }
 
-TEST(CorrectTape, LinesOfAnEarlierSessionAreOlderThanTheJournal) {
+TEST(CorrectTape, LinesOfAnEarlierSessionAreCorrectedThroughTheJournalFile) {
   const TRun r = Play("5+3={restart}{select:2}{F2}1+{select:5}{correct:2}");
-  EXPECT_NE(
-      r.out.find(
-          "box: Virhe! | T\xC3\xA4t\xC3\xA4 rivi\xC3\xA4 ei voi en\xC3\xA4\xC3\xA4 korjata. | ok"),
-      std::string::npos)
-      << r.out;
+  EXPECT_EQ(r.out.find("box:"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("edit: line 2 | 3 | cancel"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("edit: line 5 | 1 | 2"), std::string::npos) << r.out;
 }
 

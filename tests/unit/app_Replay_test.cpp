@@ -191,7 +191,10 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"{activate}", TokenKind::Activate}, TokenCase{"{close}", TokenKind::Close},
         TokenCase{"{restart}", TokenKind::Restart},
         TokenCase{"{clock:23:59:58.99}", TokenKind::Clock, 0, 0, 0, "", 23, 59, 58, 99},
-        TokenCase{"{clock:00:00:00.00}", TokenKind::Clock}, TokenCase{"{dump}", TokenKind::Dump}));
+        TokenCase{"{clock:00:00:00.00}", TokenKind::Clock}, TokenCase{"{dump}", TokenKind::Dump},
+        // A journal's session: the tape's lines then, and its mode.
+        TokenCase{"{session:12,normal}", TokenKind::Session, 0, 0, 0, {}, 12, 0},
+        TokenCase{"{session:0,tape}", TokenKind::Session, 0, 0, 0, {}, 0, 1}));
 
 TEST(ReplayReader, BlanksAndLineEndsArePassedOverAndPositionsCountCharacters) {
   std::vector<Token> tokens;
@@ -264,7 +267,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"{clock:12:60:00.00}", 1, "{clock:12:60:00.00}"},
         BadCase{"{clock:1:00:00.00}", 1, "{clock:1:00:00.00}"},
         BadCase{"{clock:12:00:00}", 1, "{clock:12:00:00}"}, BadCase{"{dump:1}", 1, "{dump:1}"},
-        BadCase{"{Dump}", 1, "{Dump}"},
+        BadCase{"{Dump}", 1, "{Dump}"}, BadCase{"{session:12}", 1, "{session:12}"},
+        BadCase{"{session:,tape}", 1, "{session:,tape}"},
+        BadCase{"{session:1,Tape}", 1, "{session:1,Tape}"},
         // A typed character without a Windows-1252 form.
         BadCase{"ab\xE2\x98\x83", 3, "\xE2\x98\x83"},
         // Bytes that are not UTF-8: a stray continuation, a cut sequence, an

@@ -3,9 +3,11 @@
 
 // The list box's lines: every change keeps the others intact, also once the
 // lines share their buffer with a loaded file and after it is packed again.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,8 +17,11 @@
 #include <vector>
 
 #include "platform/Errors.h"
+#include "platform/Files.h"
 #include "platform/Strings.h"
 #include "tests/support/Files.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/Unprivileged.h"
 
 namespace zq {
 namespace {
@@ -284,6 +289,11 @@ TEST(StringsFile, ALongLoadedTapeIsSavedWithItsNewLines) {
   ASSERT_EQ(s.Count(), 200000);
   s.Add("new");
   lines.push_back("new");
+  // Only added: the file's bytes are copied as they are, the new line after.
+  s.SaveToFile(path);
+  EXPECT_EQ(test::ReadFile(path), test::CrlfLines(lines));
+  s.Add("");
+  lines.push_back("");
   s.Put(5, "five");
   lines[5] = "five";
   s.SaveToFile(path);
@@ -292,6 +302,300 @@ TEST(StringsFile, ALongLoadedTapeIsSavedWithItsNewLines) {
   back.LoadFromFile(path);
   EXPECT_EQ(back.Lines(), lines);
   std::filesystem::remove_all(tmpl);
+}
+
+// ---- a long file kept on disk, its lines read when asked
+
+// Whether this folder's file system grants leases: elsewhere a long file is
+// read into memory, which the cases below check just the same.
+bool LeasesWork(const std::string& folder) {
+  const std::string probe = folder + "/lease-probe";
+  test::WriteFile(probe, "x");
+  const int fd = ::open(probe.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool ok = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+  if (fd >= 0) ::close(fd);
+  std::filesystem::remove(probe);
+  return ok;
+}
+
+// Runs `act` in another process and waits for it: what another program
+// does to the file while we hold its lines.
+void InAnotherProcess(const std::function<int()>& act) {
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) _exit(act());
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+// Lines of every kind of line end, some longer than a piece read at a time
+// and than a mark's stretch, so that every edge falls somewhere.
+std::string MixedText(std::vector<std::string>& lines, size_t size) {
+  std::mt19937 rng(13);
+  const char* const ends[] = {"\r\n", "\n", "\r", "\n\r", "\r\n"};
+  std::string text;
+  while (text.size() < size) {
+    const size_t len = rng() % 500 == 0 ? 20000 + rng() % 300000 : 1 + rng() % 40;
+    const std::string line(len, static_cast<char>('a' + rng() % 26));
+    const char* end = ends[rng() % 5];
+    text += line;
+    lines.push_back(line);
+    if (std::string(end) == "\n\r") lines.push_back("");
+    text += end;
+  }
+  text += "last";
+  lines.push_back("last");
+  return text;
+}
+
+TEST(StringsKept, ALongFileReadFromDiskHasTheLinesOfOneInMemory) {
+  test::TempFolder folder("zq-kept");
+  const std::string path = folder.Path() + "/tape.log";
+  std::vector<std::string> lines;
+  const std::string text = MixedText(lines, size_t{9} << 20);
+  test::WriteFile(path, text);
+  TStrings s;
+  s.LoadFromFile(path);
+  EXPECT_EQ(s.ReadsFromKeptFile(), LeasesWork(folder.Path()));
+  ASSERT_EQ(s.Count(), static_cast<int>(lines.size()));
+  // Far apart and in no order: the lines read are let go and read again.
+  std::mt19937 rng(5);
+  for (int k = 0; k < 20000; ++k) {
+    const int i = static_cast<int>(rng() % lines.size());
+    ASSERT_EQ(s.View(i), lines[static_cast<size_t>(i)]) << "line " << i;
+  }
+  EXPECT_EQ(s.Lines(), lines);
+  TStrings memory;
+  memory.SetText(text);
+  EXPECT_EQ(memory.Lines(), lines);
+  // Its own bytes are not as a save writes them: saved, every line gets
+  // its CR LF.
+  s.Add("new");
+  lines.push_back("new");
+  s.SaveToFile(path);
+  EXPECT_EQ(test::ReadFile(path), test::CrlfLines(lines));
+}
+
+// Another program cuts the file, writes over it or replaces its bytes while
+// we run: the lines we loaded stay ours, and the next save writes them all.
+TEST(StringsKept, AFileChangedByAnotherProcessKeepsTheLoadedLines) {
+  struct Case {
+    const char* name;
+    std::function<int(const std::string& path)> meddle;
+  } cases[] = {
+      {"cut to nothing", [](const std::string& path) { return ::truncate(path.c_str(), 0); }},
+      {"cut in the middle",
+       [](const std::string& path) { return ::truncate(path.c_str(), 1 << 20); }},
+      {"opened to be written anew",
+       [](const std::string& path) {
+         const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+         const bool ok = fd >= 0 && ::write(fd, "other\r\n", 7) == 7;
+         return ok && ::close(fd) == 0 ? 0 : 1;
+       }},
+      {"written over in place",
+       [](const std::string& path) {
+         const int fd = ::open(path.c_str(), O_RDWR);
+         const std::string junk(4 << 20, 'Z');
+         const bool ok = fd >= 0 && ::pwrite(fd, junk.data(), junk.size(), 4096) ==
+                                        static_cast<ssize_t>(junk.size());
+         return ok && ::close(fd) == 0 ? 0 : 1;
+       }},
+      {"read", [](const std::string& path) { return test::ReadFile(path).empty() ? 1 : 0; }},
+  };
+  test::TempFolder folder("zq-kept");
+  const std::string path = folder.Path() + "/tape.log";
+  std::vector<std::string> base;
+  for (int i = 0; i < 500000; ++i) base.push_back(std::to_string(i * 7) + " +");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines = base;
+    test::WriteFile(path, test::CrlfLines(lines));
+    TStrings s;
+    s.LoadFromFile(path);
+    EXPECT_EQ(s.ReadsFromKeptFile(), LeasesWork(folder.Path()));
+    ASSERT_EQ(s.View(s.Count() - 1), lines.back());  // as the list shows it
+    InAnotherProcess([&] { return c.meddle(path); });
+    EXPECT_FALSE(s.ReadsFromKeptFile());
+    EXPECT_EQ(s.Lines(), lines);
+    s.Add("12");
+    lines.push_back("12");
+    s.SaveToFile(path);
+    EXPECT_TRUE(test::ReadFile(path) == test::CrlfLines(lines));
+  }
+}
+
+// Opened for writing elsewhere when we load it, the file cannot be leased:
+// its lines are read at once.
+TEST(StringsKept, AFileOpenForWritingElsewhereIsReadIntoMemory) {
+  test::TempFolder folder("zq-kept");
+  const std::string path = folder.Path() + "/tape.log";
+  std::vector<std::string> lines;
+  for (int i = 0; i < 300000; ++i) lines.push_back(std::to_string(i));
+  test::WriteFile(path, test::CrlfLines(lines));
+  const int writer = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  TStrings s;
+  s.LoadFromFile(path);
+  EXPECT_FALSE(s.ReadsFromKeptFile());
+  ::close(writer);
+  EXPECT_EQ(s.Lines(), lines);
+}
+
+// A NUL in a long file: read as a blank in memory, the file left alone.
+TEST(StringsKept, ALongFileWithANulIsReadAsBlanksInMemory) {
+  test::TempFolder folder("zq-kept");
+  const std::string path = folder.Path() + "/tape.log";
+  std::vector<std::string> lines;
+  for (int i = 0; i < 300000; ++i) lines.push_back(std::to_string(i));
+  std::string text = test::CrlfLines(lines);
+  text[text.size() / 2] = '\0';
+  test::WriteFile(path, text);
+  TStrings s;
+  EXPECT_TRUE(s.LoadFromFile(path));
+  EXPECT_FALSE(s.ReadsFromKeptFile());
+  std::replace(text.begin(), text.end(), '\0', ' ');
+  TStrings memory;
+  memory.SetText(text);
+  EXPECT_EQ(s.Lines(), memory.Lines());
+  EXPECT_EQ(test::ReadFile(path).find('\0'), text.size() / 2);
+}
+
+// In a folder without write access the file is rewritten in place: our own
+// writing takes the kept lines into memory first, so none is read back
+// half written.
+TEST(StringsKept, ALongFileRewrittenInPlaceKeepsEveryLine) {
+  test::TempFolder folder("zq-kept");
+  const std::string& dir = folder.Path();
+  const std::string path = dir + "/tape.log";
+  std::vector<std::string> lines;
+  for (int i = 0; i < 300000; ++i) lines.push_back(std::to_string(i) + " =");
+  test::WriteFile(path, test::CrlfLines(lines));
+  test::RunUnprivileged(dir, [&] {
+    TStrings s;
+    s.LoadFromFile(path);
+    EXPECT_EQ(s.ReadsFromKeptFile(), LeasesWork(dir));
+    ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+    s.Put(3, "three");
+    lines[3] = "three";
+    s.Add("new");
+    lines.push_back("new");
+    s.SaveToFile(path);
+    EXPECT_TRUE(test::ReadFile(path) == test::CrlfLines(lines));
+    EXPECT_EQ(s.Lines(), lines);
+    ::chmod(dir.c_str(), 0755);
+  });
+}
+
+// An empty line added to a long kept file is its line end, written through
+// the descriptor that holds the lease: the file is not replaced and its
+// lines stay on disk. Where the file is open elsewhere to read, only a read
+// lease can be had, and the save is a new file instead.
+TEST(StringsKept, AnEmptyLineIsAddedThroughTheLease) {
+  test::TempFolder folder("zq-kept");
+  const std::string path = folder.Path() + "/tape.log";
+  std::vector<std::string> lines;
+  for (int i = 0; i < 300000; ++i) lines.push_back(std::to_string(i) + " -");
+  const bool leases = LeasesWork(folder.Path());
+  for (const bool readElsewhere : {false, true}) {
+    SCOPED_TRACE(readElsewhere ? "open elsewhere to read" : "open nowhere else");
+    std::vector<std::string> expected = lines;
+    test::WriteFile(path, test::CrlfLines(expected));
+    const int reader = readElsewhere ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    TStrings s;
+    s.LoadFromFile(path);
+    EXPECT_EQ(s.ReadsFromKeptFile(), leases);
+    for (int round = 0; round < 2; ++round) {
+      s.Add("");
+      expected.push_back("");
+      s.SaveToFile(path);
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino == before.st_ino, !readElsewhere || !leases);
+    EXPECT_EQ(after.st_size, before.st_size + 4);
+    EXPECT_EQ(s.ReadsFromKeptFile(), leases);
+    // Read here too, the file is opened once more: the lines stay.
+    EXPECT_TRUE(test::ReadFile(path) == test::CrlfLines(expected));
+    EXPECT_EQ(s.Lines(), expected);
+    if (reader >= 0) ::close(reader);
+  }
+}
+
+// Random edits of a long kept file against a plain list: a line put however
+// far back is kept beside the file's lines and saved among them; an insert
+// or a delete takes the file's lines after it into memory.
+TEST(StringsKept, EditsOfAKeptFileMatchAPlainList) {
+  test::TempFolder folder("zq-kept");
+  const std::string path = folder.Path() + "/tape.log";
+  std::vector<std::string> model;
+  for (int i = 0; i < 200000; ++i) model.push_back(std::to_string(i) + " *");
+  test::WriteFile(path, test::CrlfLines(model));
+  TStrings s;
+  s.LoadFromFile(path);
+  std::mt19937 rng(3);
+  auto put = [&](int i) {
+    const std::string line(rng() % 30, static_cast<char>('a' + rng() % 26));
+    s.Put(i, line);
+    model[static_cast<size_t>(i)] = line;
+  };
+  for (int step = 0; step < 3000; ++step) {
+    const int n = static_cast<int>(model.size());
+    if (step % 7 == 0) {
+      s.Add("+");
+      model.push_back("+");
+    } else {
+      put(step % 5 == 0 ? n - 1 : static_cast<int>(rng() % static_cast<unsigned>(n)));
+    }
+  }
+  put(0);
+  put(199999);  // the file's last line
+  // Long lines put over and over: what they leave behind is packed away.
+  for (int step = 0; step < 2000; ++step) {
+    const int i = step % 2 == 0 ? 7 : 150000;
+    const std::string line(1000 + rng() % 1000, static_cast<char>('A' + step % 26));
+    s.Put(i, line);
+    model[static_cast<size_t>(i)] = line;
+  }
+  EXPECT_EQ(s.ReadsFromKeptFile(), LeasesWork(folder.Path()));
+  EXPECT_EQ(s.Lines(), model);
+  s.SaveToFile(path);
+  EXPECT_TRUE(test::ReadFile(path) == test::CrlfLines(model));
+  // Far back, an insert and a delete: every line after them moves.
+  s.Insert(1000, "inserted");
+  model.insert(model.begin() + 1000, "inserted");
+  s.Delete(500);
+  model.erase(model.begin() + 500);
+  for (int step = 0; step < 300; ++step) put(static_cast<int>(rng() % model.size()));
+  EXPECT_EQ(s.Lines(), model);
+  s.SaveToFile(path);
+  EXPECT_TRUE(test::ReadFile(path) == test::CrlfLines(model));
+  TStrings back;
+  back.LoadFromFile(path);
+  EXPECT_EQ(back.Lines(), model);
+}
+
+// Loaded again, or read whole, while a list of this program keeps it, the
+// file opens all the same: the list that kept it takes its lines into
+// memory first.
+TEST(StringsKept, AKeptFileLoadedAgainInTheSameProgramOpens) {
+  test::TempFolder folder("zq-kept");
+  const std::string path = folder.Path() + "/tape.log";
+  std::vector<std::string> lines;
+  for (int i = 0; i < 300000; ++i) lines.push_back(std::to_string(i) + " /");
+  test::WriteFile(path, test::CrlfLines(lines));
+  TStrings first;
+  first.LoadFromFile(path);
+  first.LoadFromFile(path);
+  TStrings second;
+  second.LoadFromFile(path);
+  std::string bytes;
+  ASSERT_TRUE(files::ReadWholeFile(path, bytes));
+  EXPECT_TRUE(bytes == test::CrlfLines(lines));
+  EXPECT_EQ(first.Lines(), lines);
+  EXPECT_EQ(second.Lines(), lines);
 }
 
 }  // namespace
