@@ -13,12 +13,14 @@
 
 #include "app/ProgramSession.h"
 #include "platform/qt/QtBackend.h"
+#include "platform/qt/QtBus.h"
 #include "platform/qt/QtFonts.h"
 
 int main(int argc, char** argv) {
   zq::qt::FontPrefetch fonts;  // first: the fonts are read while everything else starts
   QApplication qapp(argc, argv);
   fonts.ApplicationReady();
+  const zq::qt::BusPrefetch bus;  // before the tape is read
   QApplication::setApplicationName(QStringLiteral("zq-vudavu"));
   // The desktop finds the icon and the launcher entry under this name.
   QGuiApplication::setDesktopFileName(QStringLiteral("zq-vudavu"));

@@ -225,8 +225,9 @@ void TZQTrayForm::FormDestroy(TObject*) {
 }
 
 void TZQTrayForm::AppMinimize(TObject*) {
-  // Without an icon a hidden window could never be brought back.
-  if (FIconShown) Hide();
+  // Without an icon a hidden window could never be brought back; the
+  // service may find only after the start that there is no place for it.
+  if (FIconShown && Application->IconShown()) Hide();
 }
 
 void TZQTrayForm::WMTrayIcon(intptr_t lParam) {

@@ -223,6 +223,7 @@ int TBackend::TextWidth(const TControl& control, const std::string& text) {
 void TBackend::WatchInput(int, std::function<void()>) {}
 void TBackend::UnwatchInput(int) {}
 void TBackend::EndSession(TApplication& app) { app.UserEndSession(); }
+void TBackend::AfterShown(std::function<void()> task) { task(); }
 
 // ---- TApplication
 
@@ -304,6 +305,10 @@ void TApplication::ShowInformation(const std::string& text) {
   backend_.InfoDialog(Title, text, [main] {
     if (main) main->DoDeactivate();
   });
+}
+
+void TApplication::AfterShown(std::function<void()> task) {
+  backend_.AfterShown([this, task = std::move(task)] { Dispatch(task); });
 }
 
 void TApplication::HandleException(const std::exception& e) {

@@ -178,6 +178,9 @@ class TBackend {
   // Ends the session as soon as the program may: a backend first closes
   // the boxes and menus it has open.
   virtual void EndSession(TApplication& app);
+  // Runs the task once the main form's window is on the screen and drawn
+  // (at once when it has been), tasks in the order given. By default at once.
+  virtual void AfterShown(std::function<void()> task);
 };
 
 class TApplication : public TComponent {
@@ -231,6 +234,11 @@ class TApplication : public TComponent {
   // The platform's information dialog: another form of the program, so the
   // active window is deactivated while it is shown.
   void ShowInformation(const std::string& text);
+  // Work that can wait until the main window is on the screen: it runs,
+  // through the error handler, once the window has been shown and drawn
+  // (the headless backend runs it at once). Nothing given here delays the
+  // first window.
+  void AfterShown(std::function<void()> task);
 
   // The top-level error handler: the fault's message in a box captioned
   // with the title, a full stop added after a letter or digit.
@@ -257,6 +265,9 @@ class TApplication : public TComponent {
   bool IconShown() const { return iconShown_; }
   const NOTIFYICONDATA& IconData() const { return iconData_; }
   bool NotifyIcon(uint32_t message, const NOTIFYICONDATA& data);
+  // The service has dropped an icon it took: the desktop turned out to have
+  // no notification area.
+  void IconRefused() { iconShown_ = false; }
 
  private:
   void AddForm(TForm* form);

@@ -34,7 +34,11 @@
 //   without a 1252 form becomes its nearest ("-", " ") or "?"
 // - notification icon: the desktop's tray icon with the program's icon and
 //   tip; left press and right press reported to the form; refused where
-//   the desktop has no notification area
+//   the desktop has no notification area. An icon asked for before the
+//   main window is drawn is taken, and put up once it is: finding the
+//   notification area may wait on the desktop's message bus. Where there
+//   is none after all, the application hears so (IconRefused)
+// - work after the start: run once the main window has been drawn
 // - screen readers: controls named by their AccessibleName, the form as a
 //   frame, the list box as a list of its rows with their text and
 //   selection; a written or added row, a moved selection and the focus on
@@ -71,10 +75,13 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QIconEngine>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -82,6 +89,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSocketNotifier>
+#include <QStyle>
+#include <QStyleOption>
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QTimer>
@@ -94,6 +103,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "platform/Errors.h"
 #include "platform/qt/QtAccess.h"
@@ -157,6 +168,7 @@ class QtBackend::Impl : public QObject {
       }
       return false;
     }
+    if ((type == QEvent::Paint || type == QEvent::Show) && !mainDrawn) NoteMainWindow(o, type);
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
     auto* w = qobject_cast<QWidget*>(o);
     auto* window = w ? dynamic_cast<qt::FormWindow*>(w->window()) : nullptr;
@@ -185,7 +197,52 @@ class QtBackend::Impl : public QObject {
   bool goneSaved = false;
   QtMessageHandler previousHandler = nullptr;
 
+  // What waits until the main window has been drawn (AfterShown); a window
+  // never drawn, started minimised, gets it a moment after it was shown.
+  std::vector<std::function<void()>> afterShown;
+  bool mainDrawn = false;
+  bool drawnQueued = false;
+  int start = 0;  // a new main window starts anew: a late timer of the last one is stale
+  static constexpr int kUndrawnMs = 500;
+
+  void NoteMainWindow(QObject* o, QEvent::Type type) {
+    TForm* main = Application ? Application->MainForm() : nullptr;
+    QWidget* window = main ? QtBackend::WidgetOf(*main) : nullptr;
+    auto* w = window && o->isWidgetType() ? static_cast<QWidget*>(o) : nullptr;
+    // The window's own area may be all under its controls: theirs is its paint.
+    if (!w || (type == QEvent::Show ? w != window : w->window() != window)) return;
+    // Run from the loop: the paint in hand and its flush to the screen first.
+    const int now = start;
+    if (type == QEvent::Show) {
+      QTimer::singleShot(kUndrawnMs, this, [this, now] { MainDrawn(now); });
+    } else if (!drawnQueued) {
+      drawnQueued = true;
+      QTimer::singleShot(0, this, [this, now] { MainDrawn(now); });
+    }
+  }
+  void MainDrawn(int of) {
+    if (of != start || mainDrawn) return;
+    // Not inside a box's or a menu's loop: what runs may open windows of its own.
+    if (modal > 0) {
+      QTimer::singleShot(50, this, [this, of] { MainDrawn(of); });
+      return;
+    }
+    mainDrawn = true;
+    const std::vector<std::function<void()>> tasks = std::move(afterShown);
+    afterShown.clear();
+    for (const auto& task : tasks) task();
+  }
+  void NewStart() {
+    ++start;
+    afterShown.clear();
+    mainDrawn = false;
+    drawnQueued = false;
+    pendingIcon.reset();
+  }
+
   QSystemTrayIcon* tray = nullptr;
+  // Taken before the main window was drawn; put up once it has been.
+  std::optional<NOTIFYICONDATA> pendingIcon;
   std::map<int, QSocketNotifier*> watched;
   // The window manager's frame arrives after the window is on the screen.
   qt::X11FrameWatch frames{[](unsigned long id) {
@@ -312,13 +369,72 @@ TControl* QtBackend::ControlOf(const QWidget* widget) {
   return peer ? &peer->Control() : nullptr;
 }
 
+namespace {
+
+// The shipped sizes of an image, each read only when a size is first drawn,
+// and read as the PNG it is: an icon given the files reads the head of each
+// at once and tries the image plugins on it.
+class ShippedIcon : public QIconEngine {
+ public:
+  ShippedIcon(QString name, int largest) : name_(std::move(name)) {
+    for (int side : {16, 24, 32, 48, 64, 128, 256})
+      if (side <= largest) sides_.push_back(side);
+  }
+  QIconEngine* clone() const override { return new ShippedIcon(*this); }
+  QString key() const override { return QStringLiteral("zq-shipped"); }
+  bool isNull() override { return sides_.empty(); }
+  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+    QList<QSize> sizes;
+    for (int side : sides_) sizes.append(QSize(side, side));
+    return sizes;
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+    const int want = std::min(size.width(), size.height());
+    if (want <= 0 || sides_.empty()) return {};
+    const int side = SideFor(want);
+    return side > want ? QSize(want, want) : QSize(side, side);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+    const int want = std::min(size.width(), size.height());
+    if (want <= 0 || sides_.empty()) return {};
+    const int side = SideFor(want);
+    QPixmap& read = read_[side];
+    if (read.isNull()) {
+      QImageReader reader(QStringLiteral(":/%1/%1-%2.png").arg(name_).arg(side), "png");
+      reader.setAutoDetectImageFormat(false);
+      read = QPixmap::fromImage(reader.read());
+    }
+    // Never larger than asked for, as an icon's pixmap goes.
+    QPixmap pm =
+        side > want ? read.scaled(want, want, Qt::KeepAspectRatio, Qt::SmoothTransformation) : read;
+    if (mode != QIcon::Normal && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+      QStyleOption option;
+      option.palette = QApplication::palette();
+      pm = QApplication::style()->generatedIconPixmap(mode, pm, &option);
+    }
+    return pm;
+  }
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    painter->drawPixmap(rect, pixmap(rect.size() * dpr, mode, state));
+  }
+
+ private:
+  // The smallest drawn at least as large, else the largest.
+  int SideFor(int want) const {
+    for (int side : sides_)
+      if (side >= want) return side;
+    return sides_.back();
+  }
+  QString name_;
+  std::vector<int> sides_;
+  std::map<int, QPixmap> read_;
+};
+
+}  // namespace
+
 QIcon QtBackend::NamedIcon(const std::string& name, int largest) {
-  QIcon icon;
-  const QString n = ToQString(name);
-  for (int size : {16, 24, 32, 48, 64, 128, 256})
-    if (size <= largest)
-      icon.addFile(QStringLiteral(":/%1/%1-%2.png").arg(n).arg(size), QSize(size, size));
-  return icon;
+  return QIcon(new ShippedIcon(ToQString(name), largest));
 }
 
 namespace {
@@ -473,6 +589,30 @@ void QtBackend::SetClipboardText(const std::string& text) {
 
 bool QtBackend::NotifyIcon(uint32_t message, const NOTIFYICONDATA& data) {
   if (d_->displayGone) return false;
+  std::optional<NOTIFYICONDATA>& pending = d_->pendingIcon;
+  if (pending) {
+    if (message == NIM_ADD) return false;
+    if (message == NIM_DELETE) {
+      pending.reset();
+      return true;
+    }
+    if (message != NIM_MODIFY) return false;
+    if (data.uFlags & NIF_ICON) pending->hIcon = data.hIcon;
+    if (data.uFlags & NIF_TIP)
+      std::copy(std::begin(data.szTip), std::end(data.szTip), pending->szTip);
+    pending->uFlags |= data.uFlags & (NIF_ICON | NIF_TIP);
+    return true;
+  }
+  if (message == NIM_ADD && !d_->tray && !d_->mainDrawn && Application && Application->MainForm()) {
+    pending = data;
+    d_->afterShown.push_back([this] {
+      if (!d_->pendingIcon) return;
+      const NOTIFYICONDATA taken = *d_->pendingIcon;
+      d_->pendingIcon.reset();
+      if (!NotifyIcon(NIM_ADD, taken) && Application) Application->IconRefused();
+    });
+    return true;
+  }
   QSystemTrayIcon*& tray = d_->tray;
   auto update = [&] {
     if (data.uFlags & NIF_ICON) tray->setIcon(IconFor(data.hIcon));
@@ -603,7 +743,16 @@ void QtBackend::FormCreated(TForm& form) {
   w->setWindowIcon(IconFor(Application ? &Application->Icon : nullptr));
 }
 
-void QtBackend::FormDestroyed(TForm& form) { delete dynamic_cast<qt::FormWindow*>(form.Peer); }
+void QtBackend::FormDestroyed(TForm& form) {
+  // The next main window is another start.
+  if (Application && Application->MainForm() == &form) d_->NewStart();
+  delete dynamic_cast<qt::FormWindow*>(form.Peer);
+}
+
+void QtBackend::AfterShown(std::function<void()> task) {
+  if (d_->mainDrawn) return task();
+  d_->afterShown.push_back(std::move(task));
+}
 
 void QtBackend::Run(TApplication& app) {
   if (app.Terminated()) return;

@@ -42,6 +42,7 @@ class QtBackend : public TBackend {
   void WatchInput(int fd, std::function<void()> ready) override;
   void UnwatchInput(int fd) override;
   void EndSession(TApplication& app) override;
+  void AfterShown(std::function<void()> task) override;
   bool SaveDialog(TSaveDialog& dialog) override;
   bool EditLine(TListBox& list, int line, std::string& text) override;
   void ShowProgress(const std::string& text, int percent) override;
@@ -52,7 +53,8 @@ class QtBackend : public TBackend {
   static QWidget* WidgetOf(const TControl& control);
   static TControl* ControlOf(const QWidget* widget);
   // A shipped image by its name, built into the executable at every size
-  // (resources/NAME-SIZE.png); up to the largest size asked for.
+  // (resources/NAME-SIZE.png); up to the largest size asked for, each size
+  // read when it is first drawn.
   static QIcon NamedIcon(const std::string& name, int largest = 256);
   // The largest a window's or the notification area's icon is drawn: each
   // size given is decoded when the window is shown, and the desktop takes

@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QStyleOptionFrame>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QToolTip>
 #include <QWindow>
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <optional>
 
 #include "platform/qt/QtAccess.h"
 #include "platform/qt/QtKeys.h"
@@ -402,6 +404,78 @@ constexpr int kTextMargin = 2;  // between the list's left edge and its text
 const QColor kNoteColour(0xB0, 0x40, 0x00);
 }  // namespace
 
+namespace {
+
+// A long tape's slider hardly moves with a line more: the bar is drawn again
+// when what it shows changes (the slider's place and length, an end
+// reached), not at every change of its range or value.
+class TapeScrollBar : public QScrollBar {
+ public:
+  explicit TapeScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {}
+  // Range, steps and value set as one: the steps between them draw nothing.
+  void Set(int maximum, int page, int at) {
+    holding_ = true;
+    setRange(0, maximum);
+    setPageStep(page);
+    setSingleStep(1);
+    setValue(at);
+    holding_ = false;
+    Redraw();
+  }
+
+ protected:
+  void sliderChange(SliderChange) override {
+    if (!holding_) Redraw();
+  }
+  void paintEvent(QPaintEvent* e) override {
+    drawn_ = Current();
+    QScrollBar::paintEvent(e);
+  }
+
+ private:
+  struct Look {
+    QRect slider;
+    bool atTop = false, atBottom = false;
+    bool operator==(const Look&) const = default;
+  };
+  // Asked once for all the changes of one event: a line added to the tape
+  // may leave the bottom and come back to it before anything is drawn.
+  // Before the window's repaint, which is posted at a lower priority.
+  void Redraw() {
+    if (checkPosted_) return;
+    checkPosted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          checkPosted_ = false;
+          RedrawChanged();
+        },
+        Qt::QueuedConnection);
+  }
+  // What changed, only: an end reached or left greys or lights its arrow.
+  void RedrawChanged() {
+    const Look now = Current();
+    if (!drawn_ || now.slider != drawn_->slider) return update();
+    QStyleOptionSlider o;
+    initStyleOption(&o);
+    if (now.atTop != drawn_->atTop)
+      update(style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSubLine, this));
+    if (now.atBottom != drawn_->atBottom)
+      update(style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarAddLine, this));
+  }
+  Look Current() const {
+    QStyleOptionSlider o;
+    initStyleOption(&o);
+    return {style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSlider, this),
+            value() <= minimum(), value() >= maximum()};
+  }
+  std::optional<Look> drawn_;  // none until first drawn
+  bool holding_ = false;
+  bool checkPosted_ = false;
+};
+
+}  // namespace
+
 ListWidget::ListWidget(TListBox& list, QWidget* parent)
     : QAbstractScrollArea(parent),
       Peer(list),
@@ -413,6 +487,7 @@ ListWidget::ListWidget(TListBox& list, QWidget* parent)
   // The viewport is the whole control but the scroll bar: the rows the
   // list box counts in its height are the rows shown.
   setFrameShape(QFrame::NoFrame);
+  setVerticalScrollBar(new TapeScrollBar(this));
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   // Keys reach the form; the focus comes from the list box's state.
@@ -536,12 +611,10 @@ void ListWidget::Reset() {
 void ListWidget::Sync(bool repaint) {
   const int rows = std::max(1, FullRows());
   const int maxTop = std::max(0, count_ - rows);
-  QScrollBar* bar = verticalScrollBar();
+  // The bar the constructor gave the list.
+  auto* bar = static_cast<TapeScrollBar*>(verticalScrollBar());
   syncing_ = true;
-  bar->setRange(0, maxTop);
-  bar->setPageStep(rows);
-  bar->setSingleStep(1);
-  bar->setValue(std::clamp(list_.TopIndex(), 0, maxTop));
+  bar->Set(maxTop, rows, std::clamp(list_.TopIndex(), 0, maxTop));
   syncing_ = false;
   if (repaint) viewport()->update();
   // Near the end the list cannot scroll as far as asked; the list box then

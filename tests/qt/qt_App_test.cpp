@@ -637,6 +637,34 @@ TEST_F(QtAppLongTape, TheScrolledTapeOnScreenIsTheTapeAsPainted) {
   }
 }
 
+// The scroll bar after keys that reach its end and lines that change its
+// range is the bar as drawn afresh.
+TEST_F(QtAppLongTape, TheScrollBarOnScreenIsTheBarAsDrawn) {
+  QScrollBar* bar = Tape()->verticalScrollBar();
+  ASSERT_TRUE(bar->isVisible());
+  auto onScreen = [&] {
+    const QPoint at = bar->mapTo(Window(), QPoint());
+    return Window()
+        ->screen()
+        ->grabWindow(Window()->winId(), at.x(), at.y(), bar->width(), bar->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  };
+  auto drawn = [&] { return bar->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  EXPECT_EQ(onScreen(), drawn());
+  for (const char* keys : {"1", "+", "2+", "3=", "4+5+6+"}) {
+    Type(QString::fromLatin1(keys));
+    EXPECT_EQ(bar->value(), bar->maximum()) << keys;
+    EXPECT_EQ(onScreen(), drawn()) << keys;
+  }
+  // Up to the top and back to the end, a page at a time.
+  Tape()->verticalScrollBar()->setValue(0);
+  Settle();
+  EXPECT_EQ(onScreen(), drawn());
+  Type("7+");
+  EXPECT_EQ(onScreen(), drawn());
+}
+
 TEST_F(QtAppLongTape, TheWheelScrollsTheTapeQuietly) {
   const int top = F->ListBox->TopIndex();
   const QPoint at(20, 20);

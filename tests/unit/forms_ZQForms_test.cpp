@@ -528,6 +528,15 @@ TEST_F(FormsTest, MinimisingHidesOnlyWhileTheIconIsShown) {
   }
 }
 
+TEST_F(FormsTest, AnIconTheServiceRefusedLaterLeavesTheWindowMinimised) {
+  ASSERT_TRUE(F->FIconShown);
+  // The desktop turned out to have no notification area after the start.
+  Application->IconRefused();
+  F->UserMinimize();
+  EXPECT_EQ(F->WindowState(), TWindowState::wsMinimized);
+  EXPECT_TRUE(F->Showing());
+}
+
 TEST_F(FormsTest, ClosingRemovesTheIcon) {
   F->UserClose();
   ASSERT_FALSE(backend.iconCalls.empty());
