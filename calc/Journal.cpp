@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <limits>
+#include <stdexcept>
 #include <utility>
 
 #include "calc/TapeLine.h"
@@ -21,11 +23,13 @@ constexpr int64_t kGone = -2;  // an Ins of a line that an edit took away
 
 enum class TRole : uint8_t { Builder, Neutral, Other };
 
+[[gnu::noinline]] char UpperCaseChar(char key) { return UpperCaseText(std::string(1, key))[0]; }
+
 // As the engine reads a typed key: ASCII without a string.
-char TypedChar(char key) {
+inline char TypedChar(char key) {
   if (key >= 'a' && key <= 'z') return static_cast<char>(key - 'a' + 'A');
   if (static_cast<unsigned char>(key) < 0x80) return key;
-  return UpperCaseText(std::string(1, key))[0];
+  return UpperCaseChar(key);
 }
 
 // What an event does to an entry being built: builds it, leaves it alone,
@@ -102,17 +106,62 @@ void TJournal::Start(const TCalculator& value, int count, TLineReader reader, si
   FValue = value;
   FLimit = std::max(limit, 2 * kSnapshotEvery);
   FBase = count;
+  FCount = count;
   FReader = std::move(reader);
   FValue.TapeLines = count;
 }
 
+uint64_t TJournal::Store(std::string_view text, uint32_t& size) {
+  if (text.size() > std::numeric_limits<uint32_t>::max()) throw std::length_error("tape line");
+  size = static_cast<uint32_t>(text.size());
+  if (size == 0) return 0;
+  if (FChars.empty() || FChars.back().size() + text.size() > kChunk) {
+    FChars.emplace_back().reserve(std::max(kChunk, text.size()));
+  }
+  std::string& chunk = FChars.back();
+  const uint64_t at = (static_cast<uint64_t>(FChars.size() - 1) << 32) | chunk.size();
+  chunk.append(text);
+  FStored += text.size();
+  return at;
+}
+
+TJournal::THeld TJournal::HeldOf(std::string_view text) {
+  THeld h;
+  h.Text = Store(text, h.TextSize);
+  return h;
+}
+
+void TJournal::Compact() {
+  std::vector<std::string> chars;
+  chars.swap(FChars);
+  FStored = 0;
+  auto move = [&](uint64_t& at, uint32_t size) {
+    if (size == 0) return;
+    at = Store({chars[static_cast<size_t>(at >> 32)].data() + (at & 0xFFFFFFFFu), size}, size);
+  };
+  auto moveAll = [&](std::deque<THeld>& lines) {
+    for (THeld& h : lines) {
+      move(h.Text, h.TextSize);
+      move(h.Entered, h.EnteredSize);
+    }
+  };
+  moveAll(FLines);
+  moveAll(FOldLines);
+  for (std::deque<THeld>& lines : FCleared) moveAll(lines);
+  FCompactAt = 2 * FStored + (1 << 20);
+}
+
 std::string TJournal::TextOf(int line) const {
-  return line < FBase ? FReader(line) : FLines[static_cast<size_t>(line - FBase)].Text;
+  if (line < FBase) return FReader(line);
+  const THeld& h = FLines[static_cast<size_t>(line - FBase)];
+  return std::string(View(h.Text, h.TextSize));
 }
 
 TJournalLine TJournal::Line(int line) const {
-  if (line >= FBase) return FLines[static_cast<size_t>(line - FBase)];
-  return {FReader(line), -1, {}, -1};
+  if (line < FBase) return {FReader(line), -1, {}, -1};
+  const THeld& h = FLines[static_cast<size_t>(line - FBase)];
+  return {std::string(View(h.Text, h.TextSize)), h.Writer,
+          std::string(View(h.Entered, h.EnteredSize)), h.EntryFrom};
 }
 
 std::vector<std::string> TJournal::TapeFrom(int line) const {
@@ -125,9 +174,9 @@ std::vector<std::string> TJournal::Tape() const { return TapeFrom(0); }
 
 void TJournal::Hold(int line) {
   if (line >= FBase) return;
-  std::vector<TJournalLine> older;
+  std::vector<THeld> older;
   older.reserve(static_cast<size_t>(FBase - line));
-  for (int i = line; i < FBase; ++i) older.push_back({FReader(i), -1, {}, -1});
+  for (int i = line; i < FBase; ++i) older.push_back(HeldOf(FReader(i)));
   FLines.insert(FLines.begin(), std::make_move_iterator(older.begin()),
                 std::make_move_iterator(older.end()));
   FBase = line;
@@ -138,7 +187,7 @@ void TJournal::Touch(int line) { FLowest = std::min(FLowest, line); }
 int TJournal::FindLine(int64_t writer) const {
   // Lines are written at the end, so their writers rise down the tape.
   auto it = std::lower_bound(FLines.begin(), FLines.end(), writer,
-                             [](const TJournalLine& l, int64_t w) { return l.Writer < w; });
+                             [](const THeld& l, int64_t w) { return l.Writer < w; });
   if (it != FLines.end() && it->Writer == writer)
     return FBase + static_cast<int>(it - FLines.begin());
   for (size_t i = FLines.size(); i-- > 0;)
@@ -146,24 +195,24 @@ int TJournal::FindLine(int64_t writer) const {
   return -1;
 }
 
-void TJournal::ApplyShown(TShownList& shown, bool keepShown, int64_t number, int64_t blockStart,
-                          bool entered, std::string&& entry, int64_t entryFrom) {
+void TJournal::ApplyShown(const TShownList& shown, int64_t number, int64_t blockStart, bool entered,
+                          const THeld& entry, int64_t entryFrom) {
   if (shown.empty()) return;
   int64_t ordinal = 0;
   // Lines from here on are the event's own while none came out before them.
   const int added = Count();
   bool shifted = false;
   for (size_t i = 0; i < shown.size(); ++i) {
-    TShown& s = shown[i];
+    const TShown& s = shown[i];
     TUndoRecord u;
     u.Line = s.Line;
     switch (s.Kind) {
       case TShown::TKind::PutLine:
       case TShown::TKind::AddLine: {
-        TJournalLine* line = nullptr;
+        THeld* line = nullptr;
         if (s.Kind == TShown::TKind::AddLine) {
           u.Kind = TUndoRecord::TKind::Add;
-          u.Line = Count();
+          u.Line = FCount++;
           line = &FLines.emplace_back();
         } else if (!shifted && s.Line >= added) {
           line = &At(s.Line);
@@ -177,19 +226,17 @@ void TJournal::ApplyShown(TShownList& shown, bool keepShown, int64_t number, int
             u.Kind = TUndoRecord::TKind::Rewrite;
           } else {
             u.Kind = TUndoRecord::TKind::Put;
-            FOldLines.push_back(std::move(*line));
+            FOldLines.push_back(*line);
           }
         }
-        if (keepShown)
-          line->Text = s.Text;
-        else
-          line->Text = std::move(s.Text);
+        line->Text = Store(s.Text, line->TextSize);
         line->Writer = number * 8 + std::min<int64_t>(ordinal, 7);
         if (entered && ordinal == 0) {
-          line->Entered = std::move(entry);
+          line->Entered = entry.Entered;
+          line->EnteredSize = entry.EnteredSize;
           line->EntryFrom = entryFrom;
         } else {
-          line->Entered.clear();
+          line->EnteredSize = 0;
           line->EntryFrom = -1;
         }
         ++ordinal;
@@ -203,8 +250,9 @@ void TJournal::ApplyShown(TShownList& shown, bool keepShown, int64_t number, int
       case TShown::TKind::DeleteLine:
         Hold(s.Line);
         u.Kind = TUndoRecord::TKind::Delete;
-        FOldLines.push_back(std::move(At(s.Line)));
+        FOldLines.push_back(At(s.Line));
         FLines.erase(FLines.begin() + (s.Line - FBase));
+        --FCount;
         shifted = true;
         break;
       case TShown::TKind::ClearTape:
@@ -213,6 +261,7 @@ void TJournal::ApplyShown(TShownList& shown, bool keepShown, int64_t number, int
         u.Line = 0;
         FCleared.push_back(std::move(FLines));
         FLines.clear();
+        FCount = 0;
         shifted = true;
         break;
       case TShown::TKind::ErrorBox: continue;
@@ -220,6 +269,11 @@ void TJournal::ApplyShown(TShownList& shown, bool keepShown, int64_t number, int
     Touch(u.Line);
     FUndo.push_back(u);
   }
+}
+
+void TJournal::EndChange() {
+  FEditing = false;
+  if (FStored > FCompactAt) Compact();
 }
 
 void TJournal::BeginEdit() {
@@ -317,7 +371,7 @@ void TJournal::Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault
 }
 
 uint8_t TJournal::Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault,
-                       bool counterpartErred, TStepOutput& r, bool keepShown) {
+                       bool counterpartErred, TStepOutput& r) {
   if (FEditing && Progress && ++FReplayed % 4096 == 0) Progress(FReplayed, FToReplay);
   const size_t count = FEvents.size();
   const int64_t number = FFirst + static_cast<int64_t>(count);
@@ -348,8 +402,8 @@ uint8_t TJournal::Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fa
   // The entry a key takes goes into the line it writes.
   const bool wasEmpty = FValue.Entry.empty();
   const bool takes = !wasEmpty && TakesEntry(*e);
-  std::string entry;
-  if (takes) entry = FValue.Entry;
+  THeld entry;
+  if (takes) entry.Entered = Store(FValue.Entry, entry.EnteredSize);
   zq::Advance(FValue, *e, r);
   const bool entered = takes && FValue.Entry.empty() && !r.Fault;
   uint8_t flags = 0;
@@ -364,8 +418,8 @@ uint8_t TJournal::Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fa
       if (s.Kind == TShown::TKind::ErrorBox && fault->Message.empty()) fault->Message = s.Text;
     if (r.Fault) fault->Message = FaultMessage(r.Fault);
   }
-  ApplyShown(r.Shown, keepShown, number, number - static_cast<int64_t>(count % kSnapshotEvery),
-             entered, std::move(entry), FEntryFrom);
+  ApplyShown(r.Shown, number, number - static_cast<int64_t>(count % kSnapshotEvery), entered, entry,
+             FEntryFrom);
   if (FValue.Entry.empty())
     FEntryFrom = -1;
   else if (wasEmpty)
@@ -389,10 +443,12 @@ TStepOutput TJournal::RecordStep(const TCalcEvent& event) {
     return r;
   }
   const size_t at = FEvents.size();
-  const uint8_t flags = Play(event, -1, nullptr, false, r, true);
+  const uint8_t flags = Play(event, -1, nullptr, false, r);
   if (!FRedoable.empty()) FRedoable.clear();
   if (flags & kTapeChanged) FUndoable.push_back({at, 0, nullptr});
-  if (FEvents.size() > FLimit) Trim();
+  // Play kept the event.
+  if (at >= FLimit) Trim();
+  EndChange();
   return r;
 }
 
@@ -412,17 +468,22 @@ void TJournal::RollBackTo(size_t at, TRun* removed) {
     const TUndoRecord u = FUndo.back();
     switch (u.Kind) {
       case TUndoRecord::TKind::Put:
-        At(u.Line) = std::move(FOldLines.back());
+        At(u.Line) = FOldLines.back();
         FOldLines.pop_back();
         break;
       case TUndoRecord::TKind::Rewrite: break;
-      case TUndoRecord::TKind::Add: FLines.pop_back(); break;
+      case TUndoRecord::TKind::Add:
+        FLines.pop_back();
+        --FCount;
+        break;
       case TUndoRecord::TKind::Delete:
-        FLines.insert(FLines.begin() + (u.Line - FBase), std::move(FOldLines.back()));
+        FLines.insert(FLines.begin() + (u.Line - FBase), FOldLines.back());
+        ++FCount;
         FOldLines.pop_back();
         break;
       case TUndoRecord::TKind::Clear:
         FLines = std::move(FCleared.back());
+        FCount = FBase + static_cast<int>(FLines.size());
         FCleared.pop_back();
         break;
     }
@@ -504,14 +565,15 @@ TJournalEdit TJournal::Check(int line) const {
 
 std::string TJournal::EnteredText(int line) const {
   if (line < FBase || line >= Count()) return {};
-  return FLines[static_cast<size_t>(line - FBase)].Entered;
+  const THeld& h = FLines[static_cast<size_t>(line - FBase)];
+  return std::string(View(h.Entered, h.EnteredSize));
 }
 
 TJournalEdit TJournal::Change(int line, const std::string* number) {
   TJournalEdit out = Check(line);
   if (out.Result != TJournalEdit::TResult::Done) return out;
   if (number && !IsEntryText(*number)) return {TJournalEdit::TResult::Nothing, {}, 0};
-  const TJournalLine& l = At(line);
+  const THeld& l = At(line);
   const size_t from = static_cast<size_t>(l.EntryFrom - FFirst);
   const size_t taker = static_cast<size_t>(l.Writer / 8 - FFirst);
   std::vector<TJournalEvent> seg;
@@ -525,7 +587,7 @@ TJournalEdit TJournal::Change(int line, const std::string* number) {
   BeginEdit();
   std::vector<TJournalEvent> oldSeg;
   const TFault fault = Rewrite(from, oldLen, seg, true, &oldSeg);
-  FEditing = false;
+  EndChange();
   out.FirstLine = FLowest;
   if (fault.Any) {
     out.Result = TJournalEdit::TResult::Faults;
@@ -561,7 +623,7 @@ TJournalEdit TJournal::Undo() {
   }
   r.Action = std::move(a);
   FRedoable.push_back(std::move(r));
-  FEditing = false;
+  EndChange();
   return {TJournalEdit::TResult::Done, {}, FLowest};
 }
 
@@ -581,7 +643,7 @@ TJournalEdit TJournal::Redo() {
     if (Play(r.After, i, CopiedWriterOf(r.After, i), nullptr, false) & kTapeChanged)
       FUndoable.push_back({at, 0, nullptr});
   }
-  FEditing = false;
+  EndChange();
   return {TJournalEdit::TResult::Done, {}, FLowest, corrected};
 }
 

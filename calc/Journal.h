@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "calc/Calculator.h"
@@ -86,7 +87,7 @@ class TJournal {
   // Changes whenever the value or the lines may have: equal stamps of a
   // journal, even of two journals, mean the same value and lines.
   uint64_t Stamp() const { return FStamp; }
-  int Count() const { return FBase + static_cast<int>(FLines.size()); }
+  int Count() const { return FCount; }
   // The first line the journal holds; those above are the window's.
   int FirstHeld() const { return FBase; }
   TJournalLine Line(int line) const;
@@ -174,17 +175,24 @@ class TJournal {
     TAction Action;
     TRun After;  // what was typed after it
   };
+  // A line as held: its texts are in FChars, so a line is copied without
+  // an allocation.
+  struct THeld {
+    int64_t Writer = -1;
+    int64_t EntryFrom = -1;
+    uint64_t Text = 0, Entered = 0;  // where they are in FChars: chunk << 32 | offset
+    uint32_t TextSize = 0, EnteredSize = 0;
+  };
   struct TFault {
     bool Any = false;
     int Line = 0;
     std::string Message;
   };
 
-  // Plays an event at the end; with keepShown what it showed keeps its
-  // texts, else the lines take them.
+  // Plays an event at the end; what it showed keeps its texts.
   // Its kErred and kTapeChanged.
   uint8_t Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault, bool counterpartErred,
-               TStepOutput& out, bool keepShown = false);
+               TStepOutput& out);
   void Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault, bool counterpartErred);
   void Keep(const TCalcEvent& event, int64_t copiedWriter, uint32_t undoFrom, uint8_t flags);
   // The events from i on go, with their extras, into run.
@@ -197,17 +205,26 @@ class TJournal {
                bool counterpartErred);
   static int64_t CopiedWriterOf(const TRun& run, size_t i);
   // blockStart: the event number of the last snapshot.
-  void ApplyShown(TShownList& shown, bool keepShown, int64_t number, int64_t blockStart,
-                  bool entered, std::string&& entry, int64_t entryFrom);
+  // entry: where the entry the event took is in FChars.
+  void ApplyShown(const TShownList& shown, int64_t number, int64_t blockStart, bool entered,
+                  const THeld& entry, int64_t entryFrom);
   void Touch(int line);
   // The journal holds the lines from line on.
   void Hold(int line);
-  TJournalLine& At(int line) {
+  THeld& At(int line) {
     // Most often the last line: the current one.
-    const size_t i = static_cast<size_t>(line - FBase);
-    return i + 1 == FLines.size() ? FLines.back() : FLines[i];
+    return line + 1 == FCount ? FLines.back() : FLines[static_cast<size_t>(line - FBase)];
   }
   std::string TextOf(int line) const;
+  // Puts text at the end of FChars: where it begins.
+  uint64_t Store(std::string_view text, uint32_t& size);
+  std::string_view View(uint64_t at, uint32_t size) const {
+    if (size == 0) return {};
+    return {FChars[static_cast<size_t>(at >> 32)].data() + (at & 0xFFFFFFFFu), size};
+  }
+  THeld HeldOf(std::string_view text);
+  // FChars without the texts no line holds any more.
+  void Compact();
   int FindLine(int64_t writer) const;
   // Back to just before event at: the events from there go into removed.
   void RollBackTo(size_t at, TRun* removed);
@@ -227,15 +244,22 @@ class TJournal {
   int FBase = 0;
   TLineReader FReader;
   // A deque: it grows without moving the lines it holds.
-  std::deque<TJournalLine> FLines;
+  std::deque<THeld> FLines;
+  int FCount = 0;  // FBase + FLines.size(), which a deque counts slowly
   // Deques: they grow and lose their oldest without moving the rest.
   std::deque<TKept> FEvents;
   std::deque<TExtra> FExtras;
   uint32_t FExtraFirst = 0;  // the number of FExtras[0]
   std::deque<TSnapshot> FSnapshots;
   std::deque<TUndoRecord> FUndo;
-  std::deque<TJournalLine> FOldLines;
-  std::deque<std::deque<TJournalLine>> FCleared;
+  std::deque<THeld> FOldLines;
+  std::deque<std::deque<THeld>> FCleared;
+  // The held lines' texts, one after the other, in chunks that never move
+  // once filled; a text rewritten stays until the next Compact.
+  static constexpr size_t kChunk = 1 << 16;
+  std::vector<std::string> FChars;
+  size_t FStored = 0;  // the characters in FChars
+  size_t FCompactAt = 1 << 20;
   std::deque<TAction> FUndoable;
   std::vector<TRedo> FRedoable;
   int64_t FFirst = 0;
@@ -245,6 +269,8 @@ class TJournal {
   bool FEditing = false;
   size_t FReplayed = 0, FToReplay = 0;
   void BeginEdit();
+  // After a key or an edit, when no text is on its way into a line.
+  void EndChange();
 };
 
 }  // namespace zq

@@ -504,5 +504,32 @@ TEST(Journal, ALongReplayTellsItsProgress) {
   EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
 }
 
+// Past a megabyte of line text the journal packs its texts anew: a
+// correction, its undo and its redo still give each line exactly.
+TEST(Journal, ALongSessionCorrectsAndUndoesLikeAShortOne) {
+  std::vector<TItem> items;
+  for (int i = 0; i < 25000; ++i) {
+    items.push_back(Number(std::to_string(10000000 + i * 7) + ".43"));
+    items.push_back(Key(i % 50 == 49 ? '=' : '+'));
+  }
+  TJournal j = StartJournal();
+  Record(j, Flatten(items).Events);
+  const TDirect before = RunDirect(Flatten(items).Events);
+  ExpectSame(j, before, "recorded");
+  std::vector<TItem> fixed = items;
+  fixed[0] = Number("7");
+  const TDirect after = RunDirect(Flatten(fixed).Events);
+  ASSERT_EQ(j.Correct(1, "7").Result, TJournalEdit::TResult::Done);
+  ExpectSame(j, after, "corrected");
+  EXPECT_EQ(j.EnteredText(1), "7");
+  j.Undo();
+  ExpectSame(j, before, "undone");
+  EXPECT_EQ(j.EnteredText(1), "10000000.43");
+  j.Redo();
+  ExpectSame(j, after, "redone");
+  j.Undo();
+  ExpectSame(j, before, "undone again");
+}
+
 }  // namespace
 }  // namespace zq
