@@ -428,6 +428,9 @@ class TapeScrollBar : public QScrollBar {
     if (!holding_) Redraw();
   }
   void paintEvent(QPaintEvent* e) override {
+    // A paint before the check of a change: what the change left outside
+    // this paint is drawn by the next.
+    if (checkPosted_) RedrawChanged();
     drawn_ = Current();
     QScrollBar::paintEvent(e);
   }
@@ -455,7 +458,11 @@ class TapeScrollBar : public QScrollBar {
   // What changed, only: an end reached or left greys or lights its arrow.
   void RedrawChanged() {
     const Look now = Current();
-    if (!drawn_ || now.slider != drawn_->slider) return update();
+    if (!drawn_) return update();
+    // A slider moved or resized changes the bar only where it was and is,
+    // its frame included, which styles draw just outside it.
+    if (now.slider != drawn_->slider)
+      update(now.slider.united(drawn_->slider).adjusted(0, -kFrameMargin, 0, kFrameMargin));
     QStyleOptionSlider o;
     initStyleOption(&o);
     if (now.atTop != drawn_->atTop)
@@ -469,6 +476,7 @@ class TapeScrollBar : public QScrollBar {
     return {style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSlider, this),
             value() <= minimum(), value() >= maximum()};
   }
+  static constexpr int kFrameMargin = 2;
   std::optional<Look> drawn_;  // none until first drawn
   bool holding_ = false;
   bool checkPosted_ = false;
