@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -62,33 +61,6 @@ bool ParseCount(std::string_view s, int& out) {
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
-}
-
-// <folder>/<program>-YYYYMMDD-HHMMSS.jnl, the next free second's when taken.
-std::string AsideName(const std::string& path) {
-  const std::string stem = path.substr(0, path.size() - 4);
-  TSystemTime t;
-  GetLocalTime(t);
-  tm when{};
-  when.tm_year = t.wYear - 1900;
-  when.tm_mon = t.wMonth - 1;
-  when.tm_mday = t.wDay;
-  when.tm_hour = t.wHour;
-  when.tm_min = t.wMinute;
-  when.tm_sec = t.wSecond;
-  when.tm_isdst = -1;
-  std::string name;
-  for (int tries = 0; tries < 3600; ++tries) {
-    tm at = when;
-    at.tm_sec += tries;
-    std::mktime(&at);
-    char stamp[40];
-    std::snprintf(stamp, sizeof stamp, "-%04d%02d%02d-%02d%02d%02d.jnl", at.tm_year + 1900,
-                  at.tm_mon + 1, at.tm_mday, at.tm_hour, at.tm_min, at.tm_sec);
-    name = stem + stamp;
-    if (files::KindOf(name) == files::EntryKind::Missing) break;
-  }
-  return name;
 }
 
 // The journal's lines from line from on are the window's.
@@ -372,7 +344,9 @@ void TLaskinForm::SetJournalAside() {
     f.Exists = false;
     return;
   }
-  const std::string aside = AsideName(f.Path);
+  TSystemTime now;
+  GetLocalTime(now);
+  const std::string aside = FreeDatedName(f.Path.substr(0, f.Path.size() - 4), now, ".jnl");
   if (std::rename(f.Path.c_str(), aside.c_str()) != 0) {
     f.Usable = false;
     return;

@@ -86,13 +86,13 @@ void TLaskinForm::SaveTape() {
 
 namespace {
 
-// <program>-YYYYMMDD-HHMMSS.log beside the tape, for this moment.
-std::string SessionTapeName(const TSystemTime& t) {
+// <stem>-YYYYMMDD-HHMMSS<ext>, for this moment.
+std::string DatedName(const std::string& stem, const TSystemTime& t, const char* ext) {
   char stamp[40];
-  std::snprintf(stamp, sizeof stamp, "-%04u%02u%02u-%02u%02u%02u.log", unsigned{t.wYear},
+  std::snprintf(stamp, sizeof stamp, "-%04u%02u%02u-%02u%02u%02u", unsigned{t.wYear},
                 unsigned{t.wMonth}, unsigned{t.wDay}, unsigned{t.wHour}, unsigned{t.wMinute},
                 unsigned{t.wSecond});
-  return FolderOfPath(TapeFileName) + BareFileName(files::ExecutablePath()) + stamp;
+  return stem + stamp + ext;
 }
 
 TSystemTime OneSecondLater(const TSystemTime& t) {
@@ -115,14 +115,10 @@ TSystemTime OneSecondLater(const TSystemTime& t) {
   return later;
 }
 
-// The session's name, or the next free second's when another session took it.
+// <program>-YYYYMMDD-HHMMSS.log beside the tape.
 std::string FreeSessionTapeName(TSystemTime at) {
-  std::string name = SessionTapeName(at);
-  for (int tries = 0; tries < 3600 && files::KindOf(name) != files::EntryKind::Missing; ++tries) {
-    at = OneSecondLater(at);
-    name = SessionTapeName(at);
-  }
-  return name;
+  return FreeDatedName(FolderOfPath(TapeFileName) + BareFileName(files::ExecutablePath()), at,
+                       ".log");
 }
 
 bool HoldsAnyText(const TStrings& lines) {
@@ -132,6 +128,15 @@ bool HoldsAnyText(const TStrings& lines) {
 }
 
 }  // namespace
+
+std::string FreeDatedName(const std::string& stem, TSystemTime at, const char* ext) {
+  std::string name = DatedName(stem, at, ext);
+  for (int tries = 0; tries < 3600 && files::KindOf(name) != files::EntryKind::Missing; ++tries) {
+    at = OneSecondLater(at);
+    name = DatedName(stem, at, ext);
+  }
+  return name;
+}
 
 void TLaskinForm::SaveSessionTape() {
   std::string name = FSessionTapeName;

@@ -265,4 +265,8 @@ void StartModules();
 void CreateMainWindow();
 void ProgramEnd();
 
+// <stem>-YYYYMMDD-HHMMSS<ext> for the moment at, or for the next free second
+// when a file already has that name: the dated copies beside the tape.
+std::string FreeDatedName(const std::string& stem, TSystemTime at, const char* ext);
+
 }  // namespace zq
