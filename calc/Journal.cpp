@@ -6,6 +6,7 @@
 #include "calc/Journal.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <limits>
 #include <stdexcept>
@@ -31,19 +32,38 @@ inline char TypedChar(char key) {
   return UpperCaseChar(key);
 }
 
+// A typed key as the engine reads it: what it does to an entry being
+// built, and whether it takes a typed number off the entry (an operator or
+// a function key).
+struct TKeyKind {
+  TRole Role = TRole::Neutral;
+  bool Takes = false;
+};
+
+TKeyKind KindOf(char key) {
+  const char c = TypedChar(key);
+  const bool op = c == 13 || c == '*' || c == '+' || c == '/' || c == '=' || IsFunctionKey(c);
+  if ((c >= '0' && c <= '9') || c == '.' || c == ',' || c == 8 || c == '-')
+    return {TRole::Builder, c == '-'};
+  return {op || c == 27 ? TRole::Other : TRole::Neutral, op};
+}
+
+// The same for the ASCII keys, looked up.
+TKeyKind KeyKind(char key) {
+  static const std::array<TKeyKind, 128> kAscii = [] {
+    std::array<TKeyKind, 128> kinds;
+    for (size_t i = 0; i < kinds.size(); ++i) kinds[i] = KindOf(static_cast<char>(i));
+    return kinds;
+  }();
+  const auto k = static_cast<unsigned char>(key);
+  return k < kAscii.size() ? kAscii[k] : KindOf(key);
+}
+
 // What an event does to an entry being built: builds it, leaves it alone,
 // or does something a correction cannot move past.
 TRole RoleOf(TCalcCommand command, char key) {
   switch (command) {
-    case TCalcCommand::Key: {
-      if (key >= '0' && key <= '9') return TRole::Builder;
-      const char c = TypedChar(key);
-      if ((c >= '0' && c <= '9') || c == '.' || c == ',' || c == 8 || c == '-')
-        return TRole::Builder;
-      if (c == 13 || c == 27 || c == '*' || c == '+' || c == '/' || c == '=' || IsFunctionKey(c))
-        return TRole::Other;
-      return TRole::Neutral;
-    }
+    case TCalcCommand::Key: return KeyKind(key).Role;
     case TCalcCommand::Paste:
     case TCalcCommand::CopyFromTape: return TRole::Builder;
     case TCalcCommand::None:
@@ -61,9 +81,7 @@ TRole RoleOf(const TCalcEvent& e) { return RoleOf(e.Command, e.Key); }
 // An operator or function key: what takes a typed number off the entry.
 bool TakesEntry(const TCalcEvent& e) {
   if (e.Command == TCalcCommand::Operator) return true;
-  if (e.Command != TCalcCommand::Key) return false;
-  const char c = TypedChar(e.Key);
-  return c == 13 || c == '*' || c == '+' || c == '-' || c == '/' || c == '=' || IsFunctionKey(c);
+  return e.Command == TCalcCommand::Key && KeyKind(e.Key).Takes;
 }
 
 // A number as the entry's own keys can type it.
@@ -273,19 +291,10 @@ void TJournal::BeginEdit() {
   FToReplay = FEvents.size();
 }
 
-void TJournal::Keep(const TCalcEvent& event, int64_t copiedWriter, uint32_t undoFrom,
-                    uint8_t flags) {
-  TKept k;
-  k.UndoFrom = undoFrom;
-  k.Number = event.Number;
-  k.Command = event.Command;
-  k.Key = event.Key;
-  k.Flags = flags;
-  if (!event.Text.empty() || copiedWriter != -1 || event.Command == TCalcCommand::CopyFromTape) {
-    k.Flags |= kExtra;
-    k.Number = static_cast<int32_t>(FExtraFirst + static_cast<uint32_t>(FExtras.size()));
-    FExtras.push_back({event.Number, copiedWriter, event.Text});
-  }
+void TJournal::KeepWithExtra(const TCalcEvent& event, int64_t copiedWriter, uint8_t flags) {
+  const TKept k{static_cast<int32_t>(FExtraFirst + static_cast<uint32_t>(FExtras.size())),
+                event.Command, event.Key, static_cast<uint8_t>(flags | kExtra)};
+  FExtras.push_back({event.Number, copiedWriter, event.Text});
   FEvents.push_back(k);
 }
 
@@ -299,7 +308,6 @@ TJournalEvent TJournal::Unpack(const TKept& k, const TExtra* x) const {
     e.Event.Text = x->Text;
     e.CopiedWriter = x->CopiedWriter;
   }
-  e.UndoFrom = k.UndoFrom;
   e.Erred = (k.Flags & kErred) != 0;
   e.TapeChanged = (k.Flags & kTapeChanged) != 0;
   return e;
@@ -364,8 +372,8 @@ uint8_t TJournal::Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fa
   if (FEditing && Progress && ++FReplayed % 4096 == 0) Progress(FReplayed, FToReplay);
   const size_t count = FEvents.size();
   const int64_t number = FFirst + static_cast<int64_t>(count);
-  if (count % kSnapshotEvery == 0) FSnapshots.push_back({FValue, FEntryFrom});
-  const uint32_t undoFrom = static_cast<uint32_t>(FUndo.size());
+  if (count % kSnapshotEvery == 0)
+    FSnapshots.push_back({FValue, FEntryFrom, static_cast<uint32_t>(FUndo.size())});
   const int lines = Count();
   FValue.TapeLines = lines;
 
@@ -378,7 +386,7 @@ uint8_t TJournal::Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fa
       // The copied line is gone: a fault of the edit, never a silent copy
       // of some other line.
       if (fault && !fault->Any) *fault = {true, lines, "List index out of bounds"};
-      Keep(event, copiedWriter, undoFrom, kErred | kUnplayed);
+      Keep(event, copiedWriter, kErred | kUnplayed);
       return kErred;
     }
     copy = event;
@@ -415,7 +423,7 @@ uint8_t TJournal::Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fa
     FEntryFrom = number;
   // An Ins is kept with the line it copied as the tape now stands, so the
   // events can be written out as keys.
-  Keep(*e, copiedWriter, undoFrom, flags);
+  Keep(*e, copiedWriter, flags);
   return flags;
 }
 
@@ -484,7 +492,7 @@ void TJournal::RollBackTo(size_t at, TRun* removed) {
   if (removed) *removed = TRun();
   if (at >= FEvents.size()) return;
   const size_t s = at / kSnapshotEvery * kSnapshotEvery;
-  const size_t from = FEvents[s].UndoFrom;
+  const size_t from = FSnapshots[s / kSnapshotEvery].UndoFrom;
   while (FUndo.size() > from) {
     const TUndoRecord u = FUndo.back();
     switch (u.Kind) {
@@ -598,7 +606,7 @@ TJournalEdit TJournal::Change(int line, const std::string* number) {
   const size_t taker = static_cast<size_t>(l.Writer / 8 - FFirst);
   std::vector<TJournalEvent> seg;
   if (number)
-    for (char c : *number) seg.push_back({TCalcEvent::Typed(c), -1, 0, false, false});
+    for (char c : *number) seg.push_back({TCalcEvent::Typed(c), -1, false, false});
   // What was done while the number was typed stays, after it.
   for (size_t i = from; i < taker; ++i)
     if (RoleOf(FEvents[i].Command, FEvents[i].Key) == TRole::Neutral)
@@ -691,7 +699,8 @@ void TJournal::Trim() {
   const size_t chunk = std::max(kSnapshotEvery, FLimit / 8 / kSnapshotEvery * kSnapshotEvery);
   size_t d = (FEvents.size() - FLimit + chunk - 1) / chunk * chunk;
   d = std::min(d, FEvents.size() / kSnapshotEvery * kSnapshotEvery);
-  const uint32_t u = d < FEvents.size() ? FEvents[d].UndoFrom : static_cast<uint32_t>(FUndo.size());
+  const uint32_t u = d < FEvents.size() ? FSnapshots[d / kSnapshotEvery].UndoFrom
+                                        : static_cast<uint32_t>(FUndo.size());
   size_t olds = 0, cleared = 0;
   for (size_t i = 0; i < u; ++i) {
     const TUndoRecord::TKind kind = FUndo[i].Kind;
@@ -707,9 +716,9 @@ void TJournal::Trim() {
   FExtras.erase(FExtras.begin(), FExtras.begin() + extras);
   FExtraFirst += extras;
   FEvents.erase(FEvents.begin(), FEvents.begin() + static_cast<std::ptrdiff_t>(d));
-  for (TKept& e : FEvents) e.UndoFrom -= u;
   FSnapshots.erase(FSnapshots.begin(),
                    FSnapshots.begin() + static_cast<std::ptrdiff_t>(d / kSnapshotEvery));
+  for (TSnapshot& s : FSnapshots) s.UndoFrom -= u;
   FFirst += static_cast<int64_t>(d);
   std::erase_if(FUndoable, [d](const TAction& a) { return a.At < d; });
   for (TAction& a : FUndoable) {

@@ -39,8 +39,7 @@ struct TJournalEvent {
   // The line an Ins copied, by its writer, so a replay copies the same line
   // even when lines above it came or went.
   int64_t CopiedWriter = -1;
-  uint32_t UndoFrom = 0;  // its first record in the undo records
-  bool Erred = false;     // it showed an error or faulted
+  bool Erred = false;  // it showed an error or faulted
   bool TapeChanged = false;
 };
 
@@ -124,10 +123,9 @@ class TJournal {
   bool CanRedo() const { return !FRedoable.empty(); }
 
  private:
-  // An event as kept: a typed key or a command in twelve bytes; the text
+  // An event as kept: a typed key or a command in eight bytes; the text
   // and the copied line of a paste or an Ins are kept beside, in FExtras.
   struct TKept {
-    uint32_t UndoFrom = 0;
     int32_t Number = 0;  // the event's, or with kExtra, its extra's number
     TCalcCommand Command = TCalcCommand::Key;
     char Key = 0;
@@ -152,6 +150,7 @@ class TJournal {
   struct TSnapshot {
     TCalculator Value;
     int64_t EntryFrom = -1;
+    uint32_t UndoFrom = 0;  // the first undo record of the block's events
   };
   // An edit: the events it put for those that were there. Never changed
   // once made, so copies of the journal share it.
@@ -196,7 +195,13 @@ class TJournal {
   uint8_t Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault, bool counterpartErred,
                TStepOutput& out);
   void Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault, bool counterpartErred);
-  void Keep(const TCalcEvent& event, int64_t copiedWriter, uint32_t undoFrom, uint8_t flags);
+  void Keep(const TCalcEvent& event, int64_t copiedWriter, uint8_t flags) {
+    if (event.Text.empty() && copiedWriter == -1 && event.Command != TCalcCommand::CopyFromTape)
+      FEvents.push_back({event.Number, event.Command, event.Key, flags});
+    else
+      KeepWithExtra(event, copiedWriter, flags);
+  }
+  void KeepWithExtra(const TCalcEvent& event, int64_t copiedWriter, uint8_t flags);
   // The events from i on go, with their extras, into run.
   void TakeEventsFrom(size_t i, TRun& run);
   TJournalEvent Unpack(const TKept& kept, const TExtra* extra) const;
