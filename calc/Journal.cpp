@@ -49,14 +49,15 @@ TKeyKind KindOf(char key) {
 }
 
 // The same for the ASCII keys, looked up.
-TKeyKind KeyKind(char key) {
-  static const std::array<TKeyKind, 128> kAscii = [] {
-    std::array<TKeyKind, 128> kinds;
-    for (size_t i = 0; i < kinds.size(); ++i) kinds[i] = KindOf(static_cast<char>(i));
-    return kinds;
-  }();
+const std::array<TKeyKind, 128> kAsciiKinds = [] {
+  std::array<TKeyKind, 128> kinds;
+  for (size_t i = 0; i < kinds.size(); ++i) kinds[i] = KindOf(static_cast<char>(i));
+  return kinds;
+}();
+
+inline TKeyKind KeyKind(char key) {
   const auto k = static_cast<unsigned char>(key);
-  return k < kAscii.size() ? kAscii[k] : KindOf(key);
+  return k < kAsciiKinds.size() ? kAsciiKinds[k] : KindOf(key);
 }
 
 // What an event does to an entry being built: builds it, leaves it alone,
@@ -369,8 +370,12 @@ void TJournal::Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault
 
 uint8_t TJournal::Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault,
                        bool counterpartErred, TStepOutput& r) {
+  return Play(FEvents.size(), event, copiedWriter, fault, counterpartErred, r);
+}
+
+uint8_t TJournal::Play(size_t count, const TCalcEvent& event, int64_t copiedWriter, TFault* fault,
+                       bool counterpartErred, TStepOutput& r) {
   if (FEditing && Progress && ++FReplayed % 4096 == 0) Progress(FReplayed, FToReplay);
-  const size_t count = FEvents.size();
   const int64_t number = FFirst + static_cast<int64_t>(count);
   if (count % kSnapshotEvery == 0)
     FSnapshots.push_back({FValue, FEntryFrom, static_cast<uint32_t>(FUndo.size())});
@@ -441,7 +446,7 @@ TStepOutput TJournal::RecordStep(const TCalcEvent& event) {
   const size_t at = FEvents.size();
   const int64_t number = FFirst + static_cast<int64_t>(at);
   try {
-    const uint8_t flags = Play(event, -1, nullptr, false, r);
+    const uint8_t flags = Play(at, event, -1, nullptr, false, r);
     if (!FRedoable.empty()) FRedoable.clear();
     if (flags & kTapeChanged) FUndoable.push_back({at, 0, nullptr});
     // Play kept the event.

@@ -194,6 +194,9 @@ class TJournal {
   // Its kErred and kTapeChanged.
   uint8_t Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault, bool counterpartErred,
                TStepOutput& out);
+  // The same where the caller knows the events kept: count.
+  uint8_t Play(size_t count, const TCalcEvent& event, int64_t copiedWriter, TFault* fault,
+               bool counterpartErred, TStepOutput& out);
   void Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault, bool counterpartErred);
   void Keep(const TCalcEvent& event, int64_t copiedWriter, uint8_t flags) {
     if (event.Text.empty() && copiedWriter == -1 && event.Command != TCalcCommand::CopyFromTape)
