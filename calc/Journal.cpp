@@ -9,6 +9,7 @@
 #include <array>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -188,8 +189,6 @@ void TJournal::Hold(int line) {
                 std::make_move_iterator(older.end()));
   FBase = line;
 }
-
-void TJournal::Touch(int line) { FLowest = std::min(FLowest, line); }
 
 int TJournal::FindLine(int64_t writer) const {
   // Lines are written at the end, so their writers rise down the tape.
@@ -383,7 +382,7 @@ uint8_t TJournal::Play(size_t count, const TCalcEvent& event, int64_t copiedWrit
   FValue.TapeLines = lines;
 
   const TCalcEvent* e = &event;
-  TCalcEvent copy;
+  std::optional<TCalcEvent> copy;
   if (event.Command == TCalcCommand::CopyFromTape) {
     const int line =
         copiedWriter >= 0 || copiedWriter == kGone ? FindLine(copiedWriter) : event.Number;
@@ -394,10 +393,8 @@ uint8_t TJournal::Play(size_t count, const TCalcEvent& event, int64_t copiedWrit
       Keep(event, copiedWriter, kErred | kUnplayed);
       return kErred;
     }
-    copy = event;
-    copy.Number = line;
-    copy.Text = TextOf(line);
-    e = &copy;
+    copy.emplace(TCalcEvent{event.Command, event.Key, line, TextOf(line)});
+    e = &*copy;
     copiedWriter = line < FBase ? -1 : At(line).Writer;
   }
 

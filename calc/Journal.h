@@ -7,6 +7,7 @@
 // snapshot before it; undo and redo are positions in the events. The tape
 // is rolled back by the lines the events changed, never copied whole, so a
 // change near the end of a long tape costs what lies after it.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -218,7 +219,7 @@ class TJournal {
   // took the entry, which is at entry in FChars. Its kErred and kTapeChanged.
   uint8_t ApplyShown(const TShownList& shown, int64_t number, int64_t blockStart, bool entered,
                      uint64_t entry, uint32_t entrySize);
-  void Touch(int line);
+  void Touch(int line) { FLowest = std::min(FLowest, line); }
   // The journal holds the lines from line on.
   void Hold(int line);
   THeld& At(int line) {
