@@ -138,7 +138,7 @@ BENCHMARK(BM_QtFirstKey)
     ->Arg(100)
     ->Arg(1000000)
     ->Arg(10000000)
-    ->Iterations(5)
+    ->Iterations(11)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QtPrintDialogShown)
     ->Arg(0)
