@@ -8,6 +8,8 @@
 // Ctrl+P until the print dialog shows.
 // Qt's offscreen platform unless QT_QPA_PLATFORM names another.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -42,8 +44,16 @@ const std::string& TapeOf(int lines) {
   std::string& path = made[lines];
   if (path.empty()) {
     path = folder.Path() + "/" + std::to_string(lines) + ".log";
-    std::ofstream out(path, std::ios::binary);
-    for (int i = 0; i < lines; ++i) out << "+     " << (i % 100000) << "\r\n";
+    {
+      std::ofstream out(path, std::ios::binary);
+      for (int i = 0; i < lines; ++i) out << "+     " << (i % 100000) << "\r\n";
+    }
+    // On the disk before any start is timed: no write-back runs beside it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      ::fsync(fd);
+      ::close(fd);
+    }
   }
   return path;
 }
