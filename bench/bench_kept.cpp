@@ -3,10 +3,12 @@
 
 // A long tape file as the program keeps it: loading it with the last lines
 // read as the list shows them, and each save a deactivation makes (nothing
-// changed, one empty line added, a key's lines changed and added), at
-// 100,000, 1,000,000 and 10,000,000 lines. Resident memory after the load
-// is a counter. Saves are synced, as the program's are.
+// changed, one empty line added, a key's lines changed and added, the same
+// across a page of the file), at 100,000, 1,000,000 and 10,000,000 lines.
+// Resident memory after the load is a counter. Saves are synced, as the
+// program's are.
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <map>
@@ -64,18 +66,34 @@ void BM_KeptLoad(benchmark::State& state) {
   state.counters["rss_mb_added"] = after - before;
 }
 
-// kind 0: nothing changed; 1: one empty line added; 2: the current line
-// finished and a new one added, as "12" "+" leaves the tape.
+// kind 0: nothing changed; 1: one empty line added; 2: a key, as "12" "+"
+// leaves the tape: the current line "+" gets its number and a new "+" is
+// added; 3: the same key where its bytes cross a page of the file, so that
+// it cannot be written in place.
 void Save(benchmark::State& state, int kind) {
   const std::string& path = TapeOf(static_cast<int>(state.range(0)));
   TStrings tape;
   tape.LoadFromFile(path);
   ShowLast(tape);
+  if (kind >= 2) {
+    tape.Add("+");
+    tape.SaveToFile(path);
+  }
   for (auto _ : state) {
     state.PauseTiming();
+    std::string mark = "+";
+    if (kind == 3) {
+      // Blanks before the mark, saved first: the file then ends at a page's
+      // end, and the key's line end and new line lie across it.
+      struct stat st {};
+      ::stat(path.c_str(), &st);
+      mark = std::string((4096 - static_cast<size_t>(st.st_size) % 4096) % 4096, ' ') + "+";
+      tape.Put(tape.Count() - 1, mark);
+      tape.SaveToFile(path);
+    }
     if (kind == 1) tape.Add("");
-    if (kind == 2) {
-      tape.Put(tape.Count() - 1, "          12");
+    if (kind >= 2) {
+      tape.Put(tape.Count() - 1, mark + "         12");
       tape.Add("+");
     }
     state.ResumeTiming();
@@ -86,6 +104,7 @@ void Save(benchmark::State& state, int kind) {
 void BM_KeptSaveUnchanged(benchmark::State& state) { Save(state, 0); }
 void BM_KeptSaveEmptyLine(benchmark::State& state) { Save(state, 1); }
 void BM_KeptSaveAKey(benchmark::State& state) { Save(state, 2); }
+void BM_KeptSaveAKeyAcrossAPage(benchmark::State& state) { Save(state, 3); }
 
 BENCHMARK(BM_KeptLoad)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeptSaveUnchanged)
@@ -99,6 +118,11 @@ BENCHMARK(BM_KeptSaveEmptyLine)
     ->Arg(10000000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeptSaveAKey)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeptSaveAKeyAcrossAPage)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zq

@@ -8,12 +8,16 @@
 // Ctrl+P until the print dialog shows.
 // Qt's offscreen platform unless QT_QPA_PLATFORM names another.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "app/ProgramSession.h"
@@ -31,17 +35,39 @@ void Settle() {
   }
 }
 
+// A tape of so many lines, written once a run: writing 10^7 lines just
+// before a start would stream 100 MB through the processor's caches, which
+// no user's start has in front of it.
+const std::string& TapeOf(int lines) {
+  static test::TempFolder folder{"zq-bench-qt-tapes"};
+  static std::map<int, std::string> made;
+  std::string& path = made[lines];
+  if (path.empty()) {
+    path = folder.Path() + "/" + std::to_string(lines) + ".log";
+    {
+      std::ofstream out(path, std::ios::binary);
+      for (int i = 0; i < lines; ++i) out << "+     " << (i % 100000) << "\r\n";
+    }
+    // On the disk before any start is timed: no write-back runs beside it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      ::fsync(fd);
+      ::close(fd);
+    }
+  }
+  return path;
+}
+
 // The program started in a folder of its own, its window shown; the tape
-// file, when there is one, is read at the start as the program reads it. Its
-// end is no close: that would save the tape.
+// file, when there is one, is read at the start as the program reads it,
+// from a link to a tape written earlier. Its end is no close: that would
+// save the tape.
 class Program {
  public:
   explicit Program(int tapeLines)
       : session_(backend_, folder_.Path(), ProgramSession::Loop::Caller) {
-    if (tapeLines > 0) {
-      std::ofstream out(folder_.Path() + "/zq-vudavu.log", std::ios::binary);
-      for (int i = 0; i < tapeLines; ++i) out << "+     " << (i % 100000) << "\r\n";
-    }
+    if (tapeLines > 0)
+      std::filesystem::create_hard_link(TapeOf(tapeLines), folder_.Path() + "/zq-vudavu.log");
     session_.settle = Settle;
     session_.Start();
     form = session_.Form();
@@ -119,9 +145,10 @@ void BM_QtPrintDialogShown(benchmark::State& state) {
 BENCHMARK(BM_QtKey)->Arg(0)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QtFirstKey)
     ->Arg(0)
+    ->Arg(100)
     ->Arg(1000000)
     ->Arg(10000000)
-    ->Iterations(5)
+    ->Iterations(11)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QtPrintDialogShown)
     ->Arg(0)

@@ -484,15 +484,47 @@ std::shared_ptr<TKeptFile> TKeptFile::Open(const std::string& path, TFileStamp* 
   return f;
 }
 
-int TKeptFile::AppendDurably(std::string_view data, TFileStamp& stamp) {
-  std::shared_lock<std::shared_mutex> hold(lock_);
-  if (fd_ < 0 || !writable_ || stamp.dev != dev_ || stamp.ino != ino_) return 0;
+namespace {
+
+// One write within one page is seen whole or not at all, by a kill and by
+// any reader: the kernel's buffered write (generic_perform_write for ext4
+// and tmpfs, iomap_write_iter for XFS) copies a page, or the larger folio
+// holding it, at a time, looks for a fatal signal only before each, and
+// moves the file's size only once the bytes are in. The bytes come from a
+// buffer just written, so that copy is not cut short by a fault. Anything
+// else that cuts a write short (a file size limit, an I/O error) leaves
+// the process alive to put the old bytes back.
+int WriteEndAt(int fd, uint64_t at, std::string_view data, TFileStamp& stamp) {
   struct stat st {};
-  bool ok = ::fstat(fd_, &st) == 0 && StampFrom(st) == stamp &&
-            WriteAllAt(fd_, data.data(), data.size(), static_cast<uint64_t>(st.st_size)) &&
-            ::fsync(fd_) == 0 && ::fstat(fd_, &st) == 0;
-  if (ok) stamp = StampFrom(st);
-  return ok ? 1 : -1;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(StampFrom(st) == stamp)) return 0;
+  const uint64_t size = stamp.size;
+  if (at > size || at + data.size() < size || !WithinOnePage(at, data.size())) return 0;
+  alignas(kInPlacePage) char fresh[kInPlacePage];
+  char old[kInPlacePage];
+  const size_t kept = static_cast<size_t>(size - at);
+  if (ReadAllAt(fd, old, kept, at) != static_cast<ssize_t>(kept)) return -1;
+  std::memcpy(fresh, data.data(), data.size());
+  // Once: a second call would be a second write, seen on its own.
+  const ssize_t w = ::pwrite(fd, fresh, data.size(), static_cast<off_t>(at));
+  if (w == static_cast<ssize_t>(data.size()) && ::fsync(fd) == 0 && ::fstat(fd, &st) == 0) {
+    stamp = StampFrom(st);
+    return 1;
+  }
+  if (w > 0) {
+    (void)!::pwrite(fd, old, kept, static_cast<off_t>(at));
+    if (::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) > size)
+      (void)!::ftruncate(fd, static_cast<off_t>(size));
+    ::fsync(fd);
+  }
+  return -1;
+}
+
+}  // namespace
+
+int TKeptFile::WriteEndDurably(uint64_t at, std::string_view data, TFileStamp& stamp) {
+  std::shared_lock<std::shared_mutex> hold(lock_);
+  if (fd_ < 0 || !writable_ || stamp.dev != dev_ || stamp.ino != ino_ || at < size_) return 0;
+  return WriteEndAt(fd_, at, data, stamp);
 }
 
 std::shared_ptr<TKeptFile> TKeptFile::FromBytes(TBytes bytes) {
@@ -621,6 +653,15 @@ bool AppendDurably(const std::string& path, std::string_view data, TFileStamp& s
   if (::close(fd) != 0) ok = false;
   if (ok) stamp = StampFrom(st);
   return ok;
+}
+
+int WriteEndDurably(const std::string& path, uint64_t at, std::string_view data,
+                    TFileStamp& stamp) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return 0;
+  const int done = WriteEndAt(fd, at, data, stamp);
+  if (::close(fd) != 0 && done == 1) return -1;
+  return done;
 }
 
 bool FolderAllowsNewFiles(const std::string& folder) {

@@ -79,6 +79,21 @@ bool ReadWholeFile(const std::string& path, TBytes& out, TFileStamp* stamp = nul
 // with the file at most partly extended, otherwise.
 bool AppendDurably(const std::string& path, std::string_view data, TFileStamp& stamp);
 
+// The most bytes a file's end is ever written over in place.
+inline constexpr uint64_t kInPlacePage = 4096;
+// Whether data written at `at` lies within one page of the file: a write
+// that a kill, and any reader, sees all or not at all.
+inline bool WithinOnePage(uint64_t at, size_t n) {
+  return n > 0 && at / kInPlacePage == (at + n - 1) / kInPlacePage;
+}
+// Makes the file end in data from byte `at` on (at most its size, and the
+// file no longer than at + data.size()) in one write within one page,
+// synced, when the file is still the one of the stamp; the stamp then
+// becomes the file's new one. 1 when done, 0 when not tried (another file
+// now, not within one page), -1 when the write failed: the file then holds
+// its old bytes again where it could be put back.
+int WriteEndDurably(const std::string& path, uint64_t at, std::string_view data, TFileStamp& stamp);
+
 // A file's bytes as they were when it was opened, read when asked, so that
 // a long file costs no memory while it is kept. A lease guards them: before
 // another process (or this one) may open the file at all (a write lease,
@@ -116,12 +131,10 @@ class TKeptFile {
   bool ReadsFrom(uint64_t dev, uint64_t ino) const;
   // Whether the bytes are read from a leased file (a test's question).
   bool Leased() const;
-  // Adds data at the end of the file and syncs it through the descriptor
-  // that holds the lease, when the file is still the one of the stamp: no
-  // lease is broken, and the bytes kept are the same. 1 when done (the
-  // stamp then the file's new one), 0 when the kept file is not that file
-  // or has no such descriptor, -1 when the write failed.
-  int AppendDurably(std::string_view data, TFileStamp& stamp);
+  // files::WriteEndDurably through the descriptor that holds the lease: no
+  // lease is broken. Never over the bytes kept (0 for `at` below Size), nor
+  // where the kept file is not the stamp's file or has no such descriptor.
+  int WriteEndDurably(uint64_t at, std::string_view data, TFileStamp& stamp);
 
  private:
   friend class AtomicWriter;

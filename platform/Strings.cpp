@@ -504,27 +504,57 @@ bool TStrings::LoadFromFile(const std::string& path) {
   const bool nul = Index(std::move(file));
   // Only a file as a save writes it is known to hold exactly these lines.
   disk_ = DiskCopy{};
-  if (fileAsWritten_) disk_ = DiskCopy{path, stamp, Count()};
+  if (fileAsWritten_) disk_ = DiskCopyOf(path, stamp);
   return nul;
 }
 
+TStrings::DiskCopy TStrings::DiskCopyOf(const std::string& path,
+                                        const files::TFileStamp& stamp) const {
+  DiskCopy copy{path, stamp, Count(), {}};
+  if (Count() > 0) copy.last = View(Count() - 1);
+  return copy;
+}
+
 bool TStrings::SaveChangesOnly(const std::string& path) const {
-  if (disk_.lines < 0 || disk_.path != path || same_ < disk_.lines) return false;
-  const int added = Count() - disk_.lines;
-  if (added < 0 || added > 1 || (added == 1 && !View(Count() - 1).empty())) return false;
+  if (disk_.lines < 0 || disk_.path != path) return false;
+  // From the file's last line on when that one changed, else from its end.
+  const int first = std::min(same_, disk_.lines);
+  if (first < disk_.lines - 1) return false;
   files::TFileStamp now;
   if (!files::StampOf(path, now) || !(now == disk_.stamp)) return false;
-  if (added == 0) return true;
-  // One empty line is its CR LF, in one write. Cut short by a kill, the CR
-  // alone still ends the line: the file reads as the old lines or the new.
-  // Written through the lease of the file the lines are read from, or
-  // else, as opening that file to write would take them all into memory
-  // first, a new file costs less.
-  const int appended = file_ ? file_->AppendDurably("\r\n", disk_.stamp) : 0;
-  if (appended < 0) return false;
-  if (appended == 0 && file_ && file_->ReadsFrom(now.dev, now.ino)) return false;
-  if (appended == 0 && !files::AppendDurably(path, "\r\n", disk_.stamp)) return false;
-  disk_.lines = Count();
+  std::string old;
+  if (first < disk_.lines) old = disk_.last + "\r\n";
+  if (old.size() > now.size) return false;
+  std::string fresh;
+  for (int i = first; i < Count() && fresh.size() <= old.size() + files::kInPlacePage; ++i) {
+    fresh += View(i);
+    fresh += "\r\n";
+  }
+  size_t same = 0;
+  while (same < old.size() && same < fresh.size() && old[same] == fresh[same]) ++same;
+  if (same < old.size() || fresh.size() > old.size()) {
+    // Written over in place, the file's end is all or nothing to a kill.
+    // A power loss before the sync can still leave the new bytes under the
+    // old size (ext4 writes them before it commits the size), or the new
+    // size over zeros (an append into a block the file has is sized apart
+    // from its data): so of the old bytes only the last line's end is ever
+    // written over, and only with blanks. Either way the old lines are
+    // read, the last with blanks after it, or a line of blanks after them.
+    const bool lineEndToBlanks = same + 2 == old.size() && fresh.size() >= old.size() &&
+                                 fresh[same] == ' ' && fresh[same + 1] == ' ';
+    if (same < old.size() && !lineEndToBlanks) return false;
+    const uint64_t at = now.size - old.size() + same;
+    const std::string_view tail = std::string_view(fresh).substr(same);
+    if (!files::WithinOnePage(at, tail.size())) return false;
+    // Through the lease of the file the lines are read from, or else, as
+    // opening that file to write would take them all into memory first, a
+    // new file costs less.
+    const int written = file_ ? file_->WriteEndDurably(at, tail, disk_.stamp) : 0;
+    if (written < 0) return false;
+    if (written == 0 && file_ && file_->ReadsFrom(now.dev, now.ino)) return false;
+    if (written == 0 && files::WriteEndDurably(path, at, tail, disk_.stamp) != 1) return false;
+  }
+  disk_ = DiskCopyOf(path, disk_.stamp);
   same_ = Count();
   return true;
 }
@@ -566,7 +596,7 @@ void TStrings::SaveToFile(const std::string& path) const {
   if (!w.Write(chunk) || !w.Commit()) throw EFCreateError(path);
   disk_ = DiskCopy{};
   files::TFileStamp stamp;
-  if (files::StampOf(path, stamp)) disk_ = DiskCopy{path, stamp, Count()};
+  if (files::StampOf(path, stamp)) disk_ = DiskCopyOf(path, stamp);
   same_ = Count();
 }
 

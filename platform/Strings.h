@@ -69,7 +69,9 @@ class TStrings {
   // cannot be opened; SaveToFile raises EFCreateError when it cannot be
   // written, leaving the old file whole. A save to the file last loaded or
   // saved writes nothing when the file still holds these very lines, and
-  // only the line end when one empty line was added since.
+  // only the new end in place when its lines are still there, and what
+  // changed is lines added and blanks in place of the last line's end, all
+  // within one page of the file.
   // Both readers answer true when the text held a NUL.
   bool LoadFromFile(const std::string& path);
   void SaveToFile(const std::string& path) const;
@@ -138,12 +140,15 @@ class TStrings {
   SpanList spans_;
   size_t garbage_ = 0;  // bytes of buf_ no line uses
   // The file that holds the first disk_.lines lines as written, as its
-  // stamp was then; the first same_ lines are still those.
+  // stamp was then, the last of them `last`; the first same_ lines are
+  // still those.
   struct DiskCopy {
     std::string path;
     files::TFileStamp stamp;
     int lines = -1;
+    std::string last;
   };
+  DiskCopy DiskCopyOf(const std::string& path, const files::TFileStamp& stamp) const;
   mutable DiskCopy disk_;
   mutable int same_ = 0;
   TStringsListener* listener_ = nullptr;

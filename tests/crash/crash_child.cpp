@@ -6,12 +6,14 @@
 // over until it is killed. It tells the test through a pipe how far it got:
 //   A <hex> / B <hex>  the settings file after each of the two resizes it uses
 //   R                  ready: started, nothing saved since
-//   T <v> / t <v>      tape version v: save begins / save done
+//   T <v> / t <v> <i>  tape version v: save begins / save done, the file's
+//                      inode then <i> (the same after a save in place)
 //   i <v>              settings of version v written
 //   E <text>           an error box opened (it exits at once)
-// Usage: crash_child <folder> <versions, 0: until killed> <pipe fd> [blank|cut]
+// Usage: crash_child <folder> <versions, 0: until killed> <pipe fd> [blank|cut|wide]
 // With "blank" each version adds one empty line instead of a calculation,
-// as a show of the window does. With "cut" it waits after R until another
+// as a show of the window does; with "wide" each is 300 calculations, more
+// than a page of the file. With "cut" it waits after R until another
 // program has cut the tape file short, then goes on.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,7 +67,7 @@ void Type(zq::TForm& form, const std::string& keys) {
 int main(int argc, char** argv) {
   using namespace zq;
   if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: %s <folder> <versions> <pipe fd> [blank|cut]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <folder> <versions> <pipe fd> [blank|cut|wide]\n", argv[0]);
     return 2;
   }
   const std::string dir = argv[1];
@@ -73,6 +75,7 @@ int main(int argc, char** argv) {
   pipeFd = static_cast<int>(std::strtol(argv[3], nullptr, 10));
   const bool blank = argc == 5 && std::string(argv[4]) == "blank";
   const bool cut = argc == 5 && std::string(argv[4]) == "cut";
+  const bool wide = argc == 5 && std::string(argv[4]) == "wide";
 
   HeadlessBackend backend;
   backend.onBox = [](const HeadlessBackend::Box& box) {
@@ -112,10 +115,12 @@ int main(int argc, char** argv) {
     if (blank)
       form.ListBox->Items.Add("");
     else
-      Type(form, "1+");
+      for (int n = 0; n < (wide ? 300 : 1); ++n) Type(form, "1+");
     Say("T " + version);
     form.DoDeactivate();
-    Say("t " + version);
+    struct stat st {};
+    Say("t " + version + " " +
+        std::to_string(::stat(TapeFileName.c_str(), &st) == 0 ? st.st_ino : 0));
     form.UserResize(widths[v % 2 == 1 ? 0 : 1], height);
     Say("i " + version);
   }

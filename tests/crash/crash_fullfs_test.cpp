@@ -4,7 +4,9 @@
 // Saving on a full disk: the program runs in a small tmpfs of its own, the
 // disk fills, and a save must leave the old file whole and no new file
 // behind. A tape that cannot be saved is reported; settings that cannot be
-// written are not. Needs the right to mount; skipped where it is missing.
+// written are not. A key's lines written in place into the page the tape
+// file already has need no room and are saved. Needs the right to mount;
+// skipped where it is missing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -24,12 +26,15 @@ namespace zq::test {
 namespace {
 
 enum class Fill { None, Space, SpaceAndInodes };
-enum class Save { LargeTape, Tape, Settings };
+// AKey: one key, its lines within the file's last page; AKeyOnANewPage:
+// one key whose lines begin a page the file does not have yet.
+enum class Save { LargeTape, Tape, Settings, AKey, AKeyOnANewPage };
 
 struct DiskCase {
   const char* name;
   Fill fill;
   Save save;
+  bool saved = false;  // the save goes through all the same
 };
 
 void PrintTo(const DiskCase& c, std::ostream* os) { *os << c.name; }
@@ -126,7 +131,31 @@ class FullDiskTest : public AppFixture, public ::testing::WithParamInterface<Dis
     } else if (save == Save::Tape) {
       // Some kilobytes more than the old tape: more than its own pages.
       for (int n = 0; n < 200; ++n) Type("1+");
+    } else if (save == Save::AKeyOnANewPage) {
+      // Saved with room: keys (14 bytes each) and shows (an empty line, 2
+      // bytes), then a show and a key (17), until the file ends at a page's
+      // end; a show then, and the key's lines, not saved yet, begin a page.
+      auto size = [&] {
+        F->DoDeactivate();
+        return ReadFile(LogPath()).size();
+      };
+      Type("1+");
+      size_t now = size();
+      while ((4096 + 4079 - now % 4096) % 4096 >= 16) {
+        Type("1+");
+        now = size();
+      }
+      while (now % 4096 != 4079) {
+        Play("{minimize}{tray:left}");
+        now = size();
+      }
+      Play("{minimize}{tray:left}");
+      Type("1+");
+      ASSERT_EQ(size() % 4096, 0u);
+      Play("{minimize}{tray:left}");
+      ASSERT_TRUE(backend.boxes.empty()) << backend.boxes.front().text;
     }
+    if (save == Save::AKey || save == Save::AKeyOnANewPage) Type("1+");
   }
   // Saves the way the window does: the tape on deactivation, the settings
   // on a resize.
@@ -142,14 +171,23 @@ TEST_P(FullDiskTest, OldFileStaysWholeAndNoNewFileRemains) {
   const DiskCase& c = GetParam();
   const bool tape = c.save != Save::Settings;
   const std::string path = tape ? LogPath() : IniPath();
-  const std::string old = tape ? oldTape : oldIni;
 
   ChangeWhatIsSaved(c.save);
+  if (HasFatalFailure()) return;
+  const std::string old = ReadFile(path);
   if (c.fill != Fill::None) FillDisk(c.fill == Fill::SpaceAndInodes);
   if (HasFatalFailure()) return;
 
   backend.boxes.clear();
   DoSave(c.save, F->Width() + 40);
+  if (c.saved) {
+    for (const auto& box : backend.boxes) ADD_FAILURE() << "a box: " << box.text;
+    std::string expected;
+    for (const std::string& line : Tape()) expected += line + "\r\n";
+    EXPECT_TRUE(ReadFile(path) == expected) << "the tape file after the save in place";
+    EXPECT_EQ(NewFiles(), std::vector<std::string>{});
+    return;
+  }
   if (tape) {
     ASSERT_EQ(backend.boxes.size(), 1u);
     EXPECT_EQ(backend.boxes[0].caption, "ZQ Vudavu");
@@ -188,6 +226,8 @@ const DiskCase Cases[] = {
     {"LargeTape", Fill::None, Save::LargeTape},
     {"TapeNoSpace", Fill::Space, Save::Tape},
     {"TapeNoSpaceNoInode", Fill::SpaceAndInodes, Save::Tape},
+    {"AKeyNoSpace", Fill::SpaceAndInodes, Save::AKey, true},
+    {"AKeyOnANewPageNoSpace", Fill::SpaceAndInodes, Save::AKeyOnANewPage},
     {"SettingsNoSpace", Fill::Space, Save::Settings},
     {"SettingsNoSpaceNoInode", Fill::SpaceAndInodes, Save::Settings},
 };

@@ -4,7 +4,9 @@
 // Kills the program (SIGKILL) at random moments while it saves a tape of a
 // million lines and its settings, and checks after every kill that each file
 // is whole: the last version saved or the one being saved, nothing between,
-// and no new file left over beyond the killed process's own.
+// and no new file left over beyond the killed process's own. Both ways of
+// saving the tape are killed: its new end written in place (a key) and a
+// new file renamed over it (more than a page of new lines).
 //
 // In a folder without write access, where no new file can be made and the
 // files are rewritten in place, the promise is smaller: a file holds the last
@@ -18,6 +20,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,10 +62,12 @@ using Clock = std::chrono::steady_clock;
 #ifdef ZQ_CRASH_SANITIZED
 // Every start loads the whole tape; under the sanitizers that is slow.
 constexpr long DefaultKills = 12;
+constexpr long DefaultWideKills = 6;
 constexpr long DefaultInPlaceKills = 12;
 constexpr long DefaultCutKills = 6;
 #else
 constexpr long DefaultKills = 200;
+constexpr long DefaultWideKills = 100;
 constexpr long DefaultInPlaceKills = 100;
 constexpr long DefaultCutKills = 40;
 #endif
@@ -141,12 +146,14 @@ struct Message {
   char kind = 0;
   long version = 0;
   std::string text;
+  uint64_t ino = 0;  // of the tape file after a save
   Clock::time_point at;
 };
 
 class Child {
  public:
-  Child(const std::string& dir, long versions, bool unprivileged, bool blank, bool cut = false) {
+  // mode: null, or the child's "blank", "cut" or "wide".
+  Child(const std::string& dir, long versions, bool unprivileged, const char* mode) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     pid_ = ::fork();
@@ -161,10 +168,7 @@ class Child {
       ::fcntl(fds[1], F_SETFD, 0);
       const std::string fd = std::to_string(fds[1]);
       const std::string count = std::to_string(versions);
-      ::execl(ZQ_CRASH_CHILD, ZQ_CRASH_CHILD, dir.c_str(), count.c_str(), fd.c_str(),
-              blank ? "blank"
-              : cut ? "cut"
-                    : static_cast<char*>(nullptr),
+      ::execl(ZQ_CRASH_CHILD, ZQ_CRASH_CHILD, dir.c_str(), count.c_str(), fd.c_str(), mode,
               static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -245,6 +249,8 @@ class Child {
       m.kind = line.empty() ? '?' : line[0];
       m.text = line.size() > 2 ? line.substr(2) : std::string();
       if (m.kind == 'T' || m.kind == 't' || m.kind == 'i') m.version = std::stol(m.text);
+      if (m.kind == 't' && m.text.find(' ') != std::string::npos)
+        m.ino = std::stoull(m.text.substr(m.text.find(' ') + 1));
       log_.push_back(std::move(m));
     }
     return true;
@@ -291,6 +297,31 @@ class CrashKillTest : public ::testing::Test {
   bool inPlace = false;
   // Each version one more empty line: saved as its line end alone.
   bool blank = false;
+  // Each version more than a page of new lines: saved as a new file.
+  bool wide = false;
+  // How the children's saves went: in place (the file's inode kept) or as
+  // a new file.
+  std::map<std::string, int> savePaths;
+
+  const char* Mode() const { return blank ? "blank" : wide ? "wide" : nullptr; }
+  uint64_t TapeInode() const {
+    struct stat st {};
+    return ::stat(tapePath.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0;
+  }
+  // The tape file's inode after the child's last save done.
+  static uint64_t LastInode(const std::vector<Message>& log, uint64_t ino) {
+    for (const Message& m : log)
+      if (m.kind == 't') ino = m.ino;
+    return ino;
+  }
+  // Counts the saves of one child's log, from the inode it started with.
+  void CountSaves(const std::vector<Message>& log, uint64_t ino) {
+    for (const Message& m : log) {
+      if (m.kind != 't') continue;
+      savePaths[m.ino == ino ? "saved in place" : "saved as a new file"]++;
+      ino = m.ino;
+    }
+  }
 
   void SetUp() override {
     folder.emplace("zq-crash");
@@ -315,9 +346,11 @@ class CrashKillTest : public ::testing::Test {
         if (v > 0 && blank) {
           form.ListBox->Items.Add("");
         } else if (v > 0) {
-          for (char c : std::string("1+")) {
-            const KeyStroke k = KeyForChar(c);
-            form.UserKey(k.key, k.shift, k.ch);
+          for (int n = 0; n < (wide ? 300 : 1); ++n) {
+            for (char c : std::string("1+")) {
+              const KeyStroke k = KeyForChar(c);
+              form.UserKey(k.key, k.shift, k.ch);
+            }
           }
         }
         // Version 0 is the file as it was loaded: nothing saved yet.
@@ -392,20 +425,10 @@ class CrashKillTest : public ::testing::Test {
              std::memcmp(file.data(), start.data(), start.size()) == 0 &&
              file.compare(start.size(), std::string::npos, tail) == 0;
     };
-    // An added empty line's CR LF cut after its CR: the CR alone ends the
-    // line, so the file reads as the next version.
-    auto torn = [&](long v) {
-      const std::string& tail = tails[static_cast<size_t>(v)];
-      return blank && file.size() + 1 == start.size() + tail.size() && tail.ends_with("\r\n") &&
-             std::memcmp(file.data(), start.data(), start.size()) == 0 &&
-             file.compare(start.size(), std::string::npos, tail, 0, tail.size() - 1) == 0;
-    };
     long found = -1;
     if (is(done))
       found = done;
     else if (saving && is(done + 1))
-      found = done + 1;
-    else if (saving && torn(done + 1))
       found = done + 1;
     else if (inPlace &&
              (file == Version(start, done) || (saving && file == Version(start, done + 1))))
@@ -492,7 +515,8 @@ void CrashKillTest::KillLoop(long kills) {
   // A run to its end first: the plain path, and the first durations.
   {
     const std::string start = tape;
-    Child child(dir, 3, inPlace, blank);
+    const uint64_t ino = TapeInode();
+    Child child(dir, 3, inPlace, Mode());
     const int status = child.Finish();
     ASSERT_EQ(status, 0) << "the program ended with " << status;
     const Progress p(child.Log());
@@ -504,6 +528,7 @@ void CrashKillTest::KillLoop(long kills) {
     for (const std::string& s : p.settings) EXPECT_TRUE(WellFormedSettings(s)) << Shown(s);
     EXPECT_TRUE(NewFiles().empty());
     learn(child.Log());
+    CountSaves(child.Log(), ino);
   }
   if (HasFailure()) return;
 
@@ -515,7 +540,8 @@ void CrashKillTest::KillLoop(long kills) {
   for (long k = 0; k < kills && !HasFailure(); ++k) {
     const std::string start = tape;
     const std::string when = "kill " + std::to_string(k + 1);
-    Child child(dir, 0, inPlace, blank);
+    const uint64_t ino = TapeInode();
+    Child child(dir, 0, inPlace, Mode());
     const bool atSettings = rng() % 3 == 0;
     const long target = 1 + static_cast<long>(rng() % 2);
     const double span = atSettings ? 2.0 * settingsUs : 1.2 * tapeSaveUs;
@@ -530,6 +556,7 @@ void CrashKillTest::KillLoop(long kills) {
     child.Kill();
     const Progress p(child.Log());
     learn(child.Log());
+    CountSaves(child.Log(), ino);
     for (const std::string& s : p.settings)
       EXPECT_TRUE(WellFormedSettings(s)) << when << ": " << Shown(s);
 
@@ -539,9 +566,10 @@ void CrashKillTest::KillLoop(long kills) {
     bool between = false;
     const long v = CheckTape(start, p.tapeDone, tapeSaving, when, &between);
     if (v >= 0)
-      found[between           ? "tape: part way"
-            : v == p.tapeDone ? "tape: last saved"
-                              : "tape: being saved"]++;
+      found[between                                      ? "tape: part way"
+            : v == p.tapeDone                            ? "tape: last saved"
+            : TapeInode() == LastInode(child.Log(), ino) ? "tape: being saved, in place"
+                                                         : "tape: being saved, as a new file"]++;
     if (const std::string which = CheckSettings(p, when); !which.empty()) found[which]++;
 
     // A killed save leaves its own new file; an older one goes at the next
@@ -571,7 +599,7 @@ void CrashKillTest::KillLoop(long kills) {
   // One more run to its end removes whatever the last kill left.
   if (!HasFailure()) {
     const std::string start = tape;
-    Child child(dir, 1, inPlace, blank);
+    Child child(dir, 1, inPlace, Mode());
     EXPECT_EQ(child.Finish(), 0);
     const Progress p(child.Log());
     CheckTape(start, 1, false, "after the last run");
@@ -585,6 +613,7 @@ void CrashKillTest::KillLoop(long kills) {
   for (const auto& [what, n] : hits) std::printf("  killed during %s: %d\n", what.c_str(), n);
   for (const auto& [what, n] : found) std::printf("  %s: %d\n", what.c_str(), n);
   std::printf("  new files left by a killed save: %d\n", leftNewFiles);
+  for (const auto& [what, n] : savePaths) std::printf("  tape %s: %d\n", what.c_str(), n);
 }
 
 TEST_F(CrashKillTest, EveryFileIsOldOrNewWholeAfterAKill) {
@@ -592,6 +621,19 @@ TEST_F(CrashKillTest, EveryFileIsOldOrNewWholeAfterAKill) {
   WriteBaseTape();
   if (HasFatalFailure()) return;
   KillLoop(EnvNumber("ZQ_CRASH_KILLS", DefaultKills));
+  // A key's lines fit in a page but now and then: in place.
+  EXPECT_GT(savePaths["saved in place"], 4 * savePaths["saved as a new file"]);
+}
+
+// Each save adds more than a page: a new file renamed over the old one.
+TEST_F(CrashKillTest, ASaveOfMoreThanAPageIsOldOrNewAfterAKill) {
+  wide = true;
+  ComputeTails();
+  WriteBaseTape();
+  if (HasFatalFailure()) return;
+  KillLoop(EnvNumber("ZQ_CRASH_KILLS", DefaultWideKills));
+  EXPECT_EQ(savePaths["saved in place"], 0);
+  EXPECT_GT(savePaths["saved as a new file"], 0);
 }
 
 // As an ordinary user in a folder that user may not write, holding files
@@ -610,13 +652,15 @@ TEST_F(CrashKillTest, InAFolderWithoutWriteAccessAKillKeepsWhatTheVersionsShare)
 }
 
 // Each save adds only an empty line: the file gets its line end appended,
-// and a kill during that leaves the old lines or the new ones.
+// and a kill during that leaves the old lines or the new ones, never a CR
+// without its LF.
 TEST_F(CrashKillTest, AnAddedEmptyLineIsOldOrNewAfterAKill) {
   blank = true;
   ComputeTails();
   WriteBaseTape();
   if (HasFatalFailure()) return;
   KillLoop(EnvNumber("ZQ_CRASH_KILLS", DefaultKills));
+  EXPECT_GT(savePaths["saved in place"], 4 * savePaths["saved as a new file"]);
 }
 
 // A kill at any moment of a save leaves a journal that either replays to
@@ -642,7 +686,7 @@ TEST_F(CrashKillTest, AfterAKillTheJournalCorrectsRightlyOrIsSetAside) {
   for (long k = 0; k < kills && !HasFailure(); ++k) {
     const std::string when = "kill " + std::to_string(k + 1);
     {
-      Child child(dir, 0, false, false);
+      Child child(dir, 0, false, nullptr);
       const long target = 1 + static_cast<long>(rng() % 3);
       if (!child.WaitFor('T', target)) {
         ADD_FAILURE() << when << ": the program ended before its save " << target;
@@ -716,7 +760,7 @@ TEST_F(CrashKillTest, ATapeCutByAnotherProgramIsSavedWholeAfterAKill) {
   for (long k = 0; k <= kills && !HasFailure(); ++k) {
     const std::string when = k == 0 ? std::string("a run to its end") : "kill " + std::to_string(k);
     ASSERT_TRUE(files::WriteWholeFileAtomic(tapePath, start));
-    Child child(dir, k == 0 ? 3 : 0, false, false, true);
+    Child child(dir, k == 0 ? 3 : 0, false, "cut");
     ASSERT_TRUE(child.WaitFor('R')) << when;
     // Waits in the kernel until the program holds its lines itself.
     ASSERT_EQ(::truncate(tapePath.c_str(), 0), 0) << when;

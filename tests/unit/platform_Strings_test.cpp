@@ -5,7 +5,9 @@
 // lines share their buffer with a loaded file and after it is packed again.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -191,9 +193,12 @@ TEST(Strings, ALongTextHasTheLinesOfAShortOne) {
 }
 
 // A save to the file the lines came from writes only what changed: nothing
-// when it holds them already, the line end alone for one empty line added;
+// when it holds them already; in place, the new end alone, when the file's
+// lines are still there but for the last one's line end turned into blanks
+// (a key finishing the current line) and the new bytes lie within one page;
 // anything else, or a file changed by someone else, is written whole.
 TEST(StringsFile, ASaveWritesWhatTheFileLacks) {
+  const std::string page(4094, 'p');  // with its CR LF, a whole page
   struct {
     const char* name;
     std::string file;
@@ -208,33 +213,68 @@ TEST(StringsFile, ASaveWritesWhatTheFileLacks) {
       {"an empty file and an empty line", "", [](TStrings& s) { s.Add(""); }, nullptr, "\r\n",
        false},
       {"two empty lines added", "a\r\n", [](TStrings& s) { s.Add(""), s.Add(""); }, nullptr,
-       "a\r\n\r\n\r\n", true},
+       "a\r\n\r\n\r\n", false},
       {"a line with text added", "a\r\n", [](TStrings& s) { s.Add("c"); }, nullptr, "a\r\nc\r\n",
-       true},
+       false},
+      {"a key after the operator", "a\r\n+\r\n",
+       [](TStrings& s) { s.Put(1, "+          5"), s.Add("+"); }, nullptr,
+       "a\r\n+          5\r\n+\r\n", false},
+      {"the first number on an empty line", "a\r\n\r\n",
+       [](TStrings& s) { s.Put(1, "          12"), s.Add("+"); }, nullptr,
+       "a\r\n          12\r\n+\r\n", false},
+      {"the same text put", "a\r\nb\r\n", [](TStrings& s) { s.Put(1, "b"); }, nullptr, "a\r\nb\r\n",
+       false},
+      {"the last line's mark changed", "a\r\n+\r\n",
+       [](TStrings& s) { s.Put(1, "=         17"), s.Add(" "); }, nullptr,
+       "a\r\n=         17\r\n \r\n", true},
+      {"a digit right after the mark", "a\r\n+\r\n", [](TStrings& s) { s.Put(1, "+1"); }, nullptr,
+       "a\r\n+1\r\n", true},
       {"the last line changed", "a\r\nb\r\n", [](TStrings& s) { s.Put(1, "x"); }, nullptr,
        "a\r\nx\r\n", true},
+      {"the last line made longer", "a\r\nb\r\n", [](TStrings& s) { s.Put(1, "bc"); }, nullptr,
+       "a\r\nbc\r\n", true},
+      {"a line before the last changed", "a\r\nb\r\n",
+       [](TStrings& s) { s.Put(0, "x"), s.Add(""); }, nullptr, "x\r\nb\r\n\r\n", true},
       {"a line deleted and an empty one added", "a\r\nb\r\n",
        [](TStrings& s) { s.Delete(1), s.Add(""); }, nullptr, "a\r\n\r\n", true},
+      {"the last line deleted", "a\r\nb\r\n", [](TStrings& s) { s.Delete(1); }, nullptr, "a\r\n",
+       true},
       {"cleared", "a\r\n", [](TStrings& s) { s.Clear(); }, nullptr, "", true},
+      {"ending just before a page's end", page.substr(4) + "\r\n", [](TStrings& s) { s.Add("12"); },
+       nullptr, page.substr(4) + "\r\n12\r\n", false},
+      {"crossing into the next page", page.substr(2) + "\r\n", [](TStrings& s) { s.Add("12"); },
+       nullptr, page.substr(2) + "\r\n12\r\n", true},
+      {"starting a new page", page + "\r\n", [](TStrings& s) { s.Add("12"); }, nullptr,
+       page + "\r\n12\r\n", false},
+      {"more than a page added", "a\r\n", [&](TStrings& s) { s.Add(page + "pppp"); }, nullptr,
+       "a\r\n" + page + "pppp\r\n", true},
       {"line feeds only", "a\nb\n", [](TStrings&) {}, nullptr, "a\r\nb\r\n", true},
       {"no last line end", "a\r\nb", [](TStrings& s) { s.Add(""); }, nullptr, "a\r\nb\r\n\r\n",
        true},
-      {"a NUL in the file", std::string("a\r\n\0b\r\n", 7), [](TStrings&) {}, nullptr,
-       "a\r\n b\r\n", true},
+      {"a NUL in the file", std::string("a\r\n\0b\r\n", 7), [](TStrings& s) { s.Add(""); }, nullptr,
+       "a\r\n b\r\n\r\n", true},
       {"changed by another of the same size", "a\r\nb\r\n", [](TStrings& s) { s.Add(""); },
        [](const std::string& path) {
          test::WriteFile(path + ".other", "X\r\nY\r\n");
          std::filesystem::rename(path + ".other", path);
        },
        "a\r\nb\r\n\r\n", true},
-      {"written over in place", "a\r\nb\r\n", [](TStrings&) {},
+      {"written over in place", "a\r\nb\r\n", [](TStrings& s) { s.Add("c"); },
        [](const std::string& path) {
          FILE* f = std::fopen(path.c_str(), "r+b");
          ASSERT_NE(f, nullptr);
          std::fputs("X", f);
          std::fclose(f);
        },
-       "a\r\nb\r\n", true},
+       "a\r\nb\r\nc\r\n", true},
+      {"grown by another", "a\r\nb\r\n", [](TStrings& s) { s.Add("c"); },
+       [](const std::string& path) {
+         FILE* f = std::fopen(path.c_str(), "ab");
+         ASSERT_NE(f, nullptr);
+         std::fputs("X\r\n", f);
+         std::fclose(f);
+       },
+       "a\r\nb\r\nc\r\n", true},
   };
   char tmpl[] = "/tmp/zq-strings-XXXXXX";
   ASSERT_NE(::mkdtemp(tmpl), nullptr);
@@ -273,6 +313,53 @@ TEST(StringsFile, ASaveWritesWhatTheFileLacks) {
   s.SaveToFile(path);
   EXPECT_EQ(test::ReadFile(path), "a\r\n\r\n");
   std::filesystem::remove_all(tmpl);
+}
+
+// A write in place cut short (here by a file size limit, as a full disk
+// would) is taken back: the file holds its old bytes, and the save that
+// follows writes a new file or says it cannot.
+TEST(StringsFile, AWriteInPlaceCutShortLeavesTheOldFile) {
+  test::TempFolder folder("zq-strings");
+  const std::string path = folder.Path() + "/tape.log";
+  const std::string old = "a\r\n+\r\n";
+  struct {
+    const char* name;
+    rlim_t limit;  // bytes a file may hold
+    bool saved;
+  } cases[] = {
+      {"cut within the new line", old.size() + 4, false},
+      {"cut just after the old end", old.size(), false},
+      {"room for it all", 64, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WriteFile(path, old);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+      TStrings s;
+      s.LoadFromFile(path);
+      const rlimit limit{c.limit, c.limit};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
+      s.Put(1, "+          5");
+      s.Add("+");
+      try {
+        s.SaveToFile(path);
+      } catch (const EFCreateError&) {
+        _exit(test::ReadFile(path) == old ? 1 : 11);
+      }
+      _exit(test::ReadFile(path) == "a\r\n+          5\r\n+\r\n" ? 0 : 12);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), c.saved ? 0 : 1)
+        << "10: no limit, 11: the file changed, 12: saved wrong";
+    EXPECT_EQ(test::ReadFile(path), c.saved ? "a\r\n+          5\r\n+\r\n" : old);
+    for (const auto& e : std::filesystem::directory_iterator(folder.Path()))
+      EXPECT_EQ(e.path().filename(), "tape.log");
+  }
 }
 
 // The lines of a loaded file are written from its own bytes; lines added
@@ -520,6 +607,64 @@ TEST(StringsKept, AnEmptyLineIsAddedThroughTheLease) {
     // Read here too, the file is opened once more: the lines stay.
     EXPECT_TRUE(test::ReadFile(path) == test::CrlfLines(expected));
     EXPECT_EQ(s.Lines(), expected);
+    if (reader >= 0) ::close(reader);
+  }
+}
+
+// Keys typed on a long kept file are saved in place, through the lease
+// where there is one; a save that crosses a page, or one of a line further
+// back, is a new file, whose lines come from the kept file's bytes and the
+// lines after them, however many saves in place came between.
+TEST(StringsKept, KeysAreSavedInPlaceAndLaterSavesStillCopyTheFile) {
+  test::TempFolder folder("zq-kept");
+  const std::string path = folder.Path() + "/tape.log";
+  std::vector<std::string> lines;
+  for (int i = 0; i < 300000; ++i) lines.push_back(std::to_string(i) + " -");
+  const bool leases = LeasesWork(folder.Path());
+  for (const bool readElsewhere : {false, true}) {
+    SCOPED_TRACE(readElsewhere ? "open elsewhere to read" : "open nowhere else");
+    std::vector<std::string> model = lines;
+    test::WriteFile(path, test::CrlfLines(model));
+    const int reader = readElsewhere ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    TStrings s;
+    s.LoadFromFile(path);
+    EXPECT_EQ(s.ReadsFromKeptFile(), leases);
+    s.Add("");
+    model.push_back("");
+    int renamed = 0;
+    auto keys = [&](int rounds) {
+      for (int k = 0; k < rounds; ++k) {
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        const std::string line =
+            (model.back().empty() ? " " : model.back()) + "         " + std::to_string(k % 97 + 1);
+        s.Put(s.Count() - 1, line);
+        model.back() = line;
+        s.Add("+");
+        model.push_back("+");
+        s.SaveToFile(path);
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        if (after.st_ino != before.st_ino) ++renamed;
+      }
+    };
+    keys(400);  // some 5,600 bytes: at least one page crossed
+    EXPECT_TRUE(test::ReadFile(path) == test::CrlfLines(model));
+    EXPECT_GE(renamed, 1);
+    EXPECT_LE(renamed, readElsewhere && leases ? 4 : 3);
+    EXPECT_EQ(s.ReadsFromKeptFile(), leases);
+    s.Put(5, "five");
+    model[5] = "five";
+    s.SaveToFile(path);
+    EXPECT_TRUE(test::ReadFile(path) == test::CrlfLines(model));
+    renamed = 0;
+    keys(40);
+    EXPECT_LE(renamed, 1);
+    EXPECT_TRUE(test::ReadFile(path) == test::CrlfLines(model));
+    EXPECT_EQ(s.Lines(), model);
+    TStrings back;
+    back.LoadFromFile(path);
+    EXPECT_EQ(back.Lines(), model);
     if (reader >= 0) ::close(reader);
   }
 }
