@@ -14,8 +14,9 @@
 namespace zq {
 
 TStepResult TLaskinForm::Calculate(const TCalcEvent& event) {
-  FCalculator.TapeLines = ListBox->Items.Count();
-  return Step(FCalculator, event);
+  TCalculator value = FJournal.Value();
+  value.TapeLines = ListBox->Items.Count();
+  return Step(value, event);
 }
 
 void TLaskinForm::ShowStep(TStepOutput& result) {
@@ -35,20 +36,21 @@ void TLaskinForm::ShowStep(TStepOutput& result) {
       case TShown::TKind::ErrorBox: ShowError(s.Text); break;
     }
   }
-  TakeJournalValue();
   ShowCalculator();
   if (result.CopyToClipboard) SetClipboardText(result.ClipboardText);
   if (result.Fault) std::rethrow_exception(result.Fault);
 }
 
 void TLaskinForm::SetCalculator(const TCalculator& value) {
-  FCalculator = value;
-  FJournalStamp = 0;
+  TCalculator given = value;
+  given.TapeLines = FJournal.Value().TapeLines;
+  // The journal's own value keeps the journal, and what it can undo.
+  if (!(given == FJournal.Value())) StartJournal(std::move(given));
   ShowCalculator();
 }
 
 void TLaskinForm::ShowCalculator() {
-  const TCalculator& v = FCalculator;
+  const TCalculator& v = FJournal.Value();
   Edit->SetText(v.Entry);
   SummaEdit->SetText(v.Total);
   // The marks mirror the value, never the other way round.

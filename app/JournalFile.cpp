@@ -486,7 +486,7 @@ bool TLaskinForm::CompleteJournalLoad() {
     SetJournalAside();
     return true;
   }
-  TCalculator window = FCalculator;
+  TCalculator window = FJournal.Value();
   window.TapeLines = loaded.Value().TapeLines;
   if (loaded.Count() != tape.Count() || !(loaded.Value() == window) ||
       !SameLines(loaded, loaded.FirstHeld(), loaded.Count(), tape) || l.reads->outside) {

@@ -44,28 +44,18 @@ class TEditProgress {
 
 }  // namespace
 
-void TLaskinForm::StartJournal() {
-  JournalStartedAgain();
-  FJournal.Start(FCalculator, ListBox->Items.Count(),
-                 [this](int line) { return ListBox->Items.Strings(line); });
-  FJournalStamp = FJournal.Stamp();
-}
+void TLaskinForm::StartJournal() { StartJournal(FJournal.Value()); }
 
-void TLaskinForm::TakeJournalValue() {
-  FCalculator = FJournal.Value();
-  FJournalStamp = FJournal.Stamp();
+void TLaskinForm::StartJournal(TCalculator value) {
+  JournalStartedAgain();
+  FJournal.Start(std::move(value), ListBox->Items.Count(),
+                 [this](int line) { return ListBox->Items.Strings(line); });
 }
 
 bool TLaskinForm::JournalInStep() const {
-  if (FJournal.Count() != ListBox->Items.Count()) return false;
-  // The value the window took last, and nothing changed either since.
-  if (FJournalStamp == FJournal.Stamp()) return true;
-  // The same value but for the line count, which is the list's; as this
-  // runs for every key, a copy only where the counts differ.
-  if (FCalculator.TapeLines == FJournal.Value().TapeLines) return FJournal.Value() == FCalculator;
-  TCalculator window = FCalculator;
-  window.TapeLines = FJournal.Value().TapeLines;
-  return FJournal.Value() == window;
+  // The window's value is the journal's; only the lines can have gone
+  // their own way, or an event cut short have left the journal unsure.
+  return FJournal.Sound() && FJournal.Count() == ListBox->Items.Count();
 }
 
 TStepOutput TLaskinForm::Record(const TCalcEvent& event) {
@@ -133,7 +123,6 @@ void TLaskinForm::ShowEdit(const TJournalEdit& edit) {
     if (!note.empty()) ListBox->SetNote(i, note);
   }
   while (tape.Count() > count) tape.Delete(tape.Count() - 1);
-  TakeJournalValue();
   ShowCalculator();
   JournalEdited();
 }

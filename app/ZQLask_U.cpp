@@ -252,7 +252,7 @@ void TLaskinForm::FormClose(TObject* sender, TCloseAction& action) {
   SaveTape();
   TellSessionTape();
   WriteIniInt(Caption(), "FontSize", Font.Size(), IniFileName());
-  WriteIniInt(Caption(), "Nauhalaskin", FCalculator.FTapeMode ? 1 : 0, IniFileName());
+  WriteIniInt(Caption(), "Nauhalaskin", Calculator().FTapeMode ? 1 : 0, IniFileName());
   SavePlacement();
   TZQTrayForm::FormClose(sender, action);
 }

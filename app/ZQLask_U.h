@@ -92,15 +92,16 @@ class TLaskinForm : public TZQTrayForm {
 
   bool FCanClose = true;
 
-  // The calculator the window shows.
-  const TCalculator& Calculator() const { return FCalculator; }
+  // The calculator the window shows: the journal's value.
+  const TCalculator& Calculator() const { return FJournal.Value(); }
   // The window takes this value and shows it: entry, total line, check
-  // marks. The tape's lines stay as they are.
+  // marks. The tape's lines stay as they are; a value other than the
+  // journal's starts the journal again from it.
   void SetCalculator(const TCalculator& value);
   // The event's step on the calculator, with the tape's length as it stands.
   TStepResult Calculate(const TCalcEvent& event);
-  // Shows what a step of the journal gave, in its order, and takes the
-  // journal's value; then its fault goes on to the top-level error handler.
+  // Shows what a step of the journal gave, in its order, and the journal's
+  // value; then its fault goes on to the top-level error handler.
   void ShowStep(TStepOutput& result);
   void Pass(const TCalcEvent& event);
   // A command's calculator event, with what it reads of the window (the
@@ -242,13 +243,10 @@ class TLaskinForm : public TZQTrayForm {
   // False while the window is in the middle of something.
   bool CompleteJournalLoad();
   void JournalLoadSlice();
-  // The journal's stamp when the window last took its value (0: the window's
-  // value is its own).
-  uint64_t FJournalStamp = 0;
-  void TakeJournalValue();
+  // The journal begins again from value.
+  void StartJournal(TCalculator value);
   void ShowCalculator();
 
-  TCalculator FCalculator;
   void CreateLayout();
   // The user drags the window no smaller than a tape line, the total and the entry.
   void KeepMinimumSize();

@@ -6,9 +6,10 @@
 #include "calc/Journal.h"
 
 #include <algorithm>
-#include <atomic>
+#include <array>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -32,19 +33,39 @@ inline char TypedChar(char key) {
   return UpperCaseChar(key);
 }
 
+// A typed key as the engine reads it: what it does to an entry being
+// built, and whether it takes a typed number off the entry (an operator or
+// a function key).
+struct TKeyKind {
+  TRole Role = TRole::Neutral;
+  bool Takes = false;
+};
+
+TKeyKind KindOf(char key) {
+  const char c = TypedChar(key);
+  const bool op = c == 13 || c == '*' || c == '+' || c == '/' || c == '=' || IsFunctionKey(c);
+  if ((c >= '0' && c <= '9') || c == '.' || c == ',' || c == 8 || c == '-')
+    return {TRole::Builder, c == '-'};
+  return {op || c == 27 ? TRole::Other : TRole::Neutral, op};
+}
+
+// The same for the ASCII keys, looked up.
+const std::array<TKeyKind, 128> kAsciiKinds = [] {
+  std::array<TKeyKind, 128> kinds;
+  for (size_t i = 0; i < kinds.size(); ++i) kinds[i] = KindOf(static_cast<char>(i));
+  return kinds;
+}();
+
+inline TKeyKind KeyKind(char key) {
+  const auto k = static_cast<unsigned char>(key);
+  return k < kAsciiKinds.size() ? kAsciiKinds[k] : KindOf(key);
+}
+
 // What an event does to an entry being built: builds it, leaves it alone,
 // or does something a correction cannot move past.
 TRole RoleOf(TCalcCommand command, char key) {
   switch (command) {
-    case TCalcCommand::Key: {
-      if (key >= '0' && key <= '9') return TRole::Builder;
-      const char c = TypedChar(key);
-      if ((c >= '0' && c <= '9') || c == '.' || c == ',' || c == 8 || c == '-')
-        return TRole::Builder;
-      if (c == 13 || c == 27 || c == '*' || c == '+' || c == '/' || c == '=' || IsFunctionKey(c))
-        return TRole::Other;
-      return TRole::Neutral;
-    }
+    case TCalcCommand::Key: return KeyKind(key).Role;
     case TCalcCommand::Paste:
     case TCalcCommand::CopyFromTape: return TRole::Builder;
     case TCalcCommand::None:
@@ -62,9 +83,7 @@ TRole RoleOf(const TCalcEvent& e) { return RoleOf(e.Command, e.Key); }
 // An operator or function key: what takes a typed number off the entry.
 bool TakesEntry(const TCalcEvent& e) {
   if (e.Command == TCalcCommand::Operator) return true;
-  if (e.Command != TCalcCommand::Key) return false;
-  const char c = TypedChar(e.Key);
-  return c == 13 || c == '*' || c == '+' || c == '-' || c == '/' || c == '=' || IsFunctionKey(c);
+  return e.Command == TCalcCommand::Key && KeyKind(e.Key).Takes;
 }
 
 // A number as the entry's own keys can type it.
@@ -95,15 +114,9 @@ std::string FaultMessage(const std::exception_ptr& fault) {
 
 }  // namespace
 
-void TJournal::NewStamp() {
-  static std::atomic<uint64_t> last{0};
-  FStamp = last.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-void TJournal::Start(const TCalculator& value, int count, TLineReader reader, size_t limit) {
+void TJournal::Start(TCalculator value, int count, TLineReader reader, size_t limit) {
   *this = TJournal();
-  NewStamp();
-  FValue = value;
+  FValue = std::move(value);
   FLimit = std::max(limit, 2 * kSnapshotEvery);
   FBase = count;
   FCount = count;
@@ -111,18 +124,11 @@ void TJournal::Start(const TCalculator& value, int count, TLineReader reader, si
   FValue.TapeLines = count;
 }
 
-uint64_t TJournal::Store(std::string_view text, uint32_t& size) {
-  if (text.size() > std::numeric_limits<uint32_t>::max()) throw std::length_error("tape line");
-  size = static_cast<uint32_t>(text.size());
-  if (size == 0) return 0;
-  if (FChars.empty() || FChars.back().size() + text.size() > kChunk) {
-    FChars.emplace_back().reserve(std::max(kChunk, text.size()));
-  }
-  std::string& chunk = FChars.back();
-  const uint64_t at = (static_cast<uint64_t>(FChars.size() - 1) << 32) | chunk.size();
-  chunk.append(text);
-  FStored += text.size();
-  return at;
+void TJournal::NewChunk(size_t size) {
+  if (size > std::numeric_limits<uint32_t>::max()) throw std::length_error("tape line");
+  FChars.emplace_back(std::max(kChunk, size));
+  FUsed = 0;
+  FRoom = FChars.back().Size;
 }
 
 TJournal::THeld TJournal::HeldOf(std::string_view text) {
@@ -132,9 +138,11 @@ TJournal::THeld TJournal::HeldOf(std::string_view text) {
 }
 
 void TJournal::Compact() {
-  std::vector<std::string> chars;
+  std::vector<TChars> chars;
   chars.swap(FChars);
   FStored = 0;
+  FUsed = 0;
+  FRoom = 0;
   auto move = [&](uint64_t& at, uint32_t size) {
     if (size == 0) return;
     at = Store({chars[static_cast<size_t>(at >> 32)].data() + (at & 0xFFFFFFFFu), size}, size);
@@ -182,8 +190,6 @@ void TJournal::Hold(int line) {
   FBase = line;
 }
 
-void TJournal::Touch(int line) { FLowest = std::min(FLowest, line); }
-
 int TJournal::FindLine(int64_t writer) const {
   // Lines are written at the end, so their writers rise down the tape.
   auto it = std::lower_bound(FLines.begin(), FLines.end(), writer,
@@ -195,35 +201,37 @@ int TJournal::FindLine(int64_t writer) const {
   return -1;
 }
 
-void TJournal::ApplyShown(const TShownList& shown, int64_t number, int64_t blockStart, bool entered,
-                          const THeld& entry, int64_t entryFrom) {
-  if (shown.empty()) return;
+uint8_t TJournal::ApplyShown(const TShownList& shown, int64_t number, int64_t blockStart,
+                             bool entered, uint64_t entry, uint32_t entrySize) {
+  uint8_t flags = 0;
   int64_t ordinal = 0;
   // Lines from here on are the event's own while none came out before them.
   const int added = Count();
   bool shifted = false;
   for (size_t i = 0; i < shown.size(); ++i) {
     const TShown& s = shown[i];
+    flags |= s.Kind == TShown::TKind::ErrorBox ? kErred : kTapeChanged;
     TUndoRecord u;
     u.Line = s.Line;
     switch (s.Kind) {
       case TShown::TKind::PutLine:
       case TShown::TKind::AddLine: {
         THeld* line = nullptr;
+        // A line written since the last snapshot needs no record: the same
+        // event's, or an earlier one's in the same block.
+        bool recorded = true;
         if (s.Kind == TShown::TKind::AddLine) {
           u.Kind = TUndoRecord::TKind::Add;
           u.Line = FCount++;
           line = &FLines.emplace_back();
         } else if (!shifted && s.Line >= added) {
           line = &At(s.Line);
-          u.Kind = TUndoRecord::TKind::Put;
+          recorded = false;
         } else {
           if (s.Line < FBase) Hold(s.Line);
           line = &At(s.Line);
-          // A line written since the last snapshot is rolled back by its own
-          // writer's undo, which every roll-back past this event reaches.
           if (line->Writer >= 0 && line->Writer / 8 >= blockStart) {
-            u.Kind = TUndoRecord::TKind::Rewrite;
+            recorded = false;
           } else {
             u.Kind = TUndoRecord::TKind::Put;
             FOldLines.push_back(*line);
@@ -232,16 +240,15 @@ void TJournal::ApplyShown(const TShownList& shown, int64_t number, int64_t block
         line->Text = Store(s.Text, line->TextSize);
         line->Writer = number * 8 + std::min<int64_t>(ordinal, 7);
         if (entered && ordinal == 0) {
-          line->Entered = entry.Entered;
-          line->EnteredSize = entry.EnteredSize;
-          line->EntryFrom = entryFrom;
+          line->Entered = entry;
+          line->EnteredSize = entrySize;
+          line->EntryFrom = FEntryFrom;
         } else {
           line->EnteredSize = 0;
           line->EntryFrom = -1;
         }
         ++ordinal;
-        // A line the same event added goes with the Add's undo.
-        if (u.Kind == TUndoRecord::TKind::Put && !shifted && s.Line >= added) {
+        if (!recorded) {
           Touch(s.Line);
           continue;
         }
@@ -269,6 +276,7 @@ void TJournal::ApplyShown(const TShownList& shown, int64_t number, int64_t block
     Touch(u.Line);
     FUndo.push_back(u);
   }
+  return flags;
 }
 
 void TJournal::EndChange() {
@@ -277,26 +285,16 @@ void TJournal::EndChange() {
 }
 
 void TJournal::BeginEdit() {
-  NewStamp();
   FLowest = Count();
   FEditing = true;
   FReplayed = 0;
   FToReplay = FEvents.size();
 }
 
-void TJournal::Keep(const TCalcEvent& event, int64_t copiedWriter, uint32_t undoFrom,
-                    uint8_t flags) {
-  TKept k;
-  k.UndoFrom = undoFrom;
-  k.Number = event.Number;
-  k.Command = event.Command;
-  k.Key = event.Key;
-  k.Flags = flags;
-  if (!event.Text.empty() || copiedWriter != -1 || event.Command == TCalcCommand::CopyFromTape) {
-    k.Flags |= kExtra;
-    k.Number = static_cast<int32_t>(FExtraFirst + static_cast<uint32_t>(FExtras.size()));
-    FExtras.push_back({event.Number, copiedWriter, event.Text});
-  }
+void TJournal::KeepWithExtra(const TCalcEvent& event, int64_t copiedWriter, uint8_t flags) {
+  const TKept k{static_cast<int32_t>(FExtraFirst + static_cast<uint32_t>(FExtras.size())),
+                event.Command, event.Key, static_cast<uint8_t>(flags | kExtra)};
+  FExtras.push_back({event.Number, copiedWriter, event.Text});
   FEvents.push_back(k);
 }
 
@@ -310,7 +308,6 @@ TJournalEvent TJournal::Unpack(const TKept& k, const TExtra* x) const {
     e.Event.Text = x->Text;
     e.CopiedWriter = x->CopiedWriter;
   }
-  e.UndoFrom = k.UndoFrom;
   e.Erred = (k.Flags & kErred) != 0;
   e.TapeChanged = (k.Flags & kTapeChanged) != 0;
   return e;
@@ -372,16 +369,20 @@ void TJournal::Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault
 
 uint8_t TJournal::Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault,
                        bool counterpartErred, TStepOutput& r) {
+  return Play(FEvents.size(), event, copiedWriter, fault, counterpartErred, r);
+}
+
+uint8_t TJournal::Play(size_t count, const TCalcEvent& event, int64_t copiedWriter, TFault* fault,
+                       bool counterpartErred, TStepOutput& r) {
   if (FEditing && Progress && ++FReplayed % 4096 == 0) Progress(FReplayed, FToReplay);
-  const size_t count = FEvents.size();
   const int64_t number = FFirst + static_cast<int64_t>(count);
-  if (count % kSnapshotEvery == 0) FSnapshots.push_back({FValue, FEntryFrom});
-  const uint32_t undoFrom = static_cast<uint32_t>(FUndo.size());
+  if (count % kSnapshotEvery == 0)
+    FSnapshots.push_back({FValue, FEntryFrom, static_cast<uint32_t>(FUndo.size())});
   const int lines = Count();
   FValue.TapeLines = lines;
 
   const TCalcEvent* e = &event;
-  TCalcEvent copy;
+  std::optional<TCalcEvent> copy;
   if (event.Command == TCalcCommand::CopyFromTape) {
     const int line =
         copiedWriter >= 0 || copiedWriter == kGone ? FindLine(copiedWriter) : event.Number;
@@ -389,26 +390,26 @@ uint8_t TJournal::Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fa
       // The copied line is gone: a fault of the edit, never a silent copy
       // of some other line.
       if (fault && !fault->Any) *fault = {true, lines, "List index out of bounds"};
-      Keep(event, copiedWriter, undoFrom, kErred);
+      Keep(event, copiedWriter, kErred | kUnplayed);
       return kErred;
     }
-    copy = event;
-    copy.Number = line;
-    copy.Text = TextOf(line);
-    e = &copy;
+    copy.emplace(TCalcEvent{event.Command, event.Key, line, TextOf(line)});
+    e = &*copy;
     copiedWriter = line < FBase ? -1 : At(line).Writer;
   }
 
   // The entry a key takes goes into the line it writes.
   const bool wasEmpty = FValue.Entry.empty();
   const bool takes = !wasEmpty && TakesEntry(*e);
-  THeld entry;
-  if (takes) entry.Entered = Store(FValue.Entry, entry.EnteredSize);
+  uint64_t entry = 0;
+  uint32_t entrySize = 0;
+  if (takes) entry = Store(FValue.Entry, entrySize);
   zq::Advance(FValue, *e, r);
   const bool entered = takes && FValue.Entry.empty() && !r.Fault;
   uint8_t flags = 0;
-  for (const TShown& s : r.Shown)
-    flags |= s.Kind == TShown::TKind::ErrorBox ? kErred : kTapeChanged;
+  if (!r.Shown.empty())
+    flags = ApplyShown(r.Shown, number, number - static_cast<int64_t>(count % kSnapshotEvery),
+                       entered, entry, entrySize);
   if (r.Fault) flags |= kErred;
   if (fault && (flags & kErred) && !counterpartErred && !fault->Any) {
     fault->Any = true;
@@ -418,15 +419,13 @@ uint8_t TJournal::Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fa
       if (s.Kind == TShown::TKind::ErrorBox && fault->Message.empty()) fault->Message = s.Text;
     if (r.Fault) fault->Message = FaultMessage(r.Fault);
   }
-  ApplyShown(r.Shown, number, number - static_cast<int64_t>(count % kSnapshotEvery), entered, entry,
-             FEntryFrom);
   if (FValue.Entry.empty())
     FEntryFrom = -1;
   else if (wasEmpty)
     FEntryFrom = number;
   // An Ins is kept with the line it copied as the tape now stands, so the
   // events can be written out as keys.
-  Keep(*e, copiedWriter, undoFrom, flags);
+  Keep(*e, copiedWriter, flags);
   return flags;
 }
 
@@ -435,7 +434,6 @@ TStepOutput TJournal::RecordStep(const TCalcEvent& event) {
   // Ctrl+Z's own) is not kept and ends no redo. Any other event is kept even
   // when it changed nothing: after a correction it may.
   TStepOutput r;
-  NewStamp();
   if (event.Command == TCalcCommand::Key && RoleOf(event) == TRole::Neutral) {
     FValue.TapeLines = Count();
     TCalculator value = FValue;
@@ -443,13 +441,46 @@ TStepOutput TJournal::RecordStep(const TCalcEvent& event) {
     return r;
   }
   const size_t at = FEvents.size();
-  const uint8_t flags = Play(event, -1, nullptr, false, r);
-  if (!FRedoable.empty()) FRedoable.clear();
-  if (flags & kTapeChanged) FUndoable.push_back({at, 0, nullptr});
-  // Play kept the event.
-  if (at >= FLimit) Trim();
-  EndChange();
+  const int64_t number = FFirst + static_cast<int64_t>(at);
+  try {
+    const uint8_t flags = Play(at, event, -1, nullptr, false, r);
+    if (!FRedoable.empty()) FRedoable.clear();
+    if (flags & kTapeChanged) FUndoable.push_back({at, 0, nullptr});
+    // Play kept the event.
+    if (at >= FLimit) Trim();
+    EndChange();
+  } catch (...) {
+    FSound = false;
+    Unsettle(ValueBefore(static_cast<size_t>(number - FFirst)));
+    throw;
+  }
   return r;
+}
+
+void TJournal::Unsettle(TCalculator&& value) noexcept {
+  FValue = std::move(value);
+  FSound = false;
+  FEditing = false;
+}
+
+TCalculator TJournal::ValueBefore(size_t i) const {
+  const size_t s = i / kSnapshotEvery;
+  // The event's own snapshot never came: nothing of it was played.
+  if (s >= FSnapshots.size()) return FValue;
+  TCalculator v = FSnapshots[s].Value;
+  for (size_t j = s * kSnapshotEvery; j < i && j < FEvents.size(); ++j) {
+    const TKept& k = FEvents[j];
+    if (k.Flags & kUnplayed) continue;
+    TCalcEvent e{k.Command, k.Key, k.Number, {}};
+    if (k.Flags & kExtra) {
+      const TExtra& x = FExtras[static_cast<uint32_t>(k.Number) - FExtraFirst];
+      e.Number = x.Number;
+      e.Text = x.Text;
+    }
+    TStepOutput out;
+    zq::Advance(v, e, out);
+  }
+  return v;
 }
 
 TStepResult TJournal::Record(const TCalcEvent& event) {
@@ -463,7 +494,7 @@ void TJournal::RollBackTo(size_t at, TRun* removed) {
   if (removed) *removed = TRun();
   if (at >= FEvents.size()) return;
   const size_t s = at / kSnapshotEvery * kSnapshotEvery;
-  const size_t from = FEvents[s].UndoFrom;
+  const size_t from = FSnapshots[s / kSnapshotEvery].UndoFrom;
   while (FUndo.size() > from) {
     const TUndoRecord u = FUndo.back();
     switch (u.Kind) {
@@ -471,7 +502,6 @@ void TJournal::RollBackTo(size_t at, TRun* removed) {
         At(u.Line) = FOldLines.back();
         FOldLines.pop_back();
         break;
-      case TUndoRecord::TKind::Rewrite: break;
       case TUndoRecord::TKind::Add:
         FLines.pop_back();
         --FCount;
@@ -578,16 +608,23 @@ TJournalEdit TJournal::Change(int line, const std::string* number) {
   const size_t taker = static_cast<size_t>(l.Writer / 8 - FFirst);
   std::vector<TJournalEvent> seg;
   if (number)
-    for (char c : *number) seg.push_back({TCalcEvent::Typed(c), -1, 0, false, false});
+    for (char c : *number) seg.push_back({TCalcEvent::Typed(c), -1, false, false});
   // What was done while the number was typed stays, after it.
   for (size_t i = from; i < taker; ++i)
     if (RoleOf(FEvents[i].Command, FEvents[i].Key) == TRole::Neutral)
       seg.push_back(Unpack(FEvents[i]));
   const size_t oldLen = taker - from + (number ? 0 : 1);
+  TCalculator before = FValue;
   BeginEdit();
   std::vector<TJournalEvent> oldSeg;
-  const TFault fault = Rewrite(from, oldLen, seg, true, &oldSeg);
-  EndChange();
+  TFault fault;
+  try {
+    fault = Rewrite(from, oldLen, seg, true, &oldSeg);
+    EndChange();
+  } catch (...) {
+    Unsettle(std::move(before));
+    throw;
+  }
   out.FirstLine = FLowest;
   if (fault.Any) {
     out.Result = TJournalEdit::TResult::Faults;
@@ -612,18 +649,24 @@ TJournalEdit TJournal::Undo() {
   if (FUndoable.empty()) return {};
   TAction a = std::move(FUndoable.back());
   FUndoable.pop_back();
+  TCalculator before = FValue;
   BeginEdit();
-  TRedo r;
-  if (!a.Edit) {
-    RollBackTo(a.At, &r.After);
-  } else {
-    RollBackTo(a.SizeAfter, &r.After);
-    std::vector<TJournalEvent> current;
-    Rewrite(a.At, a.Edit->NewSeg.size(), a.Edit->OldSeg, false, &current);
+  try {
+    TRedo r;
+    if (!a.Edit) {
+      RollBackTo(a.At, &r.After);
+    } else {
+      RollBackTo(a.SizeAfter, &r.After);
+      std::vector<TJournalEvent> current;
+      Rewrite(a.At, a.Edit->NewSeg.size(), a.Edit->OldSeg, false, &current);
+    }
+    r.Action = std::move(a);
+    FRedoable.push_back(std::move(r));
+    EndChange();
+  } catch (...) {
+    Unsettle(std::move(before));
+    throw;
   }
-  r.Action = std::move(a);
-  FRedoable.push_back(std::move(r));
-  EndChange();
   return {TJournalEdit::TResult::Done, {}, FLowest};
 }
 
@@ -631,19 +674,25 @@ TJournalEdit TJournal::Redo() {
   if (FRedoable.empty()) return {};
   TRedo r = std::move(FRedoable.back());
   FRedoable.pop_back();
-  BeginEdit();
   const bool corrected = r.Action.Edit != nullptr;
-  if (r.Action.Edit) {
-    std::vector<TJournalEvent> old;
-    Rewrite(r.Action.At, r.Action.Edit->OldSeg.size(), r.Action.Edit->NewSeg, false, &old);
-    FUndoable.push_back(std::move(r.Action));
+  TCalculator before = FValue;
+  BeginEdit();
+  try {
+    if (r.Action.Edit) {
+      std::vector<TJournalEvent> old;
+      Rewrite(r.Action.At, r.Action.Edit->OldSeg.size(), r.Action.Edit->NewSeg, false, &old);
+      FUndoable.push_back(std::move(r.Action));
+    }
+    for (size_t i = 0; i < r.After.size(); ++i) {
+      const size_t at = FEvents.size();
+      if (Play(r.After, i, CopiedWriterOf(r.After, i), nullptr, false) & kTapeChanged)
+        FUndoable.push_back({at, 0, nullptr});
+    }
+    EndChange();
+  } catch (...) {
+    Unsettle(std::move(before));
+    throw;
   }
-  for (size_t i = 0; i < r.After.size(); ++i) {
-    const size_t at = FEvents.size();
-    if (Play(r.After, i, CopiedWriterOf(r.After, i), nullptr, false) & kTapeChanged)
-      FUndoable.push_back({at, 0, nullptr});
-  }
-  EndChange();
   return {TJournalEdit::TResult::Done, {}, FLowest, corrected};
 }
 
@@ -652,7 +701,8 @@ void TJournal::Trim() {
   const size_t chunk = std::max(kSnapshotEvery, FLimit / 8 / kSnapshotEvery * kSnapshotEvery);
   size_t d = (FEvents.size() - FLimit + chunk - 1) / chunk * chunk;
   d = std::min(d, FEvents.size() / kSnapshotEvery * kSnapshotEvery);
-  const uint32_t u = d < FEvents.size() ? FEvents[d].UndoFrom : static_cast<uint32_t>(FUndo.size());
+  const uint32_t u = d < FEvents.size() ? FSnapshots[d / kSnapshotEvery].UndoFrom
+                                        : static_cast<uint32_t>(FUndo.size());
   size_t olds = 0, cleared = 0;
   for (size_t i = 0; i < u; ++i) {
     const TUndoRecord::TKind kind = FUndo[i].Kind;
@@ -668,9 +718,9 @@ void TJournal::Trim() {
   FExtras.erase(FExtras.begin(), FExtras.begin() + extras);
   FExtraFirst += extras;
   FEvents.erase(FEvents.begin(), FEvents.begin() + static_cast<std::ptrdiff_t>(d));
-  for (TKept& e : FEvents) e.UndoFrom -= u;
   FSnapshots.erase(FSnapshots.begin(),
                    FSnapshots.begin() + static_cast<std::ptrdiff_t>(d / kSnapshotEvery));
+  for (TSnapshot& s : FSnapshots) s.UndoFrom -= u;
   FFirst += static_cast<int64_t>(d);
   std::erase_if(FUndoable, [d](const TAction& a) { return a.At < d; });
   for (TAction& a : FUndoable) {

@@ -7,8 +7,10 @@
 // snapshot before it; undo and redo are positions in the events. The tape
 // is rolled back by the lines the events changed, never copied whole, so a
 // change near the end of a long tape costs what lies after it.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -38,8 +40,7 @@ struct TJournalEvent {
   // The line an Ins copied, by its writer, so a replay copies the same line
   // even when lines above it came or went.
   int64_t CopiedWriter = -1;
-  uint32_t UndoFrom = 0;  // its first record in the undo records
-  bool Erred = false;     // it showed an error or faulted
+  bool Erred = false;  // it showed an error or faulted
   bool TapeChanged = false;
 };
 
@@ -81,12 +82,12 @@ class TJournal {
   // Starts over a value and its tape of count lines; nothing of that tape
   // can be corrected. The oldest events go, with the lines they wrote, once
   // there are more than limit of them.
-  void Start(const TCalculator& value, int count, TLineReader reader, size_t limit = kDefaultLimit);
+  void Start(TCalculator value, int count, TLineReader reader, size_t limit = kDefaultLimit);
 
   const TCalculator& Value() const { return FValue; }
-  // Changes whenever the value or the lines may have: equal stamps of a
-  // journal, even of two journals, mean the same value and lines.
-  uint64_t Stamp() const { return FStamp; }
+  // False once an event or an edit was cut short by an exception: the value
+  // is as it was before it, the lines are not to be trusted; Start again.
+  bool Sound() const { return FSound; }
   int Count() const { return FCount; }
   // The first line the journal holds; those above are the window's.
   int FirstHeld() const { return FBase; }
@@ -123,33 +124,34 @@ class TJournal {
   bool CanRedo() const { return !FRedoable.empty(); }
 
  private:
-  // An event as kept: a typed key or a command in twelve bytes; the text
+  // An event as kept: a typed key or a command in eight bytes; the text
   // and the copied line of a paste or an Ins are kept beside, in FExtras.
   struct TKept {
-    uint32_t UndoFrom = 0;
     int32_t Number = 0;  // the event's, or with kExtra, its extra's number
     TCalcCommand Command = TCalcCommand::Key;
     char Key = 0;
     uint8_t Flags = 0;
   };
-  static constexpr uint8_t kErred = 1, kTapeChanged = 2, kExtra = 4;
+  // kUnplayed: an Ins of a line that was gone, which the step never saw.
+  static constexpr uint8_t kErred = 1, kTapeChanged = 2, kExtra = 4, kUnplayed = 8;
   struct TExtra {
     int Number = 0;
     int64_t CopiedWriter = -1;
     std::string Text;
   };
   // A line's old state comes from FOldLines for a Put and a Delete, and
-  // from FCleared for a Clear, in the records' order. A Put of a line the
-  // same event added needs none: the Add's undo takes the line away.
+  // from FCleared for a Clear, in the records' order. A Put of a line
+  // written since the last snapshot needs none: its writer's undo, which
+  // every roll-back past the Put reaches, restores or takes away the line.
   struct TUndoRecord {
-    // Rewrite: a Put of a line whose own writer's undo restores it.
-    enum class TKind : uint8_t { Put, Rewrite, Add, Delete, Clear };
+    enum class TKind : uint8_t { Put, Add, Delete, Clear };
     TKind Kind = TKind::Put;
     int Line = 0;
   };
   struct TSnapshot {
     TCalculator Value;
     int64_t EntryFrom = -1;
+    uint32_t UndoFrom = 0;  // the first undo record of the block's events
   };
   // An edit: the events it put for those that were there. Never changed
   // once made, so copies of the journal share it.
@@ -193,8 +195,17 @@ class TJournal {
   // Its kErred and kTapeChanged.
   uint8_t Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault, bool counterpartErred,
                TStepOutput& out);
+  // The same where the caller knows the events kept: count.
+  uint8_t Play(size_t count, const TCalcEvent& event, int64_t copiedWriter, TFault* fault,
+               bool counterpartErred, TStepOutput& out);
   void Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault, bool counterpartErred);
-  void Keep(const TCalcEvent& event, int64_t copiedWriter, uint32_t undoFrom, uint8_t flags);
+  void Keep(const TCalcEvent& event, int64_t copiedWriter, uint8_t flags) {
+    if (event.Text.empty() && copiedWriter == -1 && event.Command != TCalcCommand::CopyFromTape)
+      FEvents.push_back({event.Number, event.Command, event.Key, flags});
+    else
+      KeepWithExtra(event, copiedWriter, flags);
+  }
+  void KeepWithExtra(const TCalcEvent& event, int64_t copiedWriter, uint8_t flags);
   // The events from i on go, with their extras, into run.
   void TakeEventsFrom(size_t i, TRun& run);
   TJournalEvent Unpack(const TKept& kept, const TExtra* extra) const;
@@ -204,11 +215,11 @@ class TJournal {
   uint8_t Play(const TRun& run, size_t i, int64_t copiedWriter, TFault* fault,
                bool counterpartErred);
   static int64_t CopiedWriterOf(const TRun& run, size_t i);
-  // blockStart: the event number of the last snapshot.
-  // entry: where the entry the event took is in FChars.
-  void ApplyShown(const TShownList& shown, int64_t number, int64_t blockStart, bool entered,
-                  const THeld& entry, int64_t entryFrom);
-  void Touch(int line);
+  // blockStart: the event number of the last snapshot. entered: the event
+  // took the entry, which is at entry in FChars. Its kErred and kTapeChanged.
+  uint8_t ApplyShown(const TShownList& shown, int64_t number, int64_t blockStart, bool entered,
+                     uint64_t entry, uint32_t entrySize);
+  void Touch(int line) { FLowest = std::min(FLowest, line); }
   // The journal holds the lines from line on.
   void Hold(int line);
   THeld& At(int line) {
@@ -217,7 +228,19 @@ class TJournal {
   }
   std::string TextOf(int line) const;
   // Puts text at the end of FChars: where it begins.
-  uint64_t Store(std::string_view text, uint32_t& size);
+  uint64_t Store(std::string_view text, uint32_t& size) {
+    if (text.size() > FRoom) NewChunk(text.size());
+    size = static_cast<uint32_t>(text.size());
+    if (size == 0) return 0;
+    const uint64_t at = (static_cast<uint64_t>(FChars.size() - 1) << 32) | FUsed;
+    std::memcpy(FChars.back().data() + FUsed, text.data(), text.size());
+    FUsed += text.size();
+    FRoom -= text.size();
+    FStored += text.size();
+    return at;
+  }
+  // A chunk with room for size characters.
+  void NewChunk(size_t size);
   std::string_view View(uint64_t at, uint32_t size) const {
     if (size == 0) return {};
     return {FChars[static_cast<size_t>(at >> 32)].data() + (at & 0xFFFFFFFFu), size};
@@ -234,10 +257,13 @@ class TJournal {
                  std::vector<TJournalEvent>* oldSeg);
   TJournalEdit Change(int line, const std::string* number);
   void Trim();
+  // An event or an edit was cut short: the value goes back to value.
+  void Unsettle(TCalculator&& value) noexcept;
+  // The value just before event i, from its snapshot.
+  TCalculator ValueBefore(size_t i) const;
 
   TCalculator FValue;
-  uint64_t FStamp = 0;
-  void NewStamp();
+  bool FSound = true;
   int64_t FEntryFrom = -1;
   // Lines [0, FBase) are the window's, untouched since the start; FLines
   // holds the rest.
@@ -254,11 +280,30 @@ class TJournal {
   std::deque<TUndoRecord> FUndo;
   std::deque<THeld> FOldLines;
   std::deque<std::deque<THeld>> FCleared;
-  // The held lines' texts, one after the other, in chunks that never move
-  // once filled; a text rewritten stays until the next Compact.
+  // The held lines' texts, one after the other, in chunks of a fixed size
+  // that never move; a text rewritten stays until the next Compact.
   static constexpr size_t kChunk = 1 << 16;
-  std::vector<std::string> FChars;
-  size_t FStored = 0;  // the characters in FChars
+  // A chunk: characters never cleared first, copied whole with the journal.
+  struct TChars {
+    std::unique_ptr<char[]> Data;
+    size_t Size = 0;
+    explicit TChars(size_t size) : Data(std::make_unique_for_overwrite<char[]>(size)), Size(size) {}
+    TChars(const TChars& other) : TChars(other.Size) {
+      std::memcpy(Data.get(), other.Data.get(), Size);
+    }
+    TChars(TChars&&) noexcept = default;
+    TChars& operator=(const TChars& other) {
+      if (this != &other) *this = TChars(other);
+      return *this;
+    }
+    TChars& operator=(TChars&&) noexcept = default;
+    ~TChars() = default;
+    char* data() { return Data.get(); }
+    const char* data() const { return Data.get(); }
+  };
+  std::vector<TChars> FChars;
+  size_t FUsed = 0, FRoom = 0;  // of the last chunk
+  size_t FStored = 0;           // the characters in FChars
   size_t FCompactAt = 1 << 20;
   std::deque<TAction> FUndoable;
   std::vector<TRedo> FRedoable;

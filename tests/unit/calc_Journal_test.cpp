@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -481,6 +482,33 @@ TEST(Journal, AKeyThatNeverDoesAnythingEndsNoRedo) {
   EXPECT_TRUE(j.CanRedo());
   j.Record(TCalcEvent::Typed('7'));
   EXPECT_FALSE(j.CanRedo());
+}
+
+// A line the journal cannot read (the tape's file failed) cuts an event
+// short after its step: the journal says it is unsound, with the value as
+// it was before the event, so its owner starts it again from there.
+TEST(Journal, AnEventCutShortLeavesTheValueAsBeforeIt) {
+  for (int keys : {0, 3, 64, 70}) {
+    SCOPED_TRACE(keys);
+    TJournal j;
+    TCalculator v;
+    v.FTapeMode = true;
+    bool unreadable = false;
+    j.Start(v, 3, [&unreadable](int) {
+      if (unreadable) throw std::runtime_error("unreadable");
+      return std::string();
+    });
+    for (int i = 0; i < keys; ++i) j.Record(TCalcEvent::Typed(i % 4 == 3 ? '+' : '7'));
+    j.Record(TCalcEvent::Typed('5'));
+    const TCalculator before = j.Value();
+    EXPECT_TRUE(j.Sound());
+    unreadable = true;
+    EXPECT_THROW(j.Record(TCalcEvent::Of(TCalcCommand::ClearTape)), std::runtime_error);
+    EXPECT_FALSE(j.Sound());
+    EXPECT_EQ(j.Value(), before);
+    j.Start(j.Value(), 3, [](int) { return std::string(); });
+    EXPECT_TRUE(j.Sound());
+  }
 }
 
 TEST(Journal, ALongReplayTellsItsProgress) {
