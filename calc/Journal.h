@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "calc/Blocks.h"
 #include "calc/Calculator.h"
 
 namespace zq {
@@ -199,6 +200,10 @@ class TJournal {
   uint8_t Play(size_t count, const TCalcEvent& event, int64_t copiedWriter, TFault* fault,
                bool counterpartErred, TStepOutput& out);
   void Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault, bool counterpartErred);
+  uint8_t PlayStep(size_t count, const TCalcEvent& event, int64_t copiedWriter, TFault* fault,
+                   bool counterpartErred, TStepOutput& out);
+  [[gnu::noinline]] void TakeSnapshot();
+  [[gnu::noinline]] static void NoteFault(TFault& fault, int line, const TStepOutput& out);
   void Keep(const TCalcEvent& event, int64_t copiedWriter, uint8_t flags) {
     if (event.Text.empty() && copiedWriter == -1 && event.Command != TCalcCommand::CopyFromTape)
       FEvents.push_back({event.Number, event.Command, event.Key, flags});
@@ -269,17 +274,17 @@ class TJournal {
   // holds the rest.
   int FBase = 0;
   TLineReader FReader;
-  // A deque: it grows without moving the lines it holds.
-  std::deque<THeld> FLines;
-  int FCount = 0;  // FBase + FLines.size(), which a deque counts slowly
-  // Deques: they grow and lose their oldest without moving the rest.
-  std::deque<TKept> FEvents;
+  // Blocks: they grow without moving the lines they hold.
+  TBlocks<THeld> FLines;
+  int FCount = 0;  // FBase + FLines.size()
+  // They grow and lose their oldest without moving the rest.
+  TBlocks<TKept> FEvents;
   std::deque<TExtra> FExtras;
   uint32_t FExtraFirst = 0;  // the number of FExtras[0]
   std::deque<TSnapshot> FSnapshots;
-  std::deque<TUndoRecord> FUndo;
-  std::deque<THeld> FOldLines;
-  std::deque<std::deque<THeld>> FCleared;
+  TBlocks<TUndoRecord> FUndo;
+  TBlocks<THeld> FOldLines;
+  std::deque<TBlocks<THeld>> FCleared;
   // The held lines' texts, one after the other, in chunks of a fixed size
   // that never move; a text rewritten stays until the next Compact.
   static constexpr size_t kChunk = 1 << 16;
@@ -305,7 +310,7 @@ class TJournal {
   size_t FUsed = 0, FRoom = 0;  // of the last chunk
   size_t FStored = 0;           // the characters in FChars
   size_t FCompactAt = 1 << 20;
-  std::deque<TAction> FUndoable;
+  TBlocks<TAction> FUndoable;
   std::vector<TRedo> FRedoable;
   int64_t FFirst = 0;
   size_t FLimit = kDefaultLimit;
