@@ -61,13 +61,13 @@ class TBlocks {
   T& back() { return end_[-1]; }
   const T& back() const { return end_[-1]; }
 
-  void push_back(const T& value) {
+  [[gnu::always_inline]] void push_back(const T& value) {
     if (end_ == limit_) Grow();
     *end_ = value;
     ++end_;
     ++size_;
   }
-  void push_back(T&& value) {
+  [[gnu::always_inline]] void push_back(T&& value) {
     if (end_ == limit_) Grow();
     *end_ = std::move(value);
     ++end_;
@@ -75,7 +75,7 @@ class TBlocks {
   }
   // A new element at the end, as a default T: the slots past the end are
   // always default ones.
-  T& emplace_back() {
+  [[gnu::always_inline]] T& emplace_back() {
     if (end_ == limit_) Grow();
     ++size_;
     return *end_++;
@@ -138,7 +138,7 @@ class TBlocks {
   static constexpr size_t kBlock = size_t{1} << kShift;
   static constexpr size_t kMask = kBlock - 1;
 
-  void Grow() {
+  [[gnu::noinline]] void Grow() {
     blocks_.push_back(std::make_unique<T[]>(kBlock));
     end_ = blocks_.back().get();
     limit_ = end_ + kBlock;

@@ -126,7 +126,7 @@ void TJournal::Start(TCalculator value, int count, TLineReader reader, size_t li
 void TJournal::NewChunk(size_t size) {
   if (size > std::numeric_limits<uint32_t>::max()) throw std::length_error("tape line");
   FChars.emplace_back(std::max(kChunk, size));
-  FUsed = 0;
+  FAt = static_cast<uint64_t>(FChars.size() - 1) << 32;
   FRoom = FChars.back().Size;
 }
 
@@ -140,7 +140,7 @@ void TJournal::Compact() {
   std::vector<TChars> chars;
   chars.swap(FChars);
   FStored = 0;
-  FUsed = 0;
+  FAt = 0;
   FRoom = 0;
   auto move = [&](uint64_t& at, uint32_t size) {
     if (size == 0) return;
@@ -208,77 +208,75 @@ int TJournal::FindLine(int64_t writer) const {
 uint8_t TJournal::ApplyShown(const TShownList& shown, int64_t number, int64_t blockStart,
                              bool entered, uint64_t entry, uint32_t entrySize) {
   uint8_t flags = 0;
-  int64_t ordinal = 0;
+  // The event's lines, in order; the eighth and later share the last.
+  int64_t writer = number * 8;
+  const int64_t lastWriter = writer + 7;
   // Lines from here on are the event's own while none came out before them.
   const int added = Count();
   bool shifted = false;
-  for (size_t i = 0; i < shown.size(); ++i) {
+  const size_t n = shown.size();
+  for (size_t i = 0; i < n; ++i) {
     const TShown& s = shown[i];
-    flags |= s.Kind == TShown::TKind::ErrorBox ? kErred : kTapeChanged;
-    TUndoRecord u;
-    u.Line = s.Line;
+    THeld* line = nullptr;
     switch (s.Kind) {
+      case TShown::TKind::AddLine:
+        flags |= kTapeChanged;
+        Touch(FCount);
+        FUndo.push_back({TUndoRecord::TKind::Add, FCount});
+        ++FCount;
+        line = &FLines.emplace_back();
+        break;
       case TShown::TKind::PutLine:
-      case TShown::TKind::AddLine: {
-        THeld* line = nullptr;
-        // A line written since the last snapshot needs no record: the same
-        // event's, or an earlier one's in the same block.
-        bool recorded = true;
-        if (s.Kind == TShown::TKind::AddLine) {
-          u.Kind = TUndoRecord::TKind::Add;
-          u.Line = FCount++;
-          line = &FLines.emplace_back();
-        } else if (!shifted && s.Line >= added) {
+        flags |= kTapeChanged;
+        Touch(s.Line);
+        if (!shifted && s.Line >= added) {
           line = &At(s.Line);
-          recorded = false;
         } else {
           if (s.Line < FBase) Hold(s.Line);
           line = &At(s.Line);
-          if (line->Writer >= 0 && line->Writer / 8 >= blockStart) {
-            recorded = false;
-          } else {
-            u.Kind = TUndoRecord::TKind::Put;
+          // A line written since the last snapshot needs no record: the
+          // same event's, or an earlier one's in the same block.
+          if (line->Writer < 0 || line->Writer / 8 < blockStart) {
             FOldLines.push_back(*line);
+            FUndo.push_back({TUndoRecord::TKind::Put, s.Line});
           }
         }
-        line->Text = Store(s.Text, line->TextSize);
-        line->Writer = number * 8 + std::min<int64_t>(ordinal, 7);
-        if (entered && ordinal == 0) {
-          line->Entered = entry;
-          line->EnteredSize = entrySize;
-          line->EntryFrom = FEntryFrom;
-        } else {
-          line->EnteredSize = 0;
-          line->EntryFrom = -1;
-        }
-        ++ordinal;
-        if (!recorded) {
-          Touch(s.Line);
-          continue;
-        }
         break;
-      }
       case TShown::TKind::DeleteLine:
+        flags |= kTapeChanged;
         Hold(s.Line);
-        u.Kind = TUndoRecord::TKind::Delete;
         FOldLines.push_back(At(s.Line));
         FLines.erase(static_cast<size_t>(s.Line - FBase));
         --FCount;
         shifted = true;
-        break;
+        Touch(s.Line);
+        FUndo.push_back({TUndoRecord::TKind::Delete, s.Line});
+        continue;
       case TShown::TKind::ClearTape:
+        flags |= kTapeChanged;
         Hold(0);
-        u.Kind = TUndoRecord::TKind::Clear;
-        u.Line = 0;
         FCleared.push_back(std::move(FLines));
         FLines.clear();
         FCount = 0;
         shifted = true;
-        break;
-      case TShown::TKind::ErrorBox: continue;
+        Touch(0);
+        FUndo.push_back({TUndoRecord::TKind::Clear, 0});
+        continue;
+      case TShown::TKind::ErrorBox: flags |= kErred; continue;
     }
-    Touch(u.Line);
-    FUndo.push_back(u);
+    line->Text = Store(s.Text, line->TextSize);
+    line->Writer = writer;
+    if (writer < lastWriter) ++writer;
+    // The entry goes into the event's first line.
+    if (entered) {
+      line->Entered = entry;
+      line->EnteredSize = entrySize;
+      line->EntryFrom = FEntryFrom;
+      entered = false;
+    } else {
+      line->EnteredSize = 0;
+      line->EntryFrom = -1;
+    }
   }
   return flags;
 }

@@ -233,13 +233,13 @@ class TJournal {
   }
   std::string TextOf(int line) const;
   // Puts text at the end of FChars: where it begins.
-  uint64_t Store(std::string_view text, uint32_t& size) {
+  [[gnu::always_inline]] uint64_t Store(std::string_view text, uint32_t& size) {
     if (text.size() > FRoom) NewChunk(text.size());
     size = static_cast<uint32_t>(text.size());
     if (size == 0) return 0;
-    const uint64_t at = (static_cast<uint64_t>(FChars.size() - 1) << 32) | FUsed;
-    std::memcpy(FChars.back().data() + FUsed, text.data(), text.size());
-    FUsed += text.size();
+    const uint64_t at = FAt;
+    std::memcpy(FChars.back().data() + (at & 0xFFFFFFFFu), text.data(), text.size());
+    FAt += text.size();
     FRoom -= text.size();
     FStored += text.size();
     return at;
@@ -307,8 +307,9 @@ class TJournal {
     const char* data() const { return Data.get(); }
   };
   std::vector<TChars> FChars;
-  size_t FUsed = 0, FRoom = 0;  // of the last chunk
-  size_t FStored = 0;           // the characters in FChars
+  uint64_t FAt = 0;    // where the next text goes
+  size_t FRoom = 0;    // in the last chunk
+  size_t FStored = 0;  // the characters in FChars
   size_t FCompactAt = 1 << 20;
   TBlocks<TAction> FUndoable;
   std::vector<TRedo> FRedoable;
