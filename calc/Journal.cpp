@@ -222,7 +222,6 @@ uint8_t TJournal::ApplyShown(const TShownList& shown, int64_t number, int64_t bl
       case TShown::TKind::AddLine:
         flags |= kTapeChanged;
         Touch(FCount);
-        FUndo.push_back({TUndoRecord::TKind::Add, FCount});
         ++FCount;
         line = &FLines.emplace_back();
         break;
@@ -238,7 +237,7 @@ uint8_t TJournal::ApplyShown(const TShownList& shown, int64_t number, int64_t bl
           // same event's, or an earlier one's in the same block.
           if (line->Writer < 0 || line->Writer / 8 < blockStart) {
             FOldLines.push_back(*line);
-            FUndo.push_back({TUndoRecord::TKind::Put, s.Line});
+            FUndo.push_back({TUndoRecord::TKind::Put, s.Line, FCount});
           }
         }
         break;
@@ -250,7 +249,7 @@ uint8_t TJournal::ApplyShown(const TShownList& shown, int64_t number, int64_t bl
         --FCount;
         shifted = true;
         Touch(s.Line);
-        FUndo.push_back({TUndoRecord::TKind::Delete, s.Line});
+        FUndo.push_back({TUndoRecord::TKind::Delete, s.Line, FCount});
         continue;
       case TShown::TKind::ClearTape:
         flags |= kTapeChanged;
@@ -260,7 +259,7 @@ uint8_t TJournal::ApplyShown(const TShownList& shown, int64_t number, int64_t bl
         FCount = 0;
         shifted = true;
         Touch(0);
-        FUndo.push_back({TUndoRecord::TKind::Clear, 0});
+        FUndo.push_back({TUndoRecord::TKind::Clear, 0, 0});
         continue;
       case TShown::TKind::ErrorBox: flags |= kErred; continue;
     }
@@ -409,7 +408,7 @@ uint8_t TJournal::Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fa
 }
 
 void TJournal::TakeSnapshot() {
-  FSnapshots.push_back({FValue, FEntryFrom, static_cast<uint32_t>(FUndo.size())});
+  FSnapshots.push_back({FValue, FEntryFrom, static_cast<uint32_t>(FUndo.size()), FCount});
 }
 
 void TJournal::NoteFault(TFault& fault, int line, const TStepOutput& r) {
@@ -511,16 +510,22 @@ void TJournal::RollBackTo(size_t at, TRun* removed) {
   if (at >= FEvents.size()) return;
   const size_t s = at / kSnapshotEvery * kSnapshotEvery;
   const size_t from = FSnapshots[s / kSnapshotEvery].UndoFrom;
+  // The lines added at the end since the count was lines go.
+  auto dropTo = [this](int lines) {
+    if (FCount <= lines) return;
+    while (FCount > lines) {
+      FLines.pop_back();
+      --FCount;
+    }
+    Touch(FCount);
+  };
   while (FUndo.size() > from) {
     const TUndoRecord u = FUndo.back();
+    dropTo(u.Lines);
     switch (u.Kind) {
       case TUndoRecord::TKind::Put:
         At(u.Line) = FOldLines.back();
         FOldLines.pop_back();
-        break;
-      case TUndoRecord::TKind::Add:
-        FLines.pop_back();
-        --FCount;
         break;
       case TUndoRecord::TKind::Delete:
         FLines.insert(static_cast<size_t>(u.Line - FBase), FOldLines.back());
@@ -537,6 +542,7 @@ void TJournal::RollBackTo(size_t at, TRun* removed) {
     FUndo.pop_back();
   }
   const TSnapshot& snap = FSnapshots[s / kSnapshotEvery];
+  dropTo(snap.Lines);
   FValue = snap.Value;
   FEntryFrom = snap.EntryFrom;
   FSnapshots.resize(s / kSnapshotEvery);

@@ -144,15 +144,19 @@ class TJournal {
   // from FCleared for a Clear, in the records' order. A Put of a line
   // written since the last snapshot needs none: its writer's undo, which
   // every roll-back past the Put reaches, restores or takes away the line.
+  // A line added at the end needs none either: the lines past the count a
+  // record or a snapshot kept came after it, and a roll-back takes them.
   struct TUndoRecord {
-    enum class TKind : uint8_t { Put, Add, Delete, Clear };
+    enum class TKind : uint8_t { Put, Delete, Clear };
     TKind Kind = TKind::Put;
     int Line = 0;
+    int Lines = 0;  // the line count just after it
   };
   struct TSnapshot {
     TCalculator Value;
     int64_t EntryFrom = -1;
     uint32_t UndoFrom = 0;  // the first undo record of the block's events
+    int Lines = 0;
   };
   // An edit: the events it put for those that were there. Never changed
   // once made, so copies of the journal share it.
