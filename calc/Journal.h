@@ -242,11 +242,34 @@ class TJournal {
     size = static_cast<uint32_t>(text.size());
     if (size == 0) return 0;
     const uint64_t at = FAt;
-    std::memcpy(FChars.back().data() + (at & 0xFFFFFFFFu), text.data(), text.size());
+    CopyText(FChars.back().data() + (at & 0xFFFFFFFFu), text.data(), text.size());
     FAt += text.size();
     FRoom -= text.size();
     FStored += text.size();
     return at;
+  }
+  // Most lines and entries are short: they are copied without a call.
+  [[gnu::always_inline]] static void CopyText(char* to, const char* from, size_t n) {
+    if (n > 16) {
+      std::memcpy(to, from, n);
+    } else if (n >= 8) {
+      uint64_t head = 0, tail = 0;
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + n - 8, 8);
+      std::memcpy(to, &head, 8);
+      std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+      uint32_t head = 0, tail = 0;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + n - 4, 4);
+      std::memcpy(to, &head, 4);
+      std::memcpy(to + n - 4, &tail, 4);
+    } else if (n > 0) {
+      const char first = from[0], middle = from[n / 2], last = from[n - 1];
+      to[0] = first;
+      to[n / 2] = middle;
+      to[n - 1] = last;
+    }
   }
   // A chunk with room for size characters.
   void NewChunk(size_t size);
