@@ -214,6 +214,8 @@ uint8_t TJournal::ApplyShown(const TShownList& shown, int64_t number, int64_t bl
   // Lines from here on are the event's own while none came out before them.
   const int added = Count();
   bool shifted = false;
+  // The lowest line it touched, kept in a register until the end.
+  int lowest = FLowest;
   const size_t n = shown.size();
   for (size_t i = 0; i < n; ++i) {
     const TShown& s = shown[i];
@@ -221,13 +223,13 @@ uint8_t TJournal::ApplyShown(const TShownList& shown, int64_t number, int64_t bl
     switch (s.Kind) {
       case TShown::TKind::AddLine:
         flags |= kTapeChanged;
-        Touch(FCount);
+        lowest = std::min(lowest, FCount);
         ++FCount;
         line = &FLines.emplace_back();
         break;
       case TShown::TKind::PutLine:
         flags |= kTapeChanged;
-        Touch(s.Line);
+        lowest = std::min(lowest, s.Line);
         if (!shifted && s.Line >= added) {
           line = &At(s.Line);
         } else {
@@ -248,7 +250,7 @@ uint8_t TJournal::ApplyShown(const TShownList& shown, int64_t number, int64_t bl
         FLines.erase(static_cast<size_t>(s.Line - FBase));
         --FCount;
         shifted = true;
-        Touch(s.Line);
+        lowest = std::min(lowest, s.Line);
         FUndo.push_back({TUndoRecord::TKind::Delete, s.Line, FCount});
         continue;
       case TShown::TKind::ClearTape:
@@ -258,7 +260,7 @@ uint8_t TJournal::ApplyShown(const TShownList& shown, int64_t number, int64_t bl
         FLines.clear();
         FCount = 0;
         shifted = true;
-        Touch(0);
+        lowest = std::min(lowest, 0);
         FUndo.push_back({TUndoRecord::TKind::Clear, 0, 0});
         continue;
       case TShown::TKind::ErrorBox: flags |= kErred; continue;
@@ -277,6 +279,7 @@ uint8_t TJournal::ApplyShown(const TShownList& shown, int64_t number, int64_t bl
       line->EntryFrom = -1;
     }
   }
+  FLowest = lowest;
   return flags;
 }
 
