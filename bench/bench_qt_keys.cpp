@@ -19,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/ProgramSession.h"
 #include "app/ZQLask_U.h"
@@ -101,11 +102,24 @@ void KeyPairs(benchmark::State& state, int tapeLines) {
 
 void BM_QtKey(benchmark::State& state) { KeyPairs(state, static_cast<int>(state.range(0))); }
 
+// What a start has in front of it: the processor's caches hold other work,
+// not the keys of the start before, which in one benchmark process ran a
+// moment ago; else a short tape's start would find its key path still
+// cached and a long one's, whose read runs the tape's bytes through the
+// caches, would not.
+void FillCaches() {
+  static std::vector<uint64_t> other(size_t{64} << 17);  // 64 MB, twice the L3 of most
+  uint64_t sum = 0;
+  for (uint64_t& word : other) sum += ++word;
+  benchmark::DoNotOptimize(sum);
+}
+
 // "5" and "+" as the first keys of a program just started: the first line
 // the tape gets after the loaded ones.
 void BM_QtFirstKey(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
+    FillCaches();
     {
       Program p(static_cast<int>(state.range(0)));
       state.ResumeTiming();

@@ -91,7 +91,14 @@ void BM_KeyLongTape(benchmark::State& state) { KeyPairs(state, true); }
 void BM_SaveTape(benchmark::State& state) {
   Program p;
   p.form->ListBox->Items.Assign(LongTape());
-  for (auto _ : state) p.form->SaveTape();
+  // The first line changed each time: a save of lines the file already
+  // holds writes nothing, and one of a few new ones only those.
+  bool flip = false;
+  for (auto _ : state) {
+    flip = !flip;
+    p.form->ListBox->Items.Put(0, flip ? "          1" : "          2");
+    p.form->SaveTape();
+  }
   state.SetItemsProcessed(state.iterations() * kLongTape);
   state.SetBytesProcessed(state.iterations() *
                           static_cast<int64_t>(std::filesystem::file_size(TapeFileName)));

@@ -12,9 +12,16 @@
 #include "platform/Strings.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: make_tape FILE [LINES]\n");
-    return 2;
+  // A name that begins with "-" is an option mistyped (--help), not a file
+  // to fill with a tape.
+  if (argc < 2 || argc > 3 || argv[1][0] == '-') {
+    const bool help =
+        argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h");
+    std::fprintf(
+        help ? stdout : stderr,
+        "usage: make_tape FILE [LINES]\n"
+        "Writes LINES (1000000 unless given) tape lines to FILE as the program saves a tape.\n");
+    return help ? 0 : 2;
   }
   const long count = argc == 3 ? std::strtol(argv[2], nullptr, 10) : 1000000;
   if (count <= 0) {
