@@ -9,7 +9,6 @@
 #include <array>
 #include <exception>
 #include <limits>
-#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -127,7 +126,7 @@ void TJournal::Start(TCalculator value, int count, TLineReader reader, size_t li
 void TJournal::NewChunk(size_t size) {
   if (size > std::numeric_limits<uint32_t>::max()) throw std::length_error("tape line");
   FChars.emplace_back(std::max(kChunk, size));
-  FUsed = 0;
+  FAt = static_cast<uint64_t>(FChars.size() - 1) << 32;
   FRoom = FChars.back().Size;
 }
 
@@ -141,21 +140,22 @@ void TJournal::Compact() {
   std::vector<TChars> chars;
   chars.swap(FChars);
   FStored = 0;
-  FUsed = 0;
+  FAt = 0;
   FRoom = 0;
   auto move = [&](uint64_t& at, uint32_t size) {
     if (size == 0) return;
     at = Store({chars[static_cast<size_t>(at >> 32)].data() + (at & 0xFFFFFFFFu), size}, size);
   };
-  auto moveAll = [&](std::deque<THeld>& lines) {
-    for (THeld& h : lines) {
+  auto moveAll = [&](TBlocks<THeld>& lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      THeld& h = lines[i];
       move(h.Text, h.TextSize);
       move(h.Entered, h.EnteredSize);
     }
   };
   moveAll(FLines);
   moveAll(FOldLines);
-  for (std::deque<THeld>& lines : FCleared) moveAll(lines);
+  for (TBlocks<THeld>& lines : FCleared) moveAll(lines);
   FCompactAt = 2 * FStored + (1 << 20);
 }
 
@@ -185,17 +185,21 @@ void TJournal::Hold(int line) {
   std::vector<THeld> older;
   older.reserve(static_cast<size_t>(FBase - line));
   for (int i = line; i < FBase; ++i) older.push_back(HeldOf(FReader(i)));
-  FLines.insert(FLines.begin(), std::make_move_iterator(older.begin()),
-                std::make_move_iterator(older.end()));
+  FLines.prepend(std::move(older));
   FBase = line;
 }
 
 int TJournal::FindLine(int64_t writer) const {
   // Lines are written at the end, so their writers rise down the tape.
-  auto it = std::lower_bound(FLines.begin(), FLines.end(), writer,
-                             [](const THeld& l, int64_t w) { return l.Writer < w; });
-  if (it != FLines.end() && it->Writer == writer)
-    return FBase + static_cast<int>(it - FLines.begin());
+  size_t lo = 0, hi = FLines.size();
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (FLines[mid].Writer < writer)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo < FLines.size() && FLines[lo].Writer == writer) return FBase + static_cast<int>(lo);
   for (size_t i = FLines.size(); i-- > 0;)
     if (FLines[i].Writer == writer) return FBase + static_cast<int>(i);
   return -1;
@@ -204,78 +208,78 @@ int TJournal::FindLine(int64_t writer) const {
 uint8_t TJournal::ApplyShown(const TShownList& shown, int64_t number, int64_t blockStart,
                              bool entered, uint64_t entry, uint32_t entrySize) {
   uint8_t flags = 0;
-  int64_t ordinal = 0;
+  // The event's lines, in order; the eighth and later share the last.
+  int64_t writer = number * 8;
+  const int64_t lastWriter = writer + 7;
   // Lines from here on are the event's own while none came out before them.
   const int added = Count();
   bool shifted = false;
-  for (size_t i = 0; i < shown.size(); ++i) {
+  // The lowest line it touched, kept in a register until the end.
+  int lowest = FLowest;
+  const size_t n = shown.size();
+  for (size_t i = 0; i < n; ++i) {
     const TShown& s = shown[i];
-    flags |= s.Kind == TShown::TKind::ErrorBox ? kErred : kTapeChanged;
-    TUndoRecord u;
-    u.Line = s.Line;
+    THeld* line = nullptr;
     switch (s.Kind) {
+      case TShown::TKind::AddLine:
+        flags |= kTapeChanged;
+        lowest = std::min(lowest, FCount);
+        ++FCount;
+        line = &FLines.emplace_back();
+        break;
       case TShown::TKind::PutLine:
-      case TShown::TKind::AddLine: {
-        THeld* line = nullptr;
-        // A line written since the last snapshot needs no record: the same
-        // event's, or an earlier one's in the same block.
-        bool recorded = true;
-        if (s.Kind == TShown::TKind::AddLine) {
-          u.Kind = TUndoRecord::TKind::Add;
-          u.Line = FCount++;
-          line = &FLines.emplace_back();
-        } else if (!shifted && s.Line >= added) {
+        flags |= kTapeChanged;
+        lowest = std::min(lowest, s.Line);
+        if (!shifted && s.Line >= added) {
           line = &At(s.Line);
-          recorded = false;
         } else {
           if (s.Line < FBase) Hold(s.Line);
           line = &At(s.Line);
-          if (line->Writer >= 0 && line->Writer / 8 >= blockStart) {
-            recorded = false;
-          } else {
-            u.Kind = TUndoRecord::TKind::Put;
+          // A line written since the last snapshot needs no record: the
+          // same event's, or an earlier one's in the same block.
+          if (line->Writer < 0 || line->Writer / 8 < blockStart) {
             FOldLines.push_back(*line);
+            FUndo.push_back({TUndoRecord::TKind::Put, s.Line, FCount});
           }
         }
-        line->Text = Store(s.Text, line->TextSize);
-        line->Writer = number * 8 + std::min<int64_t>(ordinal, 7);
-        if (entered && ordinal == 0) {
-          line->Entered = entry;
-          line->EnteredSize = entrySize;
-          line->EntryFrom = FEntryFrom;
-        } else {
-          line->EnteredSize = 0;
-          line->EntryFrom = -1;
-        }
-        ++ordinal;
-        if (!recorded) {
-          Touch(s.Line);
-          continue;
-        }
         break;
-      }
       case TShown::TKind::DeleteLine:
+        flags |= kTapeChanged;
         Hold(s.Line);
-        u.Kind = TUndoRecord::TKind::Delete;
         FOldLines.push_back(At(s.Line));
-        FLines.erase(FLines.begin() + (s.Line - FBase));
+        FLines.erase(static_cast<size_t>(s.Line - FBase));
         --FCount;
         shifted = true;
-        break;
+        lowest = std::min(lowest, s.Line);
+        FUndo.push_back({TUndoRecord::TKind::Delete, s.Line, FCount});
+        continue;
       case TShown::TKind::ClearTape:
+        flags |= kTapeChanged;
         Hold(0);
-        u.Kind = TUndoRecord::TKind::Clear;
-        u.Line = 0;
         FCleared.push_back(std::move(FLines));
         FLines.clear();
         FCount = 0;
         shifted = true;
-        break;
-      case TShown::TKind::ErrorBox: continue;
+        lowest = std::min(lowest, 0);
+        FUndo.push_back({TUndoRecord::TKind::Clear, 0, 0});
+        continue;
+      case TShown::TKind::ErrorBox: flags |= kErred; continue;
     }
-    Touch(u.Line);
-    FUndo.push_back(u);
+    line->Text = Store(s.Text, line->TextSize);
+    line->Writer = writer;
+    if (writer < lastWriter) ++writer;
+    // The entry goes into the event's first line.
+    if (entered) {
+      line->Entered = entry;
+      line->EnteredSize = entrySize;
+      line->EntryFrom = FEntryFrom;
+      entered = false;
+    } else {
+      line->EnteredSize = 0;
+      line->EntryFrom = -1;
+    }
   }
+  FLowest = lowest;
   return flags;
 }
 
@@ -331,7 +335,9 @@ int64_t TJournal::CopiedWriterOf(const TRun& run, size_t i) {
 }
 
 void TJournal::TakeEventsFrom(size_t i, TRun& run) {
-  run.Events.assign(FEvents.begin() + static_cast<std::ptrdiff_t>(i), FEvents.end());
+  run.Events.clear();
+  run.Events.reserve(FEvents.size() - i);
+  for (size_t j = i; j < FEvents.size(); ++j) run.Events.push_back(FEvents[j]);
   run.Extras.clear();
   run.From = 0;
   uint32_t first = 0;
@@ -347,6 +353,38 @@ void TJournal::TakeEventsFrom(size_t i, TRun& run) {
     k.Number = static_cast<int32_t>(at - first);
   }
   FEvents.resize(i);
+}
+
+// The step of an event that is not an Ins, inline where a key is recorded.
+[[gnu::always_inline]] inline uint8_t TJournal::PlayStep(size_t count, const TCalcEvent& e,
+                                                         int64_t copiedWriter, TFault* fault,
+                                                         bool counterpartErred, TStepOutput& r) {
+  const int64_t number = FFirst + static_cast<int64_t>(count);
+  if (count % kSnapshotEvery == 0) TakeSnapshot();
+  const int lines = Count();
+  FValue.TapeLines = lines;
+  // The entry a key takes goes into the line it writes.
+  const bool wasEmpty = FValue.Entry.empty();
+  const bool takes = !wasEmpty && TakesEntry(e);
+  uint64_t entry = 0;
+  uint32_t entrySize = 0;
+  if (takes) entry = Store(FValue.Entry, entrySize);
+  zq::Advance(FValue, e, r);
+  const bool entered = takes && FValue.Entry.empty() && !r.Fault;
+  uint8_t flags = 0;
+  if (!r.Shown.empty())
+    flags = ApplyShown(r.Shown, number, number - static_cast<int64_t>(count % kSnapshotEvery),
+                       entered, entry, entrySize);
+  if (r.Fault) flags |= kErred;
+  if (fault && (flags & kErred) && !counterpartErred && !fault->Any) NoteFault(*fault, lines, r);
+  if (FValue.Entry.empty())
+    FEntryFrom = -1;
+  else if (wasEmpty)
+    FEntryFrom = number;
+  // An Ins is kept with the line it copied as the tape now stands, so the
+  // events can be written out as keys.
+  Keep(e, copiedWriter, flags);
+  return flags;
 }
 
 uint8_t TJournal::Play(const TRun& run, size_t i, int64_t copiedWriter, TFault* fault,
@@ -372,61 +410,38 @@ uint8_t TJournal::Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fa
   return Play(FEvents.size(), event, copiedWriter, fault, counterpartErred, r);
 }
 
+void TJournal::TakeSnapshot() {
+  FSnapshots.push_back({FValue, FEntryFrom, static_cast<uint32_t>(FUndo.size()), FCount});
+}
+
+void TJournal::NoteFault(TFault& fault, int line, const TStepOutput& r) {
+  fault.Any = true;
+  fault.Line = line;
+  fault.Message = "";
+  for (const TShown& s : r.Shown)
+    if (s.Kind == TShown::TKind::ErrorBox && fault.Message.empty()) fault.Message = s.Text;
+  if (r.Fault) fault.Message = FaultMessage(r.Fault);
+}
+
 uint8_t TJournal::Play(size_t count, const TCalcEvent& event, int64_t copiedWriter, TFault* fault,
                        bool counterpartErred, TStepOutput& r) {
   if (FEditing && Progress && ++FReplayed % 4096 == 0) Progress(FReplayed, FToReplay);
-  const int64_t number = FFirst + static_cast<int64_t>(count);
-  if (count % kSnapshotEvery == 0)
-    FSnapshots.push_back({FValue, FEntryFrom, static_cast<uint32_t>(FUndo.size())});
+  if (event.Command != TCalcCommand::CopyFromTape)
+    return PlayStep(count, event, copiedWriter, fault, counterpartErred, r);
   const int lines = Count();
-  FValue.TapeLines = lines;
-
-  const TCalcEvent* e = &event;
-  std::optional<TCalcEvent> copy;
-  if (event.Command == TCalcCommand::CopyFromTape) {
-    const int line =
-        copiedWriter >= 0 || copiedWriter == kGone ? FindLine(copiedWriter) : event.Number;
-    if (line < 0 || line >= lines) {
-      // The copied line is gone: a fault of the edit, never a silent copy
-      // of some other line.
-      if (fault && !fault->Any) *fault = {true, lines, "List index out of bounds"};
-      Keep(event, copiedWriter, kErred | kUnplayed);
-      return kErred;
-    }
-    copy.emplace(TCalcEvent{event.Command, event.Key, line, TextOf(line)});
-    e = &*copy;
-    copiedWriter = line < FBase ? -1 : At(line).Writer;
+  const int line =
+      copiedWriter >= 0 || copiedWriter == kGone ? FindLine(copiedWriter) : event.Number;
+  if (line < 0 || line >= lines) {
+    if (count % kSnapshotEvery == 0) TakeSnapshot();
+    FValue.TapeLines = lines;
+    // The copied line is gone: a fault of the edit, never a silent copy
+    // of some other line.
+    if (fault && !fault->Any) *fault = {true, lines, "List index out of bounds"};
+    Keep(event, copiedWriter, kErred | kUnplayed);
+    return kErred;
   }
-
-  // The entry a key takes goes into the line it writes.
-  const bool wasEmpty = FValue.Entry.empty();
-  const bool takes = !wasEmpty && TakesEntry(*e);
-  uint64_t entry = 0;
-  uint32_t entrySize = 0;
-  if (takes) entry = Store(FValue.Entry, entrySize);
-  zq::Advance(FValue, *e, r);
-  const bool entered = takes && FValue.Entry.empty() && !r.Fault;
-  uint8_t flags = 0;
-  if (!r.Shown.empty())
-    flags = ApplyShown(r.Shown, number, number - static_cast<int64_t>(count % kSnapshotEvery),
-                       entered, entry, entrySize);
-  if (r.Fault) flags |= kErred;
-  if (fault && (flags & kErred) && !counterpartErred && !fault->Any) {
-    fault->Any = true;
-    fault->Line = lines;
-    fault->Message = "";
-    for (const TShown& s : r.Shown)
-      if (s.Kind == TShown::TKind::ErrorBox && fault->Message.empty()) fault->Message = s.Text;
-    if (r.Fault) fault->Message = FaultMessage(r.Fault);
-  }
-  if (FValue.Entry.empty())
-    FEntryFrom = -1;
-  else if (wasEmpty)
-    FEntryFrom = number;
-  // An Ins is kept with the line it copied as the tape now stands, so the
-  // events can be written out as keys.
-  Keep(*e, copiedWriter, flags);
-  return flags;
+  const TCalcEvent copy{event.Command, event.Key, line, TextOf(line)};
+  return PlayStep(count, copy, line < FBase ? -1 : At(line).Writer, fault, counterpartErred, r);
 }
 
 TStepOutput TJournal::RecordStep(const TCalcEvent& event) {
@@ -443,9 +458,12 @@ TStepOutput TJournal::RecordStep(const TCalcEvent& event) {
   const size_t at = FEvents.size();
   const int64_t number = FFirst + static_cast<int64_t>(at);
   try {
-    const uint8_t flags = Play(at, event, -1, nullptr, false, r);
+    const uint8_t flags = event.Command == TCalcCommand::CopyFromTape
+                              ? Play(at, event, -1, nullptr, false, r)
+                              : PlayStep(at, event, -1, nullptr, false, r);
     if (!FRedoable.empty()) FRedoable.clear();
-    if (flags & kTapeChanged) FUndoable.push_back({at, 0, nullptr});
+    // A free slot is a default action.
+    if (flags & kTapeChanged) FUndoable.emplace_back().At = at;
     // Play kept the event.
     if (at >= FLimit) Trim();
     EndChange();
@@ -495,19 +513,25 @@ void TJournal::RollBackTo(size_t at, TRun* removed) {
   if (at >= FEvents.size()) return;
   const size_t s = at / kSnapshotEvery * kSnapshotEvery;
   const size_t from = FSnapshots[s / kSnapshotEvery].UndoFrom;
+  // The lines added at the end since the count was lines go.
+  auto dropTo = [this](int lines) {
+    if (FCount <= lines) return;
+    while (FCount > lines) {
+      FLines.pop_back();
+      --FCount;
+    }
+    Touch(FCount);
+  };
   while (FUndo.size() > from) {
     const TUndoRecord u = FUndo.back();
+    dropTo(u.Lines);
     switch (u.Kind) {
       case TUndoRecord::TKind::Put:
         At(u.Line) = FOldLines.back();
         FOldLines.pop_back();
         break;
-      case TUndoRecord::TKind::Add:
-        FLines.pop_back();
-        --FCount;
-        break;
       case TUndoRecord::TKind::Delete:
-        FLines.insert(FLines.begin() + (u.Line - FBase), FOldLines.back());
+        FLines.insert(static_cast<size_t>(u.Line - FBase), FOldLines.back());
         ++FCount;
         FOldLines.pop_back();
         break;
@@ -521,6 +545,7 @@ void TJournal::RollBackTo(size_t at, TRun* removed) {
     FUndo.pop_back();
   }
   const TSnapshot& snap = FSnapshots[s / kSnapshotEvery];
+  dropTo(snap.Lines);
   FValue = snap.Value;
   FEntryFrom = snap.EntryFrom;
   FSnapshots.resize(s / kSnapshotEvery);
@@ -709,24 +734,29 @@ void TJournal::Trim() {
     if (kind == TUndoRecord::TKind::Put || kind == TUndoRecord::TKind::Delete) ++olds;
     if (kind == TUndoRecord::TKind::Clear) ++cleared;
   }
-  FUndo.erase(FUndo.begin(), FUndo.begin() + u);
-  FOldLines.erase(FOldLines.begin(), FOldLines.begin() + static_cast<std::ptrdiff_t>(olds));
+  FUndo.erase_front(u);
+  FOldLines.erase_front(olds);
   FCleared.erase(FCleared.begin(), FCleared.begin() + static_cast<std::ptrdiff_t>(cleared));
   uint32_t extras = 0;
   for (size_t i = 0; i < d; ++i)
     if (FEvents[i].Flags & kExtra) ++extras;
   FExtras.erase(FExtras.begin(), FExtras.begin() + extras);
   FExtraFirst += extras;
-  FEvents.erase(FEvents.begin(), FEvents.begin() + static_cast<std::ptrdiff_t>(d));
+  FEvents.erase_front(d);
   FSnapshots.erase(FSnapshots.begin(),
                    FSnapshots.begin() + static_cast<std::ptrdiff_t>(d / kSnapshotEvery));
   for (TSnapshot& s : FSnapshots) s.UndoFrom -= u;
   FFirst += static_cast<int64_t>(d);
-  std::erase_if(FUndoable, [d](const TAction& a) { return a.At < d; });
-  for (TAction& a : FUndoable) {
+  size_t kept = 0;
+  for (size_t i = 0; i < FUndoable.size(); ++i) {
+    TAction& a = FUndoable[i];
+    if (a.At < d) continue;
     a.At -= d;
     a.SizeAfter = a.SizeAfter >= d ? a.SizeAfter - d : 0;
+    if (kept != i) FUndoable[kept] = std::move(a);
+    ++kept;
   }
+  FUndoable.resize(kept);
 }
 
 }  // namespace zq

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "calc/Blocks.h"
 #include "calc/Calculator.h"
 
 namespace zq {
@@ -143,15 +144,19 @@ class TJournal {
   // from FCleared for a Clear, in the records' order. A Put of a line
   // written since the last snapshot needs none: its writer's undo, which
   // every roll-back past the Put reaches, restores or takes away the line.
+  // A line added at the end needs none either: the lines past the count a
+  // record or a snapshot kept came after it, and a roll-back takes them.
   struct TUndoRecord {
-    enum class TKind : uint8_t { Put, Add, Delete, Clear };
+    enum class TKind : uint8_t { Put, Delete, Clear };
     TKind Kind = TKind::Put;
     int Line = 0;
+    int Lines = 0;  // the line count just after it
   };
   struct TSnapshot {
     TCalculator Value;
     int64_t EntryFrom = -1;
     uint32_t UndoFrom = 0;  // the first undo record of the block's events
+    int Lines = 0;
   };
   // An edit: the events it put for those that were there. Never changed
   // once made, so copies of the journal share it.
@@ -199,6 +204,10 @@ class TJournal {
   uint8_t Play(size_t count, const TCalcEvent& event, int64_t copiedWriter, TFault* fault,
                bool counterpartErred, TStepOutput& out);
   void Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault, bool counterpartErred);
+  uint8_t PlayStep(size_t count, const TCalcEvent& event, int64_t copiedWriter, TFault* fault,
+                   bool counterpartErred, TStepOutput& out);
+  [[gnu::noinline]] void TakeSnapshot();
+  [[gnu::noinline]] static void NoteFault(TFault& fault, int line, const TStepOutput& out);
   void Keep(const TCalcEvent& event, int64_t copiedWriter, uint8_t flags) {
     if (event.Text.empty() && copiedWriter == -1 && event.Command != TCalcCommand::CopyFromTape)
       FEvents.push_back({event.Number, event.Command, event.Key, flags});
@@ -228,16 +237,39 @@ class TJournal {
   }
   std::string TextOf(int line) const;
   // Puts text at the end of FChars: where it begins.
-  uint64_t Store(std::string_view text, uint32_t& size) {
+  [[gnu::always_inline]] uint64_t Store(std::string_view text, uint32_t& size) {
     if (text.size() > FRoom) NewChunk(text.size());
     size = static_cast<uint32_t>(text.size());
     if (size == 0) return 0;
-    const uint64_t at = (static_cast<uint64_t>(FChars.size() - 1) << 32) | FUsed;
-    std::memcpy(FChars.back().data() + FUsed, text.data(), text.size());
-    FUsed += text.size();
+    const uint64_t at = FAt;
+    CopyText(FChars.back().data() + (at & 0xFFFFFFFFu), text.data(), text.size());
+    FAt += text.size();
     FRoom -= text.size();
     FStored += text.size();
     return at;
+  }
+  // Most lines and entries are short: they are copied without a call.
+  [[gnu::always_inline]] static void CopyText(char* to, const char* from, size_t n) {
+    if (n > 16) {
+      std::memcpy(to, from, n);
+    } else if (n >= 8) {
+      uint64_t head = 0, tail = 0;
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + n - 8, 8);
+      std::memcpy(to, &head, 8);
+      std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+      uint32_t head = 0, tail = 0;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + n - 4, 4);
+      std::memcpy(to, &head, 4);
+      std::memcpy(to + n - 4, &tail, 4);
+    } else if (n > 0) {
+      const char first = from[0], middle = from[n / 2], last = from[n - 1];
+      to[0] = first;
+      to[n / 2] = middle;
+      to[n - 1] = last;
+    }
   }
   // A chunk with room for size characters.
   void NewChunk(size_t size);
@@ -269,17 +301,17 @@ class TJournal {
   // holds the rest.
   int FBase = 0;
   TLineReader FReader;
-  // A deque: it grows without moving the lines it holds.
-  std::deque<THeld> FLines;
-  int FCount = 0;  // FBase + FLines.size(), which a deque counts slowly
-  // Deques: they grow and lose their oldest without moving the rest.
-  std::deque<TKept> FEvents;
+  // Blocks: they grow without moving the lines they hold.
+  TBlocks<THeld> FLines;
+  int FCount = 0;  // FBase + FLines.size()
+  // They grow and lose their oldest without moving the rest.
+  TBlocks<TKept> FEvents;
   std::deque<TExtra> FExtras;
   uint32_t FExtraFirst = 0;  // the number of FExtras[0]
   std::deque<TSnapshot> FSnapshots;
-  std::deque<TUndoRecord> FUndo;
-  std::deque<THeld> FOldLines;
-  std::deque<std::deque<THeld>> FCleared;
+  TBlocks<TUndoRecord> FUndo;
+  TBlocks<THeld> FOldLines;
+  std::deque<TBlocks<THeld>> FCleared;
   // The held lines' texts, one after the other, in chunks of a fixed size
   // that never move; a text rewritten stays until the next Compact.
   static constexpr size_t kChunk = 1 << 16;
@@ -302,10 +334,11 @@ class TJournal {
     const char* data() const { return Data.get(); }
   };
   std::vector<TChars> FChars;
-  size_t FUsed = 0, FRoom = 0;  // of the last chunk
-  size_t FStored = 0;           // the characters in FChars
+  uint64_t FAt = 0;    // where the next text goes
+  size_t FRoom = 0;    // in the last chunk
+  size_t FStored = 0;  // the characters in FChars
   size_t FCompactAt = 1 << 20;
-  std::deque<TAction> FUndoable;
+  TBlocks<TAction> FUndoable;
   std::vector<TRedo> FRedoable;
   int64_t FFirst = 0;
   size_t FLimit = kDefaultLimit;
