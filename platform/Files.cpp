@@ -135,8 +135,10 @@ void RemoveStaleNewFiles(const std::string& folder,
 }
 
 void RemoveStaleNewFiles(const std::string& path) {
-  const std::string name = path.substr(path.find_last_of(PathDelim) + 1);
-  RemoveStaleNewFiles(FolderOf(path), [&](std::string_view stem) { return stem == name; });
+  // Where a save's new file is made: beside the file a link leads to.
+  const std::string real = Resolved(path);
+  const std::string name = real.substr(real.find_last_of(PathDelim) + 1);
+  RemoveStaleNewFiles(FolderOf(real), [&](std::string_view stem) { return stem == name; });
 }
 
 EntryKind SureKindOf(const std::string& path) {

@@ -201,8 +201,9 @@ class AtomicWriter {
 
 // Removes what killed saves left in the folder: regular files of this user
 // named <name>.new-<process> whose process has ended, for the names that
-// `ours` accepts; the one-path form for <path>.new-<process>. The writers
-// below sweep their own target before they write.
+// `ours` accepts; the one-path form for <path>.new-<process>, beside the
+// file a link of that name leads to. The writers below sweep their own
+// target before they write.
 void RemoveStaleNewFiles(const std::string& folder,
                          const std::function<bool(std::string_view name)>& ours);
 void RemoveStaleNewFiles(const std::string& path);

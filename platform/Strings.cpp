@@ -553,6 +553,9 @@ bool TStrings::SaveChangesOnly(const std::string& path) const {
     if (written < 0) return false;
     if (written == 0 && file_ && file_->ReadsFrom(now.dev, now.ino)) return false;
     if (written == 0 && files::WriteEndDurably(path, at, tail, disk_.stamp) != 1) return false;
+    // What a killed save left goes at the next save, as it does for a save
+    // through a new file.
+    files::RemoveStaleNewFiles(path);
   }
   disk_ = DiskCopyOf(path, disk_.stamp);
   same_ = Count();

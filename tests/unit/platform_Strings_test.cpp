@@ -315,6 +315,41 @@ TEST(StringsFile, ASaveWritesWhatTheFileLacks) {
   std::filesystem::remove_all(tmpl);
 }
 
+// A save in place sweeps what a killed save left, as a save through a new
+// file does: beside the file itself, also when the tape is reached through a
+// link; a running process's new file is its save under way.
+TEST(StringsFile, ASaveInPlaceRemovesWhatKilledSavesLeft) {
+  test::TempFolder dir("zq-strings-sweep");
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ASSERT_GT(dead, 0);
+  ::waitpid(dead, nullptr, 0);
+  std::filesystem::create_directory(dir.Path() + "/real");
+  const std::string real = dir.Path() + "/real/tape.log";
+  const std::string link = dir.Path() + "/tape.log";
+  std::filesystem::create_symlink(real, link);
+  const std::string left = real + ".new-" + std::to_string(dead);
+  const std::string running = real + ".new-" + std::to_string(::getppid());
+  for (const std::string& path : {real, link}) {
+    test::WriteFile(real, "a\r\n+\r\n");
+    test::WriteFile(left, "killed");
+    test::WriteFile(running, "under way");
+    struct stat before {};
+    ASSERT_EQ(::stat(real.c_str(), &before), 0);
+    TStrings s;
+    s.LoadFromFile(path);
+    s.Put(1, "+          5");
+    s.Add("+");
+    s.SaveToFile(path);
+    struct stat after {};
+    ASSERT_EQ(::stat(real.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << path << ": saved in place";
+    EXPECT_EQ(test::ReadFile(real), "a\r\n+          5\r\n+\r\n") << path;
+    EXPECT_FALSE(std::filesystem::exists(left)) << path;
+    EXPECT_TRUE(std::filesystem::exists(running)) << path;
+  }
+}
+
 // A write in place cut short (here by a file size limit, as a full disk
 // would) is taken back: the file holds its old bytes, and the save that
 // follows writes a new file or says it cannot.
