@@ -13,12 +13,6 @@
 
 namespace zq {
 
-TStepResult TLaskinForm::Calculate(const TCalcEvent& event) {
-  TCalculator value = FJournal.Value();
-  value.TapeLines = ListBox->Items.Count();
-  return Step(value, event);
-}
-
 void TLaskinForm::ShowStep(TStepOutput& result) {
   TStrings& tape = ListBox->Items;
   for (const TShown& s : result.Shown) {

@@ -98,8 +98,6 @@ class TLaskinForm : public TZQTrayForm {
   // marks. The tape's lines stay as they are; a value other than the
   // journal's starts the journal again from it.
   void SetCalculator(const TCalculator& value);
-  // The event's step on the calculator, with the tape's length as it stands.
-  TStepResult Calculate(const TCalcEvent& event);
   // Shows what a step of the journal gave, in its order, and the journal's
   // value; then its fault goes on to the top-level error handler.
   void ShowStep(TStepOutput& result);
