@@ -624,6 +624,19 @@ std::string TJournal::EnteredText(int line) const {
   return std::string(View(h.Entered, h.EnteredSize));
 }
 
+template <class TWork>
+void TJournal::AsEdit(TWork&& work) {
+  TCalculator before = FValue;
+  BeginEdit();
+  try {
+    work();
+    EndChange();
+  } catch (...) {
+    Unsettle(std::move(before));
+    throw;
+  }
+}
+
 TJournalEdit TJournal::Change(int line, const std::string* number) {
   TJournalEdit out = Check(line);
   if (out.Result != TJournalEdit::TResult::Done) return out;
@@ -639,17 +652,9 @@ TJournalEdit TJournal::Change(int line, const std::string* number) {
     if (RoleOf(FEvents[i].Command, FEvents[i].Key) == TRole::Neutral)
       seg.push_back(Unpack(FEvents[i]));
   const size_t oldLen = taker - from + (number ? 0 : 1);
-  TCalculator before = FValue;
-  BeginEdit();
   std::vector<TJournalEvent> oldSeg;
   TFault fault;
-  try {
-    fault = Rewrite(from, oldLen, seg, true, &oldSeg);
-    EndChange();
-  } catch (...) {
-    Unsettle(std::move(before));
-    throw;
-  }
+  AsEdit([&] { fault = Rewrite(from, oldLen, seg, true, &oldSeg); });
   out.FirstLine = FLowest;
   if (fault.Any) {
     out.Result = TJournalEdit::TResult::Faults;
@@ -674,9 +679,7 @@ TJournalEdit TJournal::Undo() {
   if (FUndoable.empty()) return {};
   TAction a = std::move(FUndoable.back());
   FUndoable.pop_back();
-  TCalculator before = FValue;
-  BeginEdit();
-  try {
+  AsEdit([&] {
     TRedo r;
     if (!a.Edit) {
       RollBackTo(a.At, &r.After);
@@ -687,11 +690,7 @@ TJournalEdit TJournal::Undo() {
     }
     r.Action = std::move(a);
     FRedoable.push_back(std::move(r));
-    EndChange();
-  } catch (...) {
-    Unsettle(std::move(before));
-    throw;
-  }
+  });
   return {TJournalEdit::TResult::Done, {}, FLowest};
 }
 
@@ -700,9 +699,7 @@ TJournalEdit TJournal::Redo() {
   TRedo r = std::move(FRedoable.back());
   FRedoable.pop_back();
   const bool corrected = r.Action.Edit != nullptr;
-  TCalculator before = FValue;
-  BeginEdit();
-  try {
+  AsEdit([&] {
     if (r.Action.Edit) {
       std::vector<TJournalEvent> old;
       Rewrite(r.Action.At, r.Action.Edit->OldSeg.size(), r.Action.Edit->NewSeg, false, &old);
@@ -713,11 +710,7 @@ TJournalEdit TJournal::Redo() {
       if (Play(r.After, i, CopiedWriterOf(r.After, i), nullptr, false) & kTapeChanged)
         FUndoable.push_back({at, 0, nullptr});
     }
-    EndChange();
-  } catch (...) {
-    Unsettle(std::move(before));
-    throw;
-  }
+  });
   return {TJournalEdit::TResult::Done, {}, FLowest, corrected};
 }
 

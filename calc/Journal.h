@@ -248,22 +248,24 @@ class TJournal {
     FStored += text.size();
     return at;
   }
+  // n bytes, sizeof(TWord) <= n <= 2 * sizeof(TWord), as a first and a last
+  // word that overlap.
+  template <class TWord>
+  [[gnu::always_inline]] static void CopyEnds(char* to, const char* from, size_t n) {
+    TWord head = 0, tail = 0;
+    std::memcpy(&head, from, sizeof(TWord));
+    std::memcpy(&tail, from + n - sizeof(TWord), sizeof(TWord));
+    std::memcpy(to, &head, sizeof(TWord));
+    std::memcpy(to + n - sizeof(TWord), &tail, sizeof(TWord));
+  }
   // Most lines and entries are short: they are copied without a call.
   [[gnu::always_inline]] static void CopyText(char* to, const char* from, size_t n) {
     if (n > 16) {
       std::memcpy(to, from, n);
     } else if (n >= 8) {
-      uint64_t head = 0, tail = 0;
-      std::memcpy(&head, from, 8);
-      std::memcpy(&tail, from + n - 8, 8);
-      std::memcpy(to, &head, 8);
-      std::memcpy(to + n - 8, &tail, 8);
+      CopyEnds<uint64_t>(to, from, n);
     } else if (n >= 4) {
-      uint32_t head = 0, tail = 0;
-      std::memcpy(&head, from, 4);
-      std::memcpy(&tail, from + n - 4, 4);
-      std::memcpy(to, &head, 4);
-      std::memcpy(to + n - 4, &tail, 4);
+      CopyEnds<uint32_t>(to, from, n);
     } else if (n > 0) {
       const char first = from[0], middle = from[n / 2], last = from[n - 1];
       to[0] = first;
@@ -349,6 +351,10 @@ class TJournal {
   void BeginEdit();
   // After a key or an edit, when no text is on its way into a line.
   void EndChange();
+  // An edit's work between BeginEdit and EndChange; cut short by an
+  // exception, it leaves the value as before it and the journal unsound.
+  template <class TWork>
+  void AsEdit(TWork&& work);
 };
 
 }  // namespace zq
