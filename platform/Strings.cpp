@@ -723,7 +723,11 @@ bool TStrings::SaveIndex(const std::string& path, const std::string& indexPath) 
   w.push_back(IndexChecksum(w.data(), w.size()));
   std::string bytes(w.size() * 8, '\0');
   std::memcpy(bytes.data(), w.data(), bytes.size());
-  if (!files::WriteWholeFileAtomic(indexPath, bytes)) return false;
+  // Not synced: after a power loss an index that is not whole or tells of
+  // another file is passed over, and the lines are counted.
+  files::AtomicWriter writer(indexPath);
+  writer.NotDurable();
+  if (!writer.Open() || !writer.Write(bytes) || !writer.Commit()) return false;
   ::chmod(indexPath.c_str(), st.st_mode & 0666);
   indexed_ = now;
   return true;

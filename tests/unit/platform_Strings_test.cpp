@@ -1036,5 +1036,22 @@ TEST(StringsIndex, OnlyAFileAsASaveWritesItIsIndexed) {
   EXPECT_EQ(last.Lines(), lines);
 }
 
+// Root, loading another user's tape, leaves no file of its own beside it.
+TEST(StringsIndex, NoIndexBesideAnotherUsersTape) {
+  test::TempFolder folder("zq-index");
+  const std::string path = folder.Path() + "/tape.log";
+  const std::string index = folder.Path() + "/tape.idx";
+  test::WriteFile(path, test::CrlfLines(IndexedLines(200000)));
+  std::string why;
+  ASSERT_TRUE(test::HandToUnprivileged(folder.Path(), why)) << why;
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  const bool mine = st.st_uid == ::geteuid();  // not when run as root
+  TStrings s;
+  s.LoadFromFile(path, index);
+  EXPECT_EQ(s.SaveIndex(path, index), mine);
+  EXPECT_EQ(std::filesystem::exists(index), mine);
+}
+
 }  // namespace
 }  // namespace zq
