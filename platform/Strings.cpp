@@ -670,7 +670,9 @@ bool TStrings::SaveIndex(const std::string& path, const std::string& indexPath) 
   // Only beside a tape of this user: never a file of root's in another's folder.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || st.st_uid != ::geteuid()) return false;
-  std::vector<uint64_t> w = {kIndexMagic};
+  std::vector<uint64_t> w;
+  w.reserve(kIndexHead + 2 * (marks_.size() + spans_.size() / kMarkLines + 2) + 1);
+  w.push_back(kIndexMagic);
   for (uint64_t v : StampWords(now)) w.push_back(v);
   w.push_back(static_cast<uint64_t>(Count()));
   w.push_back(1);
