@@ -701,12 +701,15 @@ bool TStrings::SaveIndex(const std::string& path, const std::string& indexPath) 
   auto passPut = [&](uint64_t before) {
     for (; move != moves.end() && move->first <= before; ++move) shift = move->second;
   };
-  for (size_t b = 0; kept_ > 0 && b + 1 < marks_.size(); ++b) {
+  // Past an insertion or removal among the file's lines, the lines from it
+  // on are the list's own.
+  for (size_t b = 0; b + 1 < marks_.size() && marks_[b].line < static_cast<uint64_t>(kept_); ++b) {
     passPut(marks_[b].line);
     mark(marks_[b].line, static_cast<uint64_t>(static_cast<int64_t>(marks_[b].off) + shift));
   }
   passPut(static_cast<uint64_t>(kept_));
-  uint64_t off = kept_ > 0 ? static_cast<uint64_t>(static_cast<int64_t>(file_->Size()) + shift) : 0;
+  uint64_t off =
+      kept_ > 0 ? static_cast<uint64_t>(static_cast<int64_t>(FileLineStart(kept_)) + shift) : 0;
   uint64_t markLine = 0, markOff = 0;
   for (int i = kept_; i < Count(); ++i) {
     const uint64_t line = static_cast<uint64_t>(i);

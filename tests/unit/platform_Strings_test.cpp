@@ -839,6 +839,15 @@ TEST(StringsIndex, ALoadThroughTheIndexHasTheLinesOfAFullCount) {
       lines.push_back(round == 5 && k == 0 ? std::string(70000, 'w') : "+ " + std::to_string(k));
       s.Add(lines.back());
     }
+    if (round % 4 == 2) {
+      // An insertion and a removal among the file's lines: from there on
+      // the lines are the list's own.
+      const int at = static_cast<int>(rng() % static_cast<unsigned>(last));
+      s.Insert(at, "ins");
+      lines.insert(lines.begin() + at, "ins");
+      s.Delete(at / 2);
+      lines.erase(lines.begin() + at / 2);
+    }
     if (round % 2 == 1) {
       for (int k = 0; k < 3; ++k) {
         const int at = static_cast<int>(rng() % static_cast<unsigned>(last));
