@@ -694,8 +694,9 @@ bool TStrings::SaveIndex(const std::string& path, const std::string& indexPath) 
       shift += static_cast<int64_t>(len) + 2 - static_cast<int64_t>(was);
       moves.emplace_back(static_cast<uint64_t>(index) + 1, shift);
     }
-    if (disk_.lines != Count() || same_ != Count()) return false;
   }
+  const uint64_t keptEnd = kept_ > 0 ? FileLineStart(kept_) : 0;
+  if (disk_.lines != Count() || same_ != Count()) return false;
   int64_t shift = 0;
   auto move = moves.begin();
   auto passPut = [&](uint64_t before) {
@@ -708,8 +709,7 @@ bool TStrings::SaveIndex(const std::string& path, const std::string& indexPath) 
     mark(marks_[b].line, static_cast<uint64_t>(static_cast<int64_t>(marks_[b].off) + shift));
   }
   passPut(static_cast<uint64_t>(kept_));
-  uint64_t off =
-      kept_ > 0 ? static_cast<uint64_t>(static_cast<int64_t>(FileLineStart(kept_)) + shift) : 0;
+  uint64_t off = static_cast<uint64_t>(static_cast<int64_t>(keptEnd) + shift);
   uint64_t markLine = 0, markOff = 0;
   for (int i = kept_; i < Count(); ++i) {
     const uint64_t line = static_cast<uint64_t>(i);
