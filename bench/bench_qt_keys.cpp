@@ -114,6 +114,15 @@ void FillCaches() {
   benchmark::DoNotOptimize(sum);
 }
 
+// The timed part alone, a function of its own: callgrind's
+// --toggle-collect=*FirstKeyPair* counts it and nothing of the start.
+[[gnu::noinline]] void FirstKeyPair(Program& p) {
+  p.Key(Qt::Key_5, QStringLiteral("5"));
+  Settle();
+  p.Key(Qt::Key_Plus, QStringLiteral("+"));
+  Settle();
+}
+
 // "5" and "+" as the first keys of a program just started: the first line
 // the tape gets after the loaded ones.
 void BM_QtFirstKey(benchmark::State& state) {
@@ -123,10 +132,7 @@ void BM_QtFirstKey(benchmark::State& state) {
     {
       Program p(static_cast<int>(state.range(0)));
       state.ResumeTiming();
-      p.Key(Qt::Key_5, QStringLiteral("5"));
-      Settle();
-      p.Key(Qt::Key_Plus, QStringLiteral("+"));
-      Settle();
+      FirstKeyPair(p);
       state.PauseTiming();
     }
     state.ResumeTiming();
