@@ -88,14 +88,19 @@ class Program {
   ProgramSession session_;
 };
 
+// "5" and "+", until the event loop is idle after each; a function of its
+// own, so that callgrind's --toggle-collect=*KeyPair* counts the keys and
+// nothing of a start.
+[[gnu::noinline]] void KeyPair(Program& p) {
+  p.Key(Qt::Key_5, QStringLiteral("5"));
+  Settle();
+  p.Key(Qt::Key_Plus, QStringLiteral("+"));
+  Settle();
+}
+
 void KeyPairs(benchmark::State& state, int tapeLines) {
   Program p(tapeLines);
-  for (auto _ : state) {
-    p.Key(Qt::Key_5, QStringLiteral("5"));
-    Settle();
-    p.Key(Qt::Key_Plus, QStringLiteral("+"));
-    Settle();
-  }
+  for (auto _ : state) KeyPair(p);
   state.counters["tape lines"] = p.form->ListBox->Items.Count();
   state.SetItemsProcessed(state.iterations() * 2);
 }
@@ -114,15 +119,6 @@ void FillCaches() {
   benchmark::DoNotOptimize(sum);
 }
 
-// The timed part alone, a function of its own: callgrind's
-// --toggle-collect=*FirstKeyPair* counts it and nothing of the start.
-[[gnu::noinline]] void FirstKeyPair(Program& p) {
-  p.Key(Qt::Key_5, QStringLiteral("5"));
-  Settle();
-  p.Key(Qt::Key_Plus, QStringLiteral("+"));
-  Settle();
-}
-
 // "5" and "+" as the first keys of a program just started: the first line
 // the tape gets after the loaded ones.
 void BM_QtFirstKey(benchmark::State& state) {
@@ -132,7 +128,7 @@ void BM_QtFirstKey(benchmark::State& state) {
     {
       Program p(static_cast<int>(state.range(0)));
       state.ResumeTiming();
-      FirstKeyPair(p);
+      KeyPair(p);
       state.PauseTiming();
     }
     state.ResumeTiming();
