@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QStyleOptionFrame>
@@ -416,7 +417,14 @@ class TapeScrollBar : public QScrollBar {
   // Range, steps and value set as one: the steps between them draw nothing.
   void Set(int maximum, int page, int at) {
     holding_ = true;
-    setRange(0, maximum);
+    {
+      // The scroll area lays its bars out anew after every change of the
+      // range, to show or hide them: a range that is not emptied or filled,
+      // and keeps the value, changes neither.
+      const bool same = (this->maximum() > 0) == (maximum > 0) && value() <= maximum;
+      const QSignalBlocker quiet(same ? this : nullptr);
+      setRange(0, maximum);
+    }
     setPageStep(page);
     setSingleStep(1);
     setValue(at);

@@ -579,6 +579,36 @@ TEST_F(QtApp, TheEventLoopRunsUntilTheProgramEnds) {
   EXPECT_NE(ReadFile(LogPath()).find("=          6\r\n"), std::string::npos);
 }
 
+// The scroll bar comes with the line that no longer fits and goes with the
+// tape's clearing; in between, whatever the range, it stands at the list's
+// right edge beside the rows.
+TEST_F(QtApp, TheScrollBarComesAndGoesWithTheTapesLength) {
+  QScrollBar* bar = Tape()->verticalScrollBar();
+  auto besideTheRows = [&] {
+    EXPECT_EQ(bar->mapTo(Tape(), QPoint()), QPoint(Tape()->width() - bar->width(), 0));
+    EXPECT_EQ(bar->height(), Tape()->height());
+    EXPECT_EQ(Tape()->viewport()->width(), Tape()->width() - bar->width());
+  };
+  EXPECT_FALSE(bar->isVisible());
+  int keys = 0;
+  while (!bar->isVisible() && keys < 100) {
+    Type("1+");
+    ++keys;
+  }
+  ASSERT_TRUE(bar->isVisible());
+  EXPECT_GT(Tape()->RowCount(), Tape()->FullRows());
+  besideTheRows();
+  for (int i = 0; i < 12; ++i) Type("2+");
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_EQ(bar->value(), bar->maximum());
+  besideTheRows();
+  Key(Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_EQ(Tape()->viewport()->width(), Tape()->width());
+  Type("3+");
+  EXPECT_FALSE(bar->isVisible());
+}
+
 class QtAppLongTape : public QtApp {
  protected:
   static constexpr int kLines = 200000;
