@@ -5,21 +5,61 @@
 // Extended-precision arithmetic that faults the way the calculator's users
 // expect: invalid operation, division by zero and overflow raise; underflow
 // is silent. No infinity or NaN ever leaves these functions.
+//
+// The four operations and the checks are inline: a key's numbers go through
+// dozens of them, and a check is one compare on the way; the faults are
+// raised out of line.
+#include <cfloat>
 #include <cmath>
 
 namespace zq::fpu {
 
+// EInvalidOp for a NaN, EOverflow for an infinity.
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseNotFinite(long double x);
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseOverflow();
+// EInvalidOp for 0 / 0, EZeroDivide for x / 0.
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseDivByZero(long double a);
+
 // Raises EInvalidOp for a NaN and EOverflow for an infinity.
-long double Check(long double x);
+inline long double Check(long double x) {
+  // False for a NaN as for an infinity.
+  if (!(std::fabs(x) <= LDBL_MAX)) [[unlikely]]
+    RaiseNotFinite(x);
+  return x;
+}
 
 // Rounds to a double; EOverflow when the double range is exceeded.
-double ToDouble(long double x);
+inline double ToDouble(long double x) {
+  Check(x);
+  const double d = static_cast<double>(x);
+  if (!(std::fabs(d) <= DBL_MAX)) [[unlikely]]
+    RaiseOverflow();
+  return d;
+}
 
-long double Add(long double a, long double b);
-long double Sub(long double a, long double b);
-long double Mul(long double a, long double b);
+inline long double Add(long double a, long double b) {
+  Check(a);
+  Check(b);
+  return Check(a + b);
+}
+inline long double Sub(long double a, long double b) {
+  Check(a);
+  Check(b);
+  return Check(a - b);
+}
+inline long double Mul(long double a, long double b) {
+  Check(a);
+  Check(b);
+  return Check(a * b);
+}
 // EZeroDivide for x / 0 with x nonzero, EInvalidOp for 0 / 0.
-long double Div(long double a, long double b);
+inline long double Div(long double a, long double b) {
+  Check(a);
+  Check(b);
+  if (b == 0.0L) [[unlikely]]
+    RaiseDivByZero(a);
+  return Check(a / b);
+}
 // EInvalidOp below 0, EZeroDivide at 0.
 long double Ln(long double x);
 long double Exp(long double x);
