@@ -68,6 +68,7 @@ constexpr long double kLowerTolerance = 0.0000001L;
 constexpr long double kUpperTolerance = 0.9999999L;
 constexpr int32_t kMaxDecimalsNeeded = 15;
 constexpr int32_t kMaxWrittenDecimals = 8;
+constexpr long double kTwoTo63 = 9223372036854775808.0L;
 constexpr int32_t kColumns = 10;
 // A sign, ten digits, the point and eight decimals.
 constexpr size_t kMaxNumber = 20;
@@ -88,6 +89,18 @@ const TPowers& Powers() {
     return p;
   }();
   return powers;
+}
+
+int32_t SignOfValue(long double x) { return x < 0.0L ? -1 : (x > 0.0L ? 1 : 0); }
+
+// RoundToInt, with a whole value below 2^53 taken through a double: the
+// conversion from 80 bits switches the rounding mode twice.
+int64_t RoundedInt(long double x) {
+  const long double t = fpu::Trunc(fpu::Add(x, SignOfValue(x) * kRoundBias));
+  if (!(t >= -kTwoTo63 && t < kTwoTo63)) throw EInvalidOp();
+  if (t > -9007199254740992.0L && t < 9007199254740992.0L)
+    return static_cast<int64_t>(static_cast<double>(t));
+  return static_cast<int64_t>(t);
 }
 
 // The digits of n >= 0 before end, at least width of them: where they begin.
@@ -114,7 +127,8 @@ char* WriteTapeNumber(int32_t decimals, double x, char* end) {
     for (int32_t i = 0; i < kMaxDecimalsNeeded; ++i) {
       const double s = fpu::ToDouble(fpu::Mul(powers.Of[static_cast<size_t>(i)], x));
       const long double a = fabsl(s);
-      const long double f = a - truncl(a);
+      // a is a double: so is its whole part.
+      const long double f = a - static_cast<long double>(std::trunc(std::fabs(s)));
       if (f < kLowerTolerance || f > kUpperTolerance) {
         d = i;
         scaled = s;
@@ -131,7 +145,7 @@ char* WriteTapeNumber(int32_t decimals, double x, char* end) {
   // RoundToDecimals(d, x).
   const double scale = powers.Of[static_cast<size_t>(d)];
   double t = haveScaled ? scaled : fpu::ToDouble(fpu::Mul(scale, x));
-  t = fpu::ToDouble(truncl(fpu::Add(t, SignOf(t) * kRoundBias)));
+  t = fpu::ToDouble(fpu::Trunc(fpu::Add(t, SignOfValue(t) * kRoundBias)));
   const double y = fpu::ToDouble(fpu::Div(t, scale));
 
   if (std::fabs(y) >= 9223372036854775808.0) throw EInvalidOp();
@@ -141,7 +155,7 @@ char* WriteTapeNumber(int32_t decimals, double x, char* end) {
   const double frac = fpu::ToDouble(fpu::Sub(y, intPart));
 
   const int64_t fracScale = powers.Rounded[static_cast<size_t>(d + 1)];
-  int64_t digits = RoundToInt(fpu::Mul(static_cast<long double>(fracScale), frac));
+  int64_t digits = RoundedInt(fpu::Mul(static_cast<long double>(fracScale), frac));
   digits = (digits < 0 ? -digits : digits) / 10;
 
   char* p = end;

@@ -11,6 +11,8 @@
 // raised out of line.
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace zq::fpu {
 
@@ -60,6 +62,24 @@ inline long double Div(long double a, long double b) {
     RaiseDivByZero(a);
   return Check(a / b);
 }
+// truncl, exactly, without the two switches of the rounding mode that
+// truncl makes: the fraction's bits of the 80-bit value are cleared.
+inline long double Trunc(long double x) {
+  static_assert(LDBL_MANT_DIG == 64, "the x87 80-bit format");
+  uint64_t mantissa = 0;  // its top bit is the integer bit
+  uint16_t signExponent = 0;
+  std::memcpy(&mantissa, &x, sizeof mantissa);
+  std::memcpy(&signExponent, reinterpret_cast<const char*>(&x) + sizeof mantissa,
+              sizeof signExponent);
+  const int exponent = (signExponent & 0x7FFF) - 16383;
+  if (exponent >= 63) return x;  // whole already, or not finite
+  if (exponent < 0) return std::signbit(x) ? -0.0L : 0.0L;
+  mantissa &= ~uint64_t{0} << (63 - exponent);
+  long double whole = x;
+  std::memcpy(&whole, &mantissa, sizeof mantissa);
+  return whole;
+}
+
 // EInvalidOp below 0, EZeroDivide at 0.
 long double Ln(long double x);
 long double Exp(long double x);
