@@ -149,7 +149,7 @@ void BM_EditCalculations(benchmark::State& state) {
     j = TJournal();
     state.ResumeTiming();
   }
-  state.counters["lines"] = static_cast<double>(base.Count());
+  state.SetLabel("correct near the start, " + std::to_string(base.Count()) + " lines");
 }
 BENCHMARK(BM_EditCalculations)
     ->Arg(100000)
