@@ -154,7 +154,7 @@ char* WriteTapeNumber(int32_t decimals, double x, char* end) {
   int32_t intPart = static_cast<int32_t>(whole);
   const double frac = fpu::ToDouble(fpu::Sub(y, intPart));
 
-  const int64_t fracScale = powers.Rounded[static_cast<size_t>(d + 1)];
+  const int64_t fracScale = powers.Rounded[static_cast<size_t>(d) + 1];
   int64_t digits = RoundedInt(fpu::Mul(static_cast<long double>(fracScale), frac));
   digits = (digits < 0 ? -digits : digits) / 10;
 
