@@ -70,8 +70,9 @@ constexpr int32_t kMaxDecimalsNeeded = 15;
 constexpr int32_t kMaxWrittenDecimals = 8;
 constexpr long double kTwoTo63 = 9223372036854775808.0L;
 constexpr int32_t kColumns = 10;
-// A sign, ten digits, the point and eight decimals.
-constexpr size_t kMaxNumber = 20;
+// Room for the most the writer can make: a sign, ten digits, the point and
+// ten digits of a fraction (eight at most are ever shown).
+constexpr size_t kMaxNumber = 22;
 
 struct TPowers {
   // Power(10, i), and RoundToInt of it.
@@ -103,8 +104,8 @@ int64_t RoundedInt(long double x) {
   return static_cast<int64_t>(t);
 }
 
-// The digits of n >= 0 before end, at least width of them: where they begin.
-char* WriteDigits(char* end, uint64_t n, int32_t width) {
+// The digits of n before end, at least width of them: where they begin.
+char* WriteDigits(char* end, uint32_t n, int32_t width) {
   char* p = end;
   do {
     *--p = static_cast<char>('0' + n % 10);
@@ -160,7 +161,7 @@ char* WriteTapeNumber(int32_t decimals, double x, char* end) {
 
   char* p = end;
   if (d > 0) {
-    char* fraction = WriteDigits(end, static_cast<uint64_t>(static_cast<int32_t>(digits)), d);
+    char* fraction = WriteDigits(end, static_cast<uint32_t>(digits), d);
     if (end - fraction > d) {
       // The fraction rounded up to a whole unit: carry it into the integer part.
       if (y > 0) {
@@ -175,7 +176,7 @@ char* WriteTapeNumber(int32_t decimals, double x, char* end) {
     *--p = DecimalSeparator;
   }
   const int64_t whole64 = intPart;
-  p = WriteDigits(p, static_cast<uint64_t>(whole64 < 0 ? -whole64 : whole64), 1);
+  p = WriteDigits(p, static_cast<uint32_t>(whole64 < 0 ? -whole64 : whole64), 1);
   // A negative zero is not below 0 and stays unsigned.
   if (intPart < 0 || (intPart == 0 && y < 0)) *--p = '-';
 
