@@ -23,6 +23,7 @@
 
 #include "app/ProgramSession.h"
 #include "app/ZQLask_U.h"
+#include "platform/Strings.h"
 #include "platform/qt/QtBackend.h"
 #include "tests/support/TempFolder.h"
 
@@ -59,17 +60,26 @@ const std::string& TapeOf(int lines) {
   return path;
 }
 
-// The program started in a folder of its own, its window shown; the tape
-// file, when there is one, is read at the start as the program reads it,
-// from a link to a tape written earlier. Its end is no close: that would
-// save the tape.
+// The program in a folder of its own; the tape file, when there is one, is
+// a link to a tape written earlier, with the line index the close of a run
+// before would have left beside it (the link changed the tape's stamp, so
+// the index is written anew). Start shows the window, and the tape is read
+// as the program reads it. Its end is no close: that would save the tape.
 class Program {
  public:
   explicit Program(int tapeLines)
       : session_(backend_, folder_.Path(), ProgramSession::Loop::Caller) {
-    if (tapeLines > 0)
-      std::filesystem::create_hard_link(TapeOf(tapeLines), folder_.Path() + "/zq-vudavu.log");
+    if (tapeLines > 0) {
+      const std::string tape = folder_.Path() + "/zq-vudavu.log";
+      const std::string index = folder_.Path() + "/zq-vudavu.idx";
+      std::filesystem::create_hard_link(TapeOf(tapeLines), tape);
+      TStrings lines;
+      lines.LoadFromFile(tape);
+      lines.SaveIndex(tape, index);
+    }
     session_.settle = Settle;
+  }
+  void Start() {
     session_.Start();
     form = session_.Form();
   }
@@ -100,6 +110,7 @@ class Program {
 
 void KeyPairs(benchmark::State& state, int tapeLines) {
   Program p(tapeLines);
+  p.Start();
   for (auto _ : state) KeyPair(p);
   state.counters["tape lines"] = p.form->ListBox->Items.Count();
   state.SetItemsProcessed(state.iterations() * 2);
@@ -124,9 +135,10 @@ void FillCaches() {
 void BM_QtFirstKey(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    FillCaches();
     {
       Program p(static_cast<int>(state.range(0)));
+      FillCaches();
+      p.Start();
       state.ResumeTiming();
       KeyPair(p);
       state.PauseTiming();
@@ -140,6 +152,7 @@ void BM_QtFirstKey(benchmark::State& state) {
 // with 1,000,000 lines; its closing is not counted.
 void BM_QtPrintDialogShown(benchmark::State& state) {
   Program p(static_cast<int>(state.range(0)));
+  p.Start();
   QTimer poll;
   poll.setInterval(0);
   QObject::connect(&poll, &QTimer::timeout, [&] {
