@@ -4,11 +4,17 @@
 #pragma once
 // A sequence in blocks of a fixed size that never move: it grows at the end
 // in a few instructions, inline, and loses its oldest elements without
-// moving the rest. An insert or an erase moves what lies after it.
+// moving the rest. An insert or an erase moves what lies after it. And texts
+// one after the other in chunks that never move.
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <stdexcept>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -49,6 +55,8 @@ class TBlocks {
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
+  // The next element at the end needs a new block.
+  bool full() const { return end_ == limit_; }
 
   T& operator[](size_t i) {
     const size_t j = i + first_;
@@ -149,6 +157,144 @@ class TBlocks {
   size_t size_ = 0;
   T* end_ = nullptr;  // in the last block
   T* limit_ = nullptr;
+};
+
+// Texts stored one after the other in chunks of a fixed size that never
+// move, each found again by where it begins (chunk << 32 | offset) and its
+// size. A text is never taken out: the owner copies what it still needs
+// into a new store now and then.
+class TTextChunks {
+ public:
+  static constexpr size_t kChunk = 1 << 16;
+
+  TTextChunks() = default;
+  TTextChunks(const TTextChunks& other)
+      : chunks_(other.chunks_), full_(other.full_), at_(other.at_) {
+    Aim();
+  }
+  TTextChunks(TTextChunks&& other) noexcept { swap(other); }
+  TTextChunks& operator=(const TTextChunks& other) {
+    if (this != &other) {
+      TTextChunks copy(other);
+      swap(copy);
+    }
+    return *this;
+  }
+  TTextChunks& operator=(TTextChunks&& other) noexcept {
+    if (this != &other) {
+      TTextChunks gone;
+      swap(other);
+      gone.swap(other);
+    }
+    return *this;
+  }
+  ~TTextChunks() = default;
+
+  void swap(TTextChunks& other) noexcept {
+    chunks_.swap(other.chunks_);
+    std::swap(full_, other.full_);
+    std::swap(at_, other.at_);
+    std::swap(put_, other.put_);
+    std::swap(end_, other.end_);
+  }
+
+  // Where text begins; its size is the caller's to keep.
+  [[gnu::always_inline]] uint64_t Store(std::string_view text) {
+    if (Room() < text.size()) NewChunk(text.size());
+    return StoreInRoom(text);
+  }
+  // The characters the last chunk has room for.
+  size_t Room() const { return static_cast<size_t>(end_ - put_); }
+  // The same where Room() >= text.size().
+  [[gnu::always_inline]] uint64_t StoreInRoom(std::string_view text) {
+    const size_t n = text.size();
+    // Moved on before the copy, whose characters could be anything.
+    char* const to = put_;
+    const uint64_t at = at_;
+    put_ = to + n;
+    at_ = at + n;
+    CopyText(to, text.data(), n);
+    return at;
+  }
+  std::string_view View(uint64_t at, uint32_t size) const {
+    if (size == 0) return {};
+    return {chunks_[static_cast<size_t>(at >> 32)].data() + (at & 0xFFFFFFFFu), size};
+  }
+  // The characters in the chunks before the last, in use or not.
+  size_t Filled() const { return full_; }
+  // The characters stored.
+  size_t Stored() const { return full_ + (at_ & 0xFFFFFFFFu); }
+
+ private:
+  // A chunk: characters never cleared first, copied whole with the store.
+  struct TChars {
+    std::unique_ptr<char[]> Data;
+    size_t Size = 0;
+    explicit TChars(size_t size) : Data(std::make_unique_for_overwrite<char[]>(size)), Size(size) {}
+    TChars(const TChars& other) : TChars(other.Size) {
+      std::memcpy(Data.get(), other.Data.get(), Size);
+    }
+    TChars(TChars&&) noexcept = default;
+    TChars& operator=(const TChars& other) {
+      if (this != &other) *this = TChars(other);
+      return *this;
+    }
+    TChars& operator=(TChars&&) noexcept = default;
+    ~TChars() = default;
+    char* data() { return Data.get(); }
+    const char* data() const { return Data.get(); }
+  };
+
+  // A chunk with room for size characters.
+  [[gnu::noinline]] void NewChunk(size_t size) {
+    if (size > std::numeric_limits<uint32_t>::max()) throw std::length_error("tape line");
+    chunks_.emplace_back(std::max(kChunk, size));
+    if (chunks_.size() > 1) full_ += chunks_[chunks_.size() - 2].Size;
+    at_ = static_cast<uint64_t>(chunks_.size() - 1) << 32;
+    Aim();
+  }
+  // The next text goes where at_ says.
+  void Aim() {
+    if (chunks_.empty()) {
+      put_ = end_ = nullptr;
+      return;
+    }
+    TChars& last = chunks_.back();
+    put_ = last.data() + (at_ & 0xFFFFFFFFu);
+    end_ = last.data() + last.Size;
+  }
+
+  // n bytes, sizeof(TWord) <= n <= 2 * sizeof(TWord), as a first and a last
+  // word that overlap.
+  template <class TWord>
+  [[gnu::always_inline]] static void CopyEnds(char* to, const char* from, size_t n) {
+    TWord head = 0, tail = 0;
+    std::memcpy(&head, from, sizeof(TWord));
+    std::memcpy(&tail, from + n - sizeof(TWord), sizeof(TWord));
+    std::memcpy(to, &head, sizeof(TWord));
+    std::memcpy(to + n - sizeof(TWord), &tail, sizeof(TWord));
+  }
+  // Most lines and entries are short: they are copied without a call.
+  [[gnu::always_inline]] static void CopyText(char* to, const char* from, size_t n) {
+    if (n > 16) {
+      std::memcpy(to, from, n);
+    } else if (n >= 8) {
+      CopyEnds<uint64_t>(to, from, n);
+    } else if (n >= 4) {
+      CopyEnds<uint32_t>(to, from, n);
+    } else if (n > 0) {
+      const char first = from[0], middle = from[n / 2], last = from[n - 1];
+      to[0] = first;
+      to[n / 2] = middle;
+      to[n - 1] = last;
+    }
+  }
+
+  std::vector<TChars> chunks_;
+  size_t full_ = 0;      // the characters of the chunks before the last
+  uint64_t at_ = 0;      // where the next text goes
+  char* put_ = nullptr;  // the same in the last chunk
+  char* end_ = nullptr;  // the last chunk's end
 };
 
 }  // namespace zq
