@@ -378,17 +378,18 @@ inline uint8_t TJournal::PlayStep(size_t count, const TCalcEvent& e, bool takesE
   if (count % kSnapshotEvery == 0) TakeSnapshot();
   const int lines = Count();
   FValue.TapeLines = lines;
-  // The entry a key takes goes into the line it writes.
-  const bool wasEmpty = FValue.Entry.empty();
-  const bool takes = !wasEmpty && takesEntry;
+  // The entry a key takes goes into the line it writes; an entry begun
+  // begins here.
   uint64_t entry = 0;
   uint32_t entrySize = 0;
-  if (takes) {
+  if (FValue.Entry.empty()) {
+    FEntryFrom = number;
+  } else if (takesEntry) {
     entrySize = static_cast<uint32_t>(FValue.Entry.size());
     entry = FText.Store(FValue.Entry);
   }
   zq::Advance(FValue, e, r);
-  const bool entered = takes && FValue.Entry.empty() && !r.Fault;
+  const bool entered = entrySize != 0 && FValue.Entry.empty() && !r.Fault;
   uint8_t flags = 0;
   if (!r.Shown.empty())
     flags =
@@ -396,10 +397,7 @@ inline uint8_t TJournal::PlayStep(size_t count, const TCalcEvent& e, bool takesE
                              entered, entry, entrySize);
   if (r.Fault) flags |= kErred;
   if (fault && (flags & kErred) && !counterpartErred && !fault->Any) NoteFault(*fault, lines, r);
-  if (FValue.Entry.empty())
-    FEntryFrom = -1;
-  else if (wasEmpty)
-    FEntryFrom = number;
+  if (FValue.Entry.empty()) FEntryFrom = -1;
   // An Ins is kept with the line it copied as the tape now stands, so the
   // events can be written out as keys.
   Keep(e, copiedWriter, flags);
@@ -419,19 +417,26 @@ inline bool TJournal::WriteLine(const TShown& s, int64_t writer, int64_t older, 
     if (s.Line < added && (s.Line < FBase || At(s.Line).Writer < older)) return false;
     if (kEditing) lowest = std::min(lowest, s.Line);
     line = &At(s.Line);
+    line->TextSize = size;
+    line->Entered = entry;
+    line->EnteredSize = enteredSize;
+    line->EntryFrom = entryFrom;
   } else if (s.Kind == TShown::TKind::AddLine && !FLines.full()) {
     if (kEditing) lowest = std::min(lowest, FCount);
     ++FCount;
+    // A new line holds no text and no entry.
     line = &FLines.emplace_back();
+    line->TextSize = size;
+    if (enteredSize != 0) {
+      line->Entered = entry;
+      line->EnteredSize = enteredSize;
+      line->EntryFrom = entryFrom;
+    }
   } else {
     return false;
   }
   if (size != 0) line->Text = FText.StoreInRoom(s.Text);
-  line->TextSize = size;
   line->Writer = writer;
-  line->Entered = entry;
-  line->EnteredSize = enteredSize;
-  line->EntryFrom = entryFrom;
   return true;
 }
 
