@@ -160,18 +160,18 @@ class TBlocks {
 };
 
 // Texts stored one after the other in chunks of a fixed size that never
-// move, each found again by where it begins (chunk << 32 | offset) and its
-// size. A text is never taken out: the owner copies what it still needs
-// into a new store now and then.
+// move, each found again by where it is and its size. A text is never taken
+// out: the owner copies what it still needs into a new store now and then.
+// A copy shares the chunks, whose texts never change, and puts its own
+// texts into chunks of its own.
 class TTextChunks {
  public:
   static constexpr size_t kChunk = 1 << 16;
 
   TTextChunks() = default;
   TTextChunks(const TTextChunks& other)
-      : chunks_(other.chunks_), full_(other.full_), at_(other.at_) {
-    Aim();
-  }
+      : chunks_(other.chunks_),
+        full_(other.full_ + static_cast<size_t>(other.end_ - other.begin_)) {}
   TTextChunks(TTextChunks&& other) noexcept { swap(other); }
   TTextChunks& operator=(const TTextChunks& other) {
     if (this != &other) {
@@ -193,75 +193,41 @@ class TTextChunks {
   void swap(TTextChunks& other) noexcept {
     chunks_.swap(other.chunks_);
     std::swap(full_, other.full_);
-    std::swap(at_, other.at_);
+    std::swap(begin_, other.begin_);
     std::swap(put_, other.put_);
     std::swap(end_, other.end_);
   }
 
-  // Where text begins; its size is the caller's to keep.
-  [[gnu::always_inline]] uint64_t Store(std::string_view text) {
+  // Where text is now; its size is the caller's to keep.
+  [[gnu::always_inline]] const char* Store(std::string_view text) {
     if (Room() < text.size()) NewChunk(text.size());
     return StoreInRoom(text);
   }
   // The characters the last chunk has room for.
   size_t Room() const { return static_cast<size_t>(end_ - put_); }
   // The same where Room() >= text.size().
-  [[gnu::always_inline]] uint64_t StoreInRoom(std::string_view text) {
+  [[gnu::always_inline]] const char* StoreInRoom(std::string_view text) {
     const size_t n = text.size();
     // Moved on before the copy, whose characters could be anything.
     char* const to = put_;
-    const uint64_t at = at_;
     put_ = to + n;
-    at_ = at + n;
     CopyText(to, text.data(), n);
-    return at;
-  }
-  std::string_view View(uint64_t at, uint32_t size) const {
-    if (size == 0) return {};
-    return {chunks_[static_cast<size_t>(at >> 32)].data() + (at & 0xFFFFFFFFu), size};
+    return to;
   }
   // The characters in the chunks before the last, in use or not.
   size_t Filled() const { return full_; }
   // The characters stored.
-  size_t Stored() const { return full_ + (at_ & 0xFFFFFFFFu); }
+  size_t Stored() const { return full_ + static_cast<size_t>(put_ - begin_); }
 
  private:
-  // A chunk: characters never cleared first, copied whole with the store.
-  struct TChars {
-    std::unique_ptr<char[]> Data;
-    size_t Size = 0;
-    explicit TChars(size_t size) : Data(std::make_unique_for_overwrite<char[]>(size)), Size(size) {}
-    TChars(const TChars& other) : TChars(other.Size) {
-      std::memcpy(Data.get(), other.Data.get(), Size);
-    }
-    TChars(TChars&&) noexcept = default;
-    TChars& operator=(const TChars& other) {
-      if (this != &other) *this = TChars(other);
-      return *this;
-    }
-    TChars& operator=(TChars&&) noexcept = default;
-    ~TChars() = default;
-    char* data() { return Data.get(); }
-    const char* data() const { return Data.get(); }
-  };
-
-  // A chunk with room for size characters.
+  // A chunk with room for size characters, never cleared first.
   [[gnu::noinline]] void NewChunk(size_t size) {
     if (size > std::numeric_limits<uint32_t>::max()) throw std::length_error("tape line");
-    chunks_.emplace_back(std::max(kChunk, size));
-    if (chunks_.size() > 1) full_ += chunks_[chunks_.size() - 2].Size;
-    at_ = static_cast<uint64_t>(chunks_.size() - 1) << 32;
-    Aim();
-  }
-  // The next text goes where at_ says.
-  void Aim() {
-    if (chunks_.empty()) {
-      put_ = end_ = nullptr;
-      return;
-    }
-    TChars& last = chunks_.back();
-    put_ = last.data() + (at_ & 0xFFFFFFFFu);
-    end_ = last.data() + last.Size;
+    const size_t n = std::max(kChunk, size);
+    chunks_.push_back(std::make_shared_for_overwrite<char[]>(n));
+    full_ += static_cast<size_t>(end_ - begin_);
+    begin_ = put_ = chunks_.back().get();
+    end_ = begin_ + n;
   }
 
   // n bytes, sizeof(TWord) <= n <= 2 * sizeof(TWord), as a first and a last
@@ -290,11 +256,11 @@ class TTextChunks {
     }
   }
 
-  std::vector<TChars> chunks_;
-  size_t full_ = 0;      // the characters of the chunks before the last
-  uint64_t at_ = 0;      // where the next text goes
-  char* put_ = nullptr;  // the same in the last chunk
-  char* end_ = nullptr;  // the last chunk's end
+  std::vector<std::shared_ptr<char[]>> chunks_;
+  size_t full_ = 0;        // the characters of the chunks before the last
+  char* begin_ = nullptr;  // the last chunk, where the next text goes, its end
+  char* put_ = nullptr;
+  char* end_ = nullptr;
 };
 
 }  // namespace zq

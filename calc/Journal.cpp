@@ -107,8 +107,8 @@ TJournal::THeld TJournal::HeldOf(std::string_view text) {
 void TJournal::Compact() {
   TTextChunks old;
   old.swap(FText);
-  auto move = [&](uint64_t& at, uint32_t size) {
-    if (size != 0) at = FText.Store(old.View(at, size));
+  auto move = [&](const char*& at, uint32_t size) {
+    if (size != 0) at = FText.Store({at, size});
   };
   auto moveAll = [&](TBlocks<THeld>& lines) {
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -170,7 +170,7 @@ int TJournal::FindLine(int64_t writer) const {
 }
 
 uint8_t TJournal::ApplyShownFrom(const TShownList& shown, size_t from, int64_t number,
-                                 int64_t blockStart, bool entered, uint64_t entry,
+                                 int64_t blockStart, bool entered, const char* entry,
                                  uint32_t entrySize, int added) {
   uint8_t flags = from > 0 ? kTapeChanged : 0;
   int64_t writer = number * 8 + static_cast<int64_t>(std::min<size_t>(from, 7));

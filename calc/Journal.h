@@ -188,7 +188,8 @@ class TJournal {
   struct THeld {
     int64_t Writer = -1;
     int64_t EntryFrom = -1;
-    uint64_t Text = 0, Entered = 0;  // where they are in FText
+    const char* Text = nullptr;  // in FText
+    const char* Entered = nullptr;
     uint32_t TextSize = 0, EnteredSize = 0;
   };
   struct TFault {
@@ -273,19 +274,19 @@ class TJournal {
   // took the entry, which is at entry in FText. Its kErred and kTapeChanged.
   template <bool kEditing>
   [[gnu::always_inline]] uint8_t ApplyShown(const TShownList& shown, int64_t number,
-                                            int64_t blockStart, bool entered, uint64_t entry,
+                                            int64_t blockStart, bool entered, const char* entry,
                                             uint32_t entrySize);
   // The same from the shown change from on, for any change, where those
   // before it were lines written; added: Count() before the first.
   [[gnu::noinline]] uint8_t ApplyShownFrom(const TShownList& shown, size_t from, int64_t number,
-                                           int64_t blockStart, bool entered, uint64_t entry,
+                                           int64_t blockStart, bool entered, const char* entry,
                                            uint32_t entrySize, int added);
   // A line written or added as ApplyShown writes it, with its writer and
   // the entry it takes: false, and nothing done, where it needs a record, a
   // line of the window's, a new block or a new chunk.
   template <bool kEditing>
   [[gnu::always_inline]] bool WriteLine(const TShown& s, int64_t writer, int64_t older, int added,
-                                        uint64_t entry, uint32_t enteredSize, int64_t entryFrom,
+                                        const char* entry, uint32_t enteredSize, int64_t entryFrom,
                                         int& lowest);
   void Touch(int line) { FLowest = std::min(FLowest, line); }
   // The journal holds the lines from line on.
@@ -295,7 +296,7 @@ class TJournal {
     return line + 1 == FCount ? FLines.back() : FLines[static_cast<size_t>(line - FBase)];
   }
   std::string TextOf(int line) const;
-  std::string_view View(uint64_t at, uint32_t size) const { return FText.View(at, size); }
+  static std::string_view View(const char* at, uint32_t size) { return {at, size}; }
   THeld HeldOf(std::string_view text);
   // FText without the texts no line holds any more.
   void Compact();
@@ -380,7 +381,7 @@ inline uint8_t TJournal::PlayStep(size_t count, const TCalcEvent& e, bool takesE
   FValue.TapeLines = lines;
   // The entry a key takes goes into the line it writes; an entry begun
   // begins here.
-  uint64_t entry = 0;
+  const char* entry = nullptr;
   uint32_t entrySize = 0;
   if (FValue.Entry.empty()) {
     FEntryFrom = number;
@@ -406,7 +407,7 @@ inline uint8_t TJournal::PlayStep(size_t count, const TCalcEvent& e, bool takesE
 
 template <bool kEditing>
 inline bool TJournal::WriteLine(const TShown& s, int64_t writer, int64_t older, int added,
-                                uint64_t entry, uint32_t enteredSize, int64_t entryFrom,
+                                const char* entry, uint32_t enteredSize, int64_t entryFrom,
                                 int& lowest) {
   const auto size = static_cast<uint32_t>(s.Text.size());
   if (size > FText.Room()) return false;
@@ -442,7 +443,7 @@ inline bool TJournal::WriteLine(const TShown& s, int64_t writer, int64_t older, 
 
 template <bool kEditing>
 inline uint8_t TJournal::ApplyShown(const TShownList& shown, int64_t number, int64_t blockStart,
-                                    bool entered, uint64_t entry, uint32_t entrySize) {
+                                    bool entered, const char* entry, uint32_t entrySize) {
   const size_t n = shown.size();
   if (n == 0) return 0;
   // The event's lines, in order; the eighth and later share the last.
@@ -458,7 +459,7 @@ inline uint8_t TJournal::ApplyShown(const TShownList& shown, int64_t number, int
     if (!WriteLine<kEditing>(shown[i], writer + static_cast<int64_t>(std::min<size_t>(i, 7)), older,
                              added, 0, 0, -1, lowest)) {
       if (kEditing) FLowest = lowest;
-      return ApplyShownFrom(shown, i, number, blockStart, false, 0, 0, added);
+      return ApplyShownFrom(shown, i, number, blockStart, false, nullptr, 0, added);
     }
   }
   if (kEditing) FLowest = lowest;
