@@ -247,8 +247,9 @@ class TJournal {
                bool counterpartErred, TStepOutput& out);
   void Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault, bool counterpartErred);
   // An event that is not an Ins; takes: it takes a typed number off the
-  // entry. kEditing: FLowest follows the lines it touches.
-  template <bool kEditing = true>
+  // entry. kTypedKey: a typed key recorded, with no text; FLowest, which
+  // only an edit reads, is left alone.
+  template <bool kTypedKey = false>
   [[gnu::always_inline]] uint8_t PlayStep(size_t count, const TCalcEvent& event, bool takes,
                                           int64_t copiedWriter, TFault* fault,
                                           bool counterpartErred, TStepOutput& out);
@@ -272,7 +273,7 @@ class TJournal {
   static int64_t CopiedWriterOf(const TRun& run, size_t i);
   // blockStart: the event number of the last snapshot. entered: the event
   // took the entry, which is at entry in FText. Its kErred and kTapeChanged.
-  template <bool kEditing>
+  template <bool kFollowLowest>
   [[gnu::always_inline]] uint8_t ApplyShown(const TShownList& shown, int64_t number,
                                             int64_t blockStart, bool entered, const char* entry,
                                             uint32_t entrySize);
@@ -284,10 +285,11 @@ class TJournal {
   // A line written or added as ApplyShown writes it, with its writer and
   // the entry it takes: false, and nothing done, where it needs a record, a
   // line of the window's, a new block or a new chunk.
-  template <bool kEditing>
-  [[gnu::always_inline]] bool WriteLine(const TShown& s, int64_t writer, int64_t older, int added,
-                                        const char* entry, uint32_t enteredSize, int64_t entryFrom,
-                                        int& lowest);
+  // The line s names gets text. kFollowLowest: FLowest follows the lines.
+  template <bool kFollowLowest>
+  [[gnu::always_inline]] bool WriteLine(const TShown& s, const std::string& text, int64_t writer,
+                                        int64_t older, int added, const char* entry,
+                                        uint32_t enteredSize, int64_t entryFrom, int& lowest);
   void Touch(int line) { FLowest = std::min(FLowest, line); }
   // The journal holds the lines from line on.
   void Hold(int line);
@@ -363,7 +365,7 @@ inline TStepOutput TJournal::RecordStep(const TCalcEvent& event) {
   const size_t at = FEvents.size();
   const int64_t number = FFirst + static_cast<int64_t>(at);
   try {
-    Recorded(at, PlayStep<false>(at, event, kind.Takes, -1, nullptr, false, r));
+    Recorded(at, PlayStep<true>(at, event, kind.Takes, -1, nullptr, false, r));
   } catch (...) {
     Unsettled(number);
     throw;
@@ -371,7 +373,7 @@ inline TStepOutput TJournal::RecordStep(const TCalcEvent& event) {
   return r;
 }
 
-template <bool kEditing>
+template <bool kTypedKey>
 inline uint8_t TJournal::PlayStep(size_t count, const TCalcEvent& e, bool takesEntry,
                                   int64_t copiedWriter, TFault* fault, bool counterpartErred,
                                   TStepOutput& r) {
@@ -393,37 +395,40 @@ inline uint8_t TJournal::PlayStep(size_t count, const TCalcEvent& e, bool takesE
   const bool entered = entrySize != 0 && FValue.Entry.empty() && !r.Fault;
   uint8_t flags = 0;
   if (!r.Shown.empty())
-    flags =
-        ApplyShown<kEditing>(r.Shown, number, number - static_cast<int64_t>(count % kSnapshotEvery),
-                             entered, entry, entrySize);
+    flags = ApplyShown<!kTypedKey>(r.Shown, number,
+                                   number - static_cast<int64_t>(count % kSnapshotEvery), entered,
+                                   entry, entrySize);
   if (r.Fault) flags |= kErred;
   if (fault && (flags & kErred) && !counterpartErred && !fault->Any) NoteFault(*fault, lines, r);
   if (FValue.Entry.empty()) FEntryFrom = -1;
   // An Ins is kept with the line it copied as the tape now stands, so the
   // events can be written out as keys.
-  Keep(e, copiedWriter, flags);
+  if (kTypedKey)
+    FEvents.push_back({e.Number, TCalcCommand::Key, e.Key, flags});
+  else
+    Keep(e, copiedWriter, flags);
   return flags;
 }
 
-template <bool kEditing>
-inline bool TJournal::WriteLine(const TShown& s, int64_t writer, int64_t older, int added,
-                                const char* entry, uint32_t enteredSize, int64_t entryFrom,
-                                int& lowest) {
-  const auto size = static_cast<uint32_t>(s.Text.size());
+template <bool kFollowLowest>
+inline bool TJournal::WriteLine(const TShown& s, const std::string& text, int64_t writer,
+                                int64_t older, int added, const char* entry, uint32_t enteredSize,
+                                int64_t entryFrom, int& lowest) {
+  const auto size = static_cast<uint32_t>(text.size());
   if (size > FText.Room()) return false;
   THeld* line;
   if (s.Kind == TShown::TKind::PutLine) {
     // A line written since the last snapshot needs no record: the same
     // event's, or an earlier one's in the same block.
     if (s.Line < added && (s.Line < FBase || At(s.Line).Writer < older)) return false;
-    if (kEditing) lowest = std::min(lowest, s.Line);
+    if (kFollowLowest) lowest = std::min(lowest, s.Line);
     line = &At(s.Line);
     line->TextSize = size;
     line->Entered = entry;
     line->EnteredSize = enteredSize;
     line->EntryFrom = entryFrom;
   } else if (s.Kind == TShown::TKind::AddLine && !FLines.full()) {
-    if (kEditing) lowest = std::min(lowest, FCount);
+    if (kFollowLowest) lowest = std::min(lowest, FCount);
     ++FCount;
     // A new line holds no text and no entry.
     line = &FLines.emplace_back();
@@ -436,12 +441,12 @@ inline bool TJournal::WriteLine(const TShown& s, int64_t writer, int64_t older, 
   } else {
     return false;
   }
-  if (size != 0) line->Text = FText.StoreInRoom(s.Text);
+  if (size != 0) line->Text = FText.StoreInRoom(text);
   line->Writer = writer;
   return true;
 }
 
-template <bool kEditing>
+template <bool kFollowLowest>
 inline uint8_t TJournal::ApplyShown(const TShownList& shown, int64_t number, int64_t blockStart,
                                     bool entered, const char* entry, uint32_t entrySize) {
   const size_t n = shown.size();
@@ -452,17 +457,27 @@ inline uint8_t TJournal::ApplyShown(const TShownList& shown, int64_t number, int
   const int added = FCount;
   int lowest = FLowest;
   // The entry goes into the event's first line.
-  if (!WriteLine<kEditing>(shown[0], writer, older, added, entry, entered ? entrySize : 0,
-                           entered ? FEntryFrom : -1, lowest))
+  if (!WriteLine<kFollowLowest>(shown[0], shown[0].Text, writer, older, added, entry,
+                                entered ? entrySize : 0, entered ? FEntryFrom : -1, lowest))
     return ApplyShownFrom(shown, 0, number, blockStart, entered, entry, entrySize, added);
   for (size_t i = 1; i < n; ++i) {
-    if (!WriteLine<kEditing>(shown[i], writer + static_cast<int64_t>(std::min<size_t>(i, 7)), older,
-                             added, 0, 0, -1, lowest)) {
-      if (kEditing) FLowest = lowest;
+    const TShown& s = shown[i];
+    // A line added and then written, as an operator's new current line is,
+    // is written once, as the second write left it.
+    size_t last = i;
+    if (s.Kind == TShown::TKind::AddLine && i + 1 < n) {
+      const TShown& next = shown[i + 1];
+      if (next.Kind == TShown::TKind::PutLine && next.Line == FCount) last = i + 1;
+    }
+    if (!WriteLine<kFollowLowest>(s, shown[last].Text,
+                                  writer + static_cast<int64_t>(std::min<size_t>(last, 7)), older,
+                                  added, nullptr, 0, -1, lowest)) {
+      if (kFollowLowest) FLowest = lowest;
       return ApplyShownFrom(shown, i, number, blockStart, false, nullptr, 0, added);
     }
+    i = last;
   }
-  if (kEditing) FLowest = lowest;
+  if (kFollowLowest) FLowest = lowest;
   return kTapeChanged;
 }
 
