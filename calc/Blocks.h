@@ -240,9 +240,12 @@ class TTextChunks {
     std::memcpy(to, &head, sizeof(TWord));
     std::memcpy(to + n - sizeof(TWord), &tail, sizeof(TWord));
   }
-  // Most lines and entries are short: they are copied without a call.
+  // Most lines and entries are short: they are copied without a call. The
+  // commonest is an operator's mark alone on a new current line.
   [[gnu::always_inline]] static void CopyText(char* to, const char* from, size_t n) {
-    if (n > 16) {
+    if (n == 1) {
+      to[0] = from[0];
+    } else if (n > 16) {
       std::memcpy(to, from, n);
     } else if (n >= 8) {
       CopyEnds<uint64_t>(to, from, n);

@@ -465,11 +465,15 @@ inline uint8_t TJournal::ApplyShown(const TShownList& shown, int64_t number, int
     // A line added and then written, as an operator's new current line is,
     // is written once, as the second write left it.
     size_t last = i;
+    const std::string* text = &s.Text;
     if (s.Kind == TShown::TKind::AddLine && i + 1 < n) {
       const TShown& next = shown[i + 1];
-      if (next.Kind == TShown::TKind::PutLine && next.Line == FCount) last = i + 1;
+      if (next.Kind == TShown::TKind::PutLine && next.Line == FCount) {
+        last = i + 1;
+        text = &next.Text;
+      }
     }
-    if (!WriteLine<kFollowLowest>(s, shown[last].Text,
+    if (!WriteLine<kFollowLowest>(s, *text,
                                   writer + static_cast<int64_t>(std::min<size_t>(last, 7)), older,
                                   added, nullptr, 0, -1, lowest)) {
       if (kFollowLowest) FLowest = lowest;
