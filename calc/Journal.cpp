@@ -169,6 +169,17 @@ int TJournal::FindLine(int64_t writer) const {
   return -1;
 }
 
+uint8_t TJournal::ApplyAllShown(const TShownList& shown, int64_t number, const char* entry,
+                                uint32_t entrySize, int added) {
+  const int64_t blockStart = number - (number - FFirst) % static_cast<int64_t>(kSnapshotEvery);
+  return ApplyShownFrom(shown, 0, number, blockStart, entrySize != 0, entry, entrySize, added);
+}
+
+uint8_t TJournal::ApplyShownFrom(const TShownList& shown, size_t from, int64_t number, int added) {
+  const int64_t blockStart = number - (number - FFirst) % static_cast<int64_t>(kSnapshotEvery);
+  return ApplyShownFrom(shown, from, number, blockStart, false, nullptr, 0, added);
+}
+
 uint8_t TJournal::ApplyShownFrom(const TShownList& shown, size_t from, int64_t number,
                                  int64_t blockStart, bool entered, const char* entry,
                                  uint32_t entrySize, int added) {

@@ -279,9 +279,16 @@ class TJournal {
                                             uint32_t entrySize);
   // The same from the shown change from on, for any change, where those
   // before it were lines written; added: Count() before the first.
+  uint8_t ApplyShownFrom(const TShownList& shown, size_t from, int64_t number,
+                         int64_t blockStart, bool entered, const char* entry, uint32_t entrySize,
+                         int added);
+  // The same from the first change, with the entry the event took if
+  // entrySize, or from a later one; few arguments, so that the loop that
+  // hands them over keeps its own in registers.
+  [[gnu::noinline]] uint8_t ApplyAllShown(const TShownList& shown, int64_t number,
+                                          const char* entry, uint32_t entrySize, int added);
   [[gnu::noinline]] uint8_t ApplyShownFrom(const TShownList& shown, size_t from, int64_t number,
-                                           int64_t blockStart, bool entered, const char* entry,
-                                           uint32_t entrySize, int added);
+                                           int added);
   // A line written or added as ApplyShown writes it, with its writer and
   // the entry it takes: false, and nothing done, where it needs a record, a
   // line of the window's, a new block or a new chunk.
@@ -459,7 +466,7 @@ inline uint8_t TJournal::ApplyShown(const TShownList& shown, int64_t number, int
   // The entry goes into the event's first line.
   if (!WriteLine<kFollowLowest>(shown[0], shown[0].Text, writer, older, added, entry,
                                 entered ? entrySize : 0, entered ? FEntryFrom : -1, lowest))
-    return ApplyShownFrom(shown, 0, number, blockStart, entered, entry, entrySize, added);
+    return ApplyAllShown(shown, number, entry, entered ? entrySize : 0, added);
   for (size_t i = 1; i < n; ++i) {
     const TShown& s = shown[i];
     // A line added and then written, as an operator's new current line is,
@@ -477,7 +484,7 @@ inline uint8_t TJournal::ApplyShown(const TShownList& shown, int64_t number, int
                                   writer + static_cast<int64_t>(std::min<size_t>(last, 7)), older,
                                   added, nullptr, 0, -1, lowest)) {
       if (kFollowLowest) FLowest = lowest;
-      return ApplyShownFrom(shown, i, number, blockStart, false, nullptr, 0, added);
+      return ApplyShownFrom(shown, i, number, added);
     }
     i = last;
   }
