@@ -289,10 +289,10 @@ class TJournal {
                                           const char* entry, uint32_t entrySize, int added);
   [[gnu::noinline]] uint8_t ApplyShownFrom(const TShownList& shown, size_t from, int64_t number,
                                            int added);
-  // A line written or added as ApplyShown writes it, with its writer and
-  // the entry it takes: false, and nothing done, where it needs a record, a
-  // line of the window's, a new block or a new chunk.
-  // The line s names gets text. kFollowLowest: FLowest follows the lines.
+  // The line s writes or adds gets text, its writer and the entry it
+  // takes, as ApplyShown writes it: false, and nothing done, where it needs
+  // a record, a line of the window's, a new block or a new chunk.
+  // kFollowLowest: lowest follows the lines.
   template <bool kFollowLowest>
   [[gnu::always_inline]] bool WriteLine(const TShown& s, const std::string& text, int64_t writer,
                                         int64_t older, int added, const char* entry,
