@@ -38,6 +38,7 @@ void ProgramSession::Start() {
   CreateMainWindow();
   if (options_.loop == Loop::Backend) {
     Application->Run();
+    if (Application->Terminated()) SaveTapeIndex();
     return;
   }
   // What Run does before the backend's loop.
@@ -49,6 +50,7 @@ void ProgramSession::Close() {
   if (!started_) return;
   if (TLaskinForm* f = Form(); f && !Application->Terminated()) f->UserClose();
   Settle();
+  if (Application->Terminated()) SaveTapeIndex();
   End();
 }
 

@@ -82,4 +82,9 @@ class ProgramSession {
   int exitStatus_ = 0;
 };
 
+// The tape's line index beside it (TapeFileName's, ".idx" for ".log"), and
+// its writing once the window has closed and the tape is saved.
+std::string TapeIndexFileName();
+void SaveTapeIndex();
+
 }  // namespace zq

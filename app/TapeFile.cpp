@@ -2,10 +2,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The tape file: read at the window's creation, written at every
-// deactivation and at the close.
+// deactivation and at the close; its line index beside it, written once the
+// window has closed.
 #include <cstdio>
 #include <ctime>
+#include <exception>
 
+#include "app/ProgramSession.h"
 #include "app/ZQLask_U.h"
 #include "lib/ProgramFiles.h"
 #include "lib/TextUtil.h"
@@ -28,6 +31,23 @@ void ResolveTapeFileName() {
   }
 }
 
+std::string TapeIndexFileName() {
+  std::string name = TapeFileName;
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".log") == 0)
+    name.resize(name.size() - 4);
+  return name + ".idx";
+}
+
+void SaveTapeIndex() {
+  if (!LaskinForm || TapeFileName.empty()) return;
+  // Only what lets the next start skip counting the lines: a failure costs
+  // that start the count, nothing else.
+  try {
+    LaskinForm->ListBox->Items.SaveIndex(TapeFileName, TapeIndexFileName());
+  } catch (const std::exception&) {
+  }
+}
+
 void TLaskinForm::LoadTape() {
   ResolveTapeFileName();
   FTapeUnreadable = false;
@@ -41,7 +61,7 @@ void TLaskinForm::LoadTape() {
     return;
   }
   try {
-    FTapeHeldNul = ListBox->Items.LoadFromFile(TapeFileName);
+    FTapeHeldNul = ListBox->Items.LoadFromFile(TapeFileName, TapeIndexFileName());
     if (FTapeHeldNul) GetLocalTime(FSessionStart);
   } catch (...) {
     // Its lines are still in it: never save the shown tape over them.

@@ -117,6 +117,26 @@ void BM_LoadTape(benchmark::State& state) {
                           static_cast<int64_t>(std::filesystem::file_size(TapeFileName)));
 }
 
+// The same load with the line index a close leaves beside the tape: the
+// lines are not counted, the last ones read.
+void BM_LoadTapeIndexed(benchmark::State& state) {
+  Program p;
+  p.form->ListBox->Items.Assign(LongTape());
+  p.form->SaveTape();
+  if (!p.form->ListBox->Items.SaveIndex(TapeFileName, TapeIndexFileName())) {
+    state.SkipWithError("no line index written");
+    return;
+  }
+  for (auto _ : state) {
+    p.form->LoadTape();
+    benchmark::DoNotOptimize(p.form->ListBox->Items.Count());
+  }
+  if (!p.form->ListBox->Items.CountedByIndex()) state.SkipWithError("the index was passed over");
+  state.SetItemsProcessed(state.iterations() * kLongTape);
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<int64_t>(std::filesystem::file_size(TapeFileName)));
+}
+
 // The save command's work once its file is chosen: the text or CSV made
 // from a million lines and written through a new file that replaces the
 // old one (synced).
@@ -153,6 +173,7 @@ BENCHMARK(BM_KeyEmptyTape);
 BENCHMARK(BM_KeyLongTape);
 BENCHMARK(BM_SaveTape)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTape)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTapeIndexed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayoutPages)->Unit(benchmark::kMicrosecond);

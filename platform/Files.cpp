@@ -863,13 +863,14 @@ bool AtomicWriter::Commit() {
   if (!Flush()) return false;
   // In place, the old file's tail goes only once the new text is all there.
   if (temp_.empty() && ::ftruncate(fd_, static_cast<off_t>(pos_)) != 0) failed_ = true;
-  if (!failed_ && ::fsync(fd_) != 0 && errno != EINVAL) failed_ = true;
+  if (!failed_ && durable_ && ::fsync(fd_) != 0 && errno != EINVAL) failed_ = true;
   if (::close(fd_) != 0) failed_ = true;
   fd_ = -1;
   if (failed_) return false;
   if (temp_.empty()) return true;
   if (::rename(temp_.c_str(), path_.c_str()) != 0) return false;
   temp_.clear();
+  if (!durable_) return true;
   // The rename itself is made durable by syncing the folder.
   const std::string dir = FolderOf(path_);
   const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -182,6 +182,10 @@ class AtomicWriter {
   // The kept file's bytes at..at+n-1, copied inside the kernel where it can.
   bool WriteFrom(const TKeptFile& file, uint64_t at, uint64_t n);
   bool Commit();  // flush, sync, replace; false on failure
+  // Commit then neither syncs the file nor the rename: for a file that
+  // tells a damaged or outdated copy of itself, whose loss costs nothing.
+  // A kill still leaves the old file or the new one.
+  void NotDurable() { durable_ = false; }
   const std::string& Path() const { return path_; }
 
  private:
@@ -197,6 +201,7 @@ class AtomicWriter {
   // there on are still to be compared (they cannot be when unreadable).
   uint64_t pos_ = 0;
   bool comparing_ = false;
+  bool durable_ = true;
 };
 
 // Removes what killed saves left in the folder: regular files of this user

@@ -3,6 +3,9 @@
 
 #include "platform/Strings.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -90,6 +93,9 @@ constexpr uint64_t kMarkBytes = 16384;
 // Lines read from the file are kept this long, then read again when asked.
 constexpr size_t kBlockBudget = size_t{4} << 20;
 
+// A stretch of lines read from the file does not fit the index's marks.
+struct IndexMisfit {};
+
 }  // namespace
 
 const TStrings::Block& TStrings::LoadBlock(size_t b) const {
@@ -99,8 +105,18 @@ const TStrings::Block& TStrings::LoadBlock(size_t b) const {
   const uint64_t from = marks_[b].off;
   const size_t n = static_cast<size_t>(marks_[b + 1].off - from);
   const size_t count = static_cast<size_t>(marks_[b + 1].line - marks_[b].line);
+  // Lines counted by an index are taken only where the stretch begins just
+  // after a line end and holds exactly its lines, each ending in CR LF.
+  bool fits = true;
   if (const char* memory = file_->Memory()) {
     block->p = memory + from;
+    if (fromIndex_ && from > 0 && memory[from - 1] != '\n') fits = false;
+  } else if (fromIndex_ && from > 0) {
+    block->bytes.resize(n + 1);
+    file_->Read(from - 1, n + 1, block->bytes.data());
+    if (block->bytes[0] != '\n') fits = false;
+    block->bytes.erase(0, 1);
+    block->p = block->bytes.data();
   } else {
     block->bytes.resize(n);
     file_->Read(from, n, block->bytes.data());
@@ -116,14 +132,20 @@ const TStrings::Block& TStrings::LoadBlock(size_t b) const {
       afterCr = false;
       return;
     }
+    if (afterCr || p[e] == '\n') fits = fits && !fromIndex_;  // a CR or an LF alone
     block->lines.emplace_back(static_cast<uint32_t>(start), static_cast<uint32_t>(e - start));
     afterCr = p[e] == '\r';
     start = e + 1;
   });
+  if (fromIndex_ && (afterCr || start < n || std::memchr(p, '\0', n) != nullptr)) fits = false;
   if (block->lines.size() < count && start < n)
     block->lines.emplace_back(static_cast<uint32_t>(start), static_cast<uint32_t>(n - start));
-  // Only a file changed behind its lease reads otherwise.
-  if (block->lines.size() != count) throw EInOutError(EIO);
+  if (block->lines.size() != count) fits = false;
+  if (!fits) {
+    if (fromIndex_) throw IndexMisfit();
+    // Only a file changed behind its lease reads otherwise.
+    throw EInOutError(EIO);
+  }
   blockBytes_ += sizeof(Block) + block->bytes.size() + count * sizeof(block->lines[0]);
   loaded_.push_back(b);
   blocks_[b] = std::move(block);
@@ -145,10 +167,17 @@ std::string_view TStrings::FileLine(int index) const {
     b = static_cast<size_t>(after - marks_.begin()) - 1;
     lastBlock_ = b;
   }
-  const Block& block = LoadBlock(b);
-  const auto [start, len] = block.lines[static_cast<size_t>(line - marks_[b].line)];
+  const Block* block = nullptr;
+  try {
+    block = &LoadBlock(b);
+  } catch (const IndexMisfit&) {
+    Recount();
+    if (index >= kept_) throw EListError(index);
+    return FileLine(index);
+  }
+  const auto [start, len] = block->lines[static_cast<size_t>(line - marks_[b].line)];
   if (len == 0) return {};
-  return std::string_view(block.p + start, len);
+  return std::string_view(block->p + start, len);
 }
 
 uint64_t TStrings::FileLineStart(int index) const {
@@ -170,6 +199,7 @@ void TStrings::DropFile() {
   put_.clear();
   lastBlock_ = 0;
   fileAsWritten_ = false;
+  fromIndex_ = false;
 }
 
 void TStrings::Unkeep(int index) {
@@ -430,8 +460,8 @@ uint64_t AfterLineFeed(const files::TKeptFile& file, uint64_t at) {
 
 }  // namespace
 
-bool TStrings::Index(std::shared_ptr<files::TKeptFile> file) {
-  const uint64_t n = file->Size();
+TStrings::Counted TStrings::CountLines(files::TKeptFile& file) {
+  const uint64_t n = file.Size();
   const unsigned threads =
       n >= kPartedFrom ? std::clamp(std::thread::hardware_concurrency(), 1u, 4u) : 1u;
   // Each part but the last ends just after a line feed, so that no line and
@@ -439,13 +469,12 @@ bool TStrings::Index(std::shared_ptr<files::TKeptFile> file) {
   std::vector<Part> parts(threads);
   for (unsigned t = 0; t < threads; ++t) {
     parts[t].begin = t == 0 ? 0 : parts[t - 1].end;
-    parts[t].end = t + 1 == threads
-                       ? n
-                       : AfterLineFeed(*file, std::max(parts[t].begin, n / threads * (t + 1)));
+    parts[t].end =
+        t + 1 == threads ? n : AfterLineFeed(file, std::max(parts[t].begin, n / threads * (t + 1)));
   }
   auto scan = [&](unsigned t) {
     try {
-      ScanPart(*file, parts[t]);
+      ScanPart(file, parts[t]);
     } catch (...) {
       parts[t].error = std::current_exception();
     }
@@ -456,26 +485,30 @@ bool TStrings::Index(std::shared_ptr<files::TKeptFile> file) {
     scan(0);
     for (std::thread& th : running) th.join();
   }
-  std::vector<Mark> marks;
+  Counted counted;
   uint64_t total = 0;
-  bool asWritten = true, nul = false;
   for (const Part& part : parts) {
     if (part.error) std::rethrow_exception(part.error);
     if (part.tooLong) throw std::length_error("line too long");
-    for (const auto& [line, off] : part.marks) marks.push_back({total + line, off});
+    for (const auto& [line, off] : part.marks) counted.marks.push_back({total + line, off});
     total += part.lines;
-    asWritten = asWritten && part.asWritten;
-    nul = nul || part.nul;
+    counted.asWritten = counted.asWritten && part.asWritten;
+    counted.nul = counted.nul || part.nul;
   }
   if (total > static_cast<uint64_t>(INT32_MAX)) throw std::length_error("too many lines");
-  marks.push_back({total, n});
+  counted.marks.push_back({total, n});
   // A NUL block (a power loss, a bad copy) stands where a line's bytes were:
   // read as blanks, every line after it is still the tape's.
-  if (nul) {
-    char* const bytes = file->MakeMemory();
+  if (counted.nul) {
+    char* const bytes = file.MakeMemory();
     std::replace(bytes, bytes + n, '\0', ' ');
-    asWritten = false;
+    counted.asWritten = false;
   }
+  return counted;
+}
+
+void TStrings::Adopt(std::shared_ptr<files::TKeptFile> file, std::vector<Mark> marks,
+                     bool asWritten) {
   ++version_;
   DropFile();
   buf_.clear();
@@ -484,11 +517,38 @@ bool TStrings::Index(std::shared_ptr<files::TKeptFile> file) {
   file_ = std::move(file);
   marks_ = std::move(marks);
   blocks_.resize(marks_.size() - 1);
-  kept_ = static_cast<int>(total);
+  kept_ = static_cast<int>(marks_.back().line);
   fileAsWritten_ = asWritten;
   same_ = Count();
   if (listener_) listener_->Reset();
-  return nul;
+}
+
+bool TStrings::Index(std::shared_ptr<files::TKeptFile> file) {
+  Counted counted = CountLines(*file);
+  Adopt(std::move(file), std::move(counted.marks), counted.asWritten);
+  return counted.nul;
+}
+
+void TStrings::Recount() const {
+  // Not const at heart: the lines are what the file holds after all. Those
+  // added after the file's lines stay, and so do those put among them where
+  // the file still has that many; the next save writes the whole file.
+  auto& self = const_cast<TStrings&>(*this);
+  Counted counted = CountLines(*file_);
+  DropBlocks();
+  self.marks_ = std::move(counted.marks);
+  self.blocks_.clear();
+  self.blocks_.resize(marks_.size() - 1);
+  self.kept_ = static_cast<int>(marks_.back().line);
+  self.put_.erase(self.put_.lower_bound(kept_), self.put_.end());
+  self.fileAsWritten_ = counted.asWritten;
+  self.fromIndex_ = false;
+  lastBlock_ = 0;
+  disk_ = DiskCopy{};
+  same_ = 0;
+  indexed_ = files::TFileStamp{};
+  ++self.version_;
+  if (listener_) listener_->Reset();
 }
 
 bool TStrings::SetText(std::string text) {
@@ -497,15 +557,185 @@ bool TStrings::SetText(std::string text) {
   return nul;
 }
 
-bool TStrings::LoadFromFile(const std::string& path) {
+namespace {
+
+// The line index: 64-bit words in this machine's order. A name, the file's
+// stamp, its lines, how they end (1: every one in CR LF), the marks as
+// pairs of line and offset, the last one the file's end; then a checksum of
+// all the words before it.
+constexpr uint64_t kIndexMagic = 0x3153454e494c515aULL;  // "ZQLINES1"
+constexpr size_t kIndexHead = 11;
+// Below this a file is counted at start faster than its index is read.
+constexpr uint64_t kIndexedFrom = uint64_t{1} << 20;
+
+uint64_t IndexChecksum(const uint64_t* w, size_t n) {
+  uint64_t h = 0xcbf29ce484222325ULL;
+  for (size_t i = 0; i < n; ++i) {
+    h ^= w[i];
+    h *= 0x100000001b3ULL;
+    h ^= h >> 29;
+  }
+  return h;
+}
+
+std::vector<uint64_t> StampWords(const files::TFileStamp& s) {
+  return {s.dev,
+          s.ino,
+          s.size,
+          static_cast<uint64_t>(s.mtimeSec),
+          static_cast<uint64_t>(s.mtimeNsec),
+          static_cast<uint64_t>(s.ctimeSec),
+          static_cast<uint64_t>(s.ctimeNsec)};
+}
+
+}  // namespace
+
+bool TStrings::LoadFromFile(const std::string& path) { return LoadFromFile(path, {}); }
+
+bool TStrings::LoadFromFile(const std::string& path, const std::string& indexPath) {
   files::TFileStamp stamp;
   std::shared_ptr<files::TKeptFile> file = files::TKeptFile::Open(path, &stamp);
   if (!file) throw EFOpenError(path);
+  std::vector<Mark> marks;
+  if (!indexPath.empty() && stamp.size == file->Size() && stamp.size >= kIndexedFrom &&
+      ReadIndex(indexPath, stamp, marks)) {
+    Adopt(std::move(file), std::move(marks), true);
+    fromIndex_ = true;
+    try {
+      (void)LoadBlock(marks_.size() - 2);  // the last lines: those in view
+      indexed_ = stamp;
+      disk_ = DiskCopyOf(path, stamp);
+      return false;
+    } catch (const IndexMisfit&) {
+      file = file_;  // counted after all
+    }
+  }
   const bool nul = Index(std::move(file));
   // Only a file as a save writes it is known to hold exactly these lines.
   disk_ = DiskCopy{};
   if (fileAsWritten_) disk_ = DiskCopyOf(path, stamp);
   return nul;
+}
+
+bool TStrings::ReadIndex(const std::string& indexPath, const files::TFileStamp& stamp,
+                         std::vector<Mark>& marks) const {
+  std::string bytes;
+  try {
+    if (!files::ReadWholeFile(indexPath, bytes)) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (bytes.size() % 8 != 0 || bytes.size() < (kIndexHead + 1) * 8) return false;
+  std::vector<uint64_t> w(bytes.size() / 8);
+  std::memcpy(w.data(), bytes.data(), bytes.size());
+  const uint64_t count = w[10];
+  if (count < 2 || count > (w.size() - kIndexHead - 1) / 2 ||
+      w.size() != kIndexHead + 2 * count + 1)
+    return false;
+  if (IndexChecksum(w.data(), w.size() - 1) != w.back()) return false;
+  const std::vector<uint64_t> want = StampWords(stamp);
+  if (w[0] != kIndexMagic || !std::equal(want.begin(), want.end(), w.begin() + 1)) return false;
+  const uint64_t lines = w[8];
+  if (w[9] != 1 || lines > static_cast<uint64_t>(INT32_MAX)) return false;
+  marks.resize(static_cast<size_t>(count));
+  for (size_t i = 0; i < count; ++i) {
+    marks[i] = {w[kIndexHead + 2 * i], w[kIndexHead + 2 * i + 1]};
+    if (i == 0) {
+      if (marks[0].line != 0 || marks[0].off != 0) return false;
+      continue;
+    }
+    // Each stretch holds a line at least, two bytes a line, and is short
+    // enough to be read whole.
+    const Mark& a = marks[i - 1];
+    const Mark& z = marks[i];
+    if (z.line <= a.line || z.off <= a.off || z.off - a.off > UINT32_MAX ||
+        (z.off - a.off) / 2 < z.line - a.line)
+      return false;
+  }
+  return marks.back().line == lines && marks.back().off == stamp.size;
+}
+
+bool TStrings::SaveIndex(const std::string& path, const std::string& indexPath) const {
+  // The file holds these very lines, each ending in CR LF, as loaded or saved.
+  if (disk_.lines != Count() || same_ != Count() || disk_.path != path) return false;
+  if (kept_ > 0 && !fileAsWritten_) return false;
+  files::TFileStamp now;
+  if (!files::StampOf(path, now) || !(now == disk_.stamp)) return false;
+  if (now.size < kIndexedFrom) {
+    if (files::KindOf(indexPath) == files::EntryKind::RegularFile) ::unlink(indexPath.c_str());
+    indexed_ = files::TFileStamp{};
+    return false;
+  }
+  if (now == indexed_) return true;  // the index on disk tells of it already
+  // Only beside a tape of this user: never a file of root's in another's folder.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || st.st_uid != ::geteuid()) return false;
+  std::vector<uint64_t> w;
+  w.reserve(kIndexHead + 2 * (marks_.size() + spans_.size() / kMarkLines + 2) + 1);
+  w.push_back(kIndexMagic);
+  for (uint64_t v : StampWords(now)) w.push_back(v);
+  w.push_back(static_cast<uint64_t>(Count()));
+  w.push_back(1);
+  w.push_back(0);  // the marks' count, below
+  auto mark = [&](uint64_t line, uint64_t off) {
+    w.push_back(line);
+    w.push_back(off);
+  };
+  // The file's lines where they were, moved by what the lines put among
+  // them added or took; then the lines added after them. Reading a put
+  // line's old end may find the file's lines not to fit the index.
+  std::vector<std::pair<uint64_t, int64_t>> moves;  // from this line on, so much more
+  {
+    std::vector<std::pair<int, uint32_t>> puts;
+    for (const auto& [index, sp] : put_) puts.emplace_back(index, sp.len);
+    int64_t shift = 0;
+    for (const auto& [index, len] : puts) {
+      const uint64_t was = FileLineStart(index + 1) - FileLineStart(index);
+      shift += static_cast<int64_t>(len) + 2 - static_cast<int64_t>(was);
+      moves.emplace_back(static_cast<uint64_t>(index) + 1, shift);
+    }
+  }
+  const uint64_t keptEnd = kept_ > 0 ? FileLineStart(kept_) : 0;
+  if (disk_.lines != Count() || same_ != Count()) return false;
+  int64_t shift = 0;
+  auto move = moves.begin();
+  auto passPut = [&](uint64_t before) {
+    for (; move != moves.end() && move->first <= before; ++move) shift = move->second;
+  };
+  // Past an insertion or removal among the file's lines, the lines from it
+  // on are the list's own.
+  for (size_t b = 0; b + 1 < marks_.size() && marks_[b].line < static_cast<uint64_t>(kept_); ++b) {
+    passPut(marks_[b].line);
+    mark(marks_[b].line, static_cast<uint64_t>(static_cast<int64_t>(marks_[b].off) + shift));
+  }
+  passPut(static_cast<uint64_t>(kept_));
+  uint64_t off = static_cast<uint64_t>(static_cast<int64_t>(keptEnd) + shift);
+  uint64_t markLine = 0, markOff = 0;
+  for (int i = kept_; i < Count(); ++i) {
+    const uint64_t line = static_cast<uint64_t>(i);
+    if (i == kept_ || line - markLine >= kMarkLines || off - markOff >= kMarkBytes) {
+      markLine = line;
+      markOff = off;
+      mark(line, off);
+    }
+    off += View(i).size() + 2;
+  }
+  mark(static_cast<uint64_t>(Count()), off);
+  if (off != now.size) return false;
+  w[10] = (w.size() - kIndexHead) / 2;
+  for (size_t i = kIndexHead + 2; i < w.size(); i += 2)
+    if (w[i + 1] - w[i - 1] > UINT32_MAX) return false;  // a stretch too long to be read whole
+  w.push_back(IndexChecksum(w.data(), w.size()));
+  std::string bytes(w.size() * 8, '\0');
+  std::memcpy(bytes.data(), w.data(), bytes.size());
+  // Not synced: after a power loss an index that is not whole or tells of
+  // another file is passed over, and the lines are counted.
+  files::AtomicWriter writer(indexPath);
+  writer.NotDurable();
+  if (!writer.Open() || !writer.Write(bytes) || !writer.Commit()) return false;
+  ::chmod(indexPath.c_str(), st.st_mode & 0666);
+  indexed_ = now;
+  return true;
 }
 
 TStrings::DiskCopy TStrings::DiskCopyOf(const std::string& path,

@@ -74,7 +74,17 @@ class TStrings {
   // within one page of the file.
   // Both readers answer true when the text held a NUL.
   bool LoadFromFile(const std::string& path);
+  // As LoadFromFile, with a line index kept beside a long file: where it
+  // tells of this very file (its device, inode, size and change times) and
+  // is whole, the lines are not counted again; anything else, and a stretch
+  // of lines that, once read, does not fit the index, counts them all.
+  bool LoadFromFile(const std::string& path, const std::string& indexPath);
   void SaveToFile(const std::string& path) const;
+  // Writes the line index of the file last loaded or saved, when it is long
+  // and still holds these very lines; false when none is written (a short
+  // file's old index goes). Through a new file: a kill leaves the old index
+  // or the new one, and neither is ever taken for another file.
+  bool SaveIndex(const std::string& path, const std::string& indexPath) const;
   // Takes a whole text in that form as the lines.
   bool SetText(std::string text);
 
@@ -85,6 +95,9 @@ class TStrings {
   // Whether the first lines are still read from a file kept on disk under
   // a lease (a test's question).
   bool ReadsFromKeptFile() const;
+  // Whether the loaded file's lines were counted by its index (a test's
+  // question).
+  bool CountedByIndex() const { return fromIndex_; }
 
  private:
   // Lines stored since the load live side by side in one buffer, so a long
@@ -119,6 +132,16 @@ class TStrings {
   void Unkeep(int index);                   // the lines from index on move into the buffer
   void DropFile();
   bool Index(std::shared_ptr<files::TKeptFile> file);
+  // The file's lines counted: its marks, and how its lines end.
+  struct Counted {
+    std::vector<Mark> marks;
+    bool asWritten = true, nul = false;
+  };
+  static Counted CountLines(files::TKeptFile& file);
+  void Adopt(std::shared_ptr<files::TKeptFile> file, std::vector<Mark> marks, bool asWritten);
+  bool ReadIndex(const std::string& indexPath, const files::TFileStamp& stamp,
+                 std::vector<Mark>& marks) const;
+  void Recount() const;     // the index did not fit: the file's lines counted after all
   void Changed(int index);  // the lines from index on may differ from the file's
   bool SaveChangesOnly(const std::string& path) const;
 
@@ -132,6 +155,10 @@ class TStrings {
   std::map<int, Span> put_;
   // Every line of the file ends in CR LF: its bytes are written as they stand.
   bool fileAsWritten_ = false;
+  // The file's lines were counted by its index; the file whose index is on
+  // disk, as it was then.
+  bool fromIndex_ = false;
+  mutable files::TFileStamp indexed_;
   mutable std::vector<std::unique_ptr<Block>> blocks_;
   mutable std::vector<size_t> loaded_;  // which blocks_ are there
   mutable size_t blockBytes_ = 0;

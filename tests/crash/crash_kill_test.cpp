@@ -789,5 +789,73 @@ TEST_F(CrashKillTest, ATapeCutByAnotherProgramIsSavedWholeAfterAKill) {
   for (const auto& [what, n] : found) std::printf("  tape: %s: %d\n", what.c_str(), n);
 }
 
+// A program killed while it saves a long tape and writes its line index
+// after it, over and over, saves that put lines among the old ones too: at
+// any moment a start that reads the index shows the lines a full count of
+// the tape finds, and a killed write's new file goes at the next write.
+TEST(CrashKillIndex, AnIndexIsWholeOrPassedOverAfterAKill) {
+  TempFolder folder("zq-crash-index");
+  const std::string tapePath = folder.Path() + "/zq-vudavu.log";
+  const std::string indexPath = folder.Path() + "/zq-vudavu.idx";
+  std::vector<std::string> lines;
+  for (int i = 0; i < 200000; ++i) lines.push_back("+ " + std::to_string(i));
+  WriteFile(tapePath, CrlfLines(lines));
+  auto newFiles = [&] {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder.Path()))
+      if (e.path().filename().string().rfind("zq-vudavu.idx.new-", 0) == 0) ++n;
+    return n;
+  };
+  const long kills = EnvNumber("ZQ_CRASH_KILLS", 40);
+  std::mt19937_64 rng(static_cast<unsigned long>(EnvNumber("ZQ_CRASH_SEED", 20261226)));
+  std::map<std::string, int> found;
+  for (long k = 0; k <= kills && !HasFailure(); ++k) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const long rounds = k == kills ? 3 : 0;  // the last run ends by itself
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(fds[0]);
+      TStrings s;
+      s.LoadFromFile(tapePath, indexPath);
+      for (long v = 1; rounds == 0 || v <= rounds; ++v) {
+        s.Put(s.Count() - 1, s.Strings(s.Count() - 1) + " ");
+        s.Add(std::to_string(v));
+        // Now and then a correction: the whole file written anew.
+        if (v % 3 == 0) s.Put(static_cast<int>(v * 7919 % s.Count()), "= " + std::to_string(v));
+        s.SaveToFile(tapePath);
+        if (!s.SaveIndex(tapePath, indexPath)) _exit(5);
+        if (::write(fds[1], "v", 1) != 1) _exit(4);
+      }
+      _exit(0);
+    }
+    ::close(fds[1]);
+    char c = 0;
+    const bool started = ::read(fds[0], &c, 1) == 1;
+    int status = 0;
+    if (rounds == 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(rng() % 8000));
+      ::kill(pid, SIGKILL);
+    }
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::close(fds[0]);
+    ASSERT_TRUE(started) << "kill " << k << ": status " << status;
+    if (rounds != 0) {
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    TStrings full;
+    full.LoadFromFile(tapePath);
+    TStrings indexed;
+    indexed.LoadFromFile(tapePath, indexPath);
+    found[indexed.CountedByIndex() ? "counted by the index" : "counted in full"]++;
+    ASSERT_EQ(indexed.Lines(), full.Lines()) << "kill " << k;
+    EXPECT_LE(newFiles(), 1) << "kill " << k << ": new files of the index pile up";
+  }
+  EXPECT_EQ(newFiles(), 0) << "a new file of the index outlived the last run";
+  std::printf("%ld kills while the index was written\n", kills);
+  for (const auto& [what, n] : found) std::printf("  then: %s: %d\n", what.c_str(), n);
+}
+
 }  // namespace
 }  // namespace zq::test

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "AppFixture.h"
@@ -200,6 +201,39 @@ TEST_F(TapeTest, ALongTapeRoundTrips) {
   Stop();
   lines.push_back("");
   EXPECT_EQ(ReadFile(LogPath()), CrlfLines(lines));
+}
+
+// A long tape's line index is written once the window has closed, never at
+// a deactivation; the next start counts the lines with it, after keys and
+// corrections of the session before.
+TEST_F(TapeTest, ALongTapeIsCountedByItsIndexAfterAClose) {
+  const std::string index = dir + "/zq-vudavu.idx";
+  Lines lines;
+  for (int i = 0; i < 200000; ++i) lines.push_back("+ " + std::to_string(i));
+  StartWithTapeFile(CrlfLines(lines));
+  EXPECT_FALSE(F->ListBox->Items.CountedByIndex());
+  Type("5+");
+  F->DoDeactivate();
+  EXPECT_FALSE(std::filesystem::exists(index)) << "written at a deactivation";
+  const Lines first = Tape();
+  Stop();
+  ASSERT_TRUE(std::filesystem::exists(index));
+  Start();
+  EXPECT_TRUE(F->ListBox->Items.CountedByIndex());
+  Lines expected = first;
+  expected.push_back("");
+  EXPECT_EQ(Tape(), expected);
+  F->ListBox->Items.Put(10, "+ 1000000");
+  Type("2=");
+  const Lines second = Tape();
+  Stop();
+  Start();
+  EXPECT_TRUE(F->ListBox->Items.CountedByIndex());
+  expected = second;
+  expected.push_back("");
+  EXPECT_EQ(Tape(), expected);
+  Stop();
+  EXPECT_EQ(ReadFile(LogPath()), CrlfLines(expected));
 }
 
 bool IsSocket(const std::string& path) {

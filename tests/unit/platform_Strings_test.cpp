@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -776,6 +777,289 @@ TEST(StringsKept, AKeptFileLoadedAgainInTheSameProgramOpens) {
   EXPECT_TRUE(bytes == test::CrlfLines(lines));
   EXPECT_EQ(first.Lines(), lines);
   EXPECT_EQ(second.Lines(), lines);
+}
+
+// ---- the line index beside a long file
+
+// The index's words as the file has them, and sealed again after a change:
+// what a forged or mistaken index that looks whole would hold.
+std::vector<uint64_t> IndexWords(const std::string& path) {
+  const std::string bytes = test::ReadFile(path);
+  std::vector<uint64_t> w(bytes.size() / 8);
+  std::memcpy(w.data(), bytes.data(), w.size() * 8);
+  return w;
+}
+void Reseal(const std::string& path, std::vector<uint64_t> w) {
+  uint64_t h = 0xcbf29ce484222325ULL;
+  for (size_t i = 0; i + 1 < w.size(); ++i) {
+    h ^= w[i];
+    h *= 0x100000001b3ULL;
+    h ^= h >> 29;
+  }
+  w.back() = h;
+  std::string bytes(w.size() * 8, '\0');
+  std::memcpy(bytes.data(), w.data(), bytes.size());
+  test::WriteFile(path, bytes);
+}
+
+std::vector<std::string> IndexedLines(int n) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < n; ++i) lines.push_back(i % 97 == 0 ? "" : "+ " + std::to_string(i * 13));
+  return lines;
+}
+
+// Edits of every kind a session makes, each saved and then indexed: a later
+// load that takes the index has the lines a full count finds.
+TEST(StringsIndex, ALoadThroughTheIndexHasTheLinesOfAFullCount) {
+  test::TempFolder folder("zq-index");
+  const std::string path = folder.Path() + "/tape.log";
+  const std::string index = folder.Path() + "/tape.idx";
+  std::vector<std::string> lines = IndexedLines(300000);
+  test::WriteFile(path, test::CrlfLines(lines));
+  {
+    TStrings s;
+    s.LoadFromFile(path, index);
+    EXPECT_FALSE(s.CountedByIndex()) << "no index yet";
+    ASSERT_TRUE(s.SaveIndex(path, index));
+  }
+  std::mt19937 rng(7);
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    TStrings s;
+    s.LoadFromFile(path, index);
+    ASSERT_TRUE(s.CountedByIndex());
+    ASSERT_EQ(s.Count(), static_cast<int>(lines.size()));
+    EXPECT_EQ(s.View(s.Count() - 1), lines.back());
+    // A key (the last line given its number and a new one), a long line,
+    // corrections of older lines longer and shorter than they were.
+    const int last = s.Count() - 1;
+    lines[static_cast<size_t>(last)] += "  5";
+    s.Put(last, lines[static_cast<size_t>(last)]);
+    for (int k = 0; k < (round % 3 == 0 ? 400 : 1); ++k) {
+      lines.push_back(round == 5 && k == 0 ? std::string(70000, 'w') : "+ " + std::to_string(k));
+      s.Add(lines.back());
+    }
+    if (round % 4 == 2) {
+      // An insertion and a removal among the file's lines: from there on
+      // the lines are the list's own.
+      const int at = static_cast<int>(rng() % static_cast<unsigned>(last));
+      s.Insert(at, "ins");
+      lines.insert(lines.begin() + at, "ins");
+      s.Delete(at / 2);
+      lines.erase(lines.begin() + at / 2);
+    }
+    if (round % 2 == 1) {
+      for (int k = 0; k < 3; ++k) {
+        const int at = static_cast<int>(rng() % static_cast<unsigned>(last));
+        lines[static_cast<size_t>(at)] = k == 0 ? "" : std::string(1 + rng() % 60, 'c');
+        s.Put(at, lines[static_cast<size_t>(at)]);
+      }
+    }
+    s.SaveToFile(path);
+    ASSERT_TRUE(s.SaveIndex(path, index));
+    const auto written = std::filesystem::last_write_time(index);
+    EXPECT_TRUE(s.SaveIndex(path, index));
+    EXPECT_EQ(std::filesystem::last_write_time(index), written) << "an index written again";
+    TStrings full;
+    full.LoadFromFile(path);
+    ASSERT_EQ(full.Lines(), lines);
+    TStrings indexed;
+    indexed.LoadFromFile(path, index);
+    EXPECT_TRUE(indexed.CountedByIndex());
+    EXPECT_EQ(indexed.Lines(), lines);
+    EXPECT_TRUE(indexed.CountedByIndex()) << "a stretch that did not fit";
+  }
+}
+
+// An index that does not tell of the file as it is now, or is not whole:
+// the lines are counted, and are the file's.
+TEST(StringsIndex, AnIndexOfAnotherFileOrNotWholeIsPassedOver) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path, const std::string& index)> meddle;
+  } cases[] = {
+      {"the file touched",
+       [](const std::string& path, const std::string&) {
+         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), nullptr, 0), 0);
+       }},
+      {"a line added by another program",
+       [](const std::string& path, const std::string&) {
+         const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+         ASSERT_EQ(::write(fd, "9\r\n", 3), 3);
+         ::close(fd);
+       }},
+      {"the file written over with bytes of the same size",
+       [](const std::string& path, const std::string&) {
+         const int fd = ::open(path.c_str(), O_WRONLY);
+         ASSERT_EQ(::pwrite(fd, "\r\nab", 4, 100), 4);
+         ::close(fd);
+       }},
+      {"a copy of the file in its place",
+       [](const std::string& path, const std::string&) {
+         const std::string bytes = test::ReadFile(path);
+         std::filesystem::remove(path);
+         test::WriteFile(path, bytes);
+       }},
+      {"a byte of the index changed",
+       [](const std::string&, const std::string& index) {
+         std::string bytes = test::ReadFile(index);
+         bytes[bytes.size() / 2] ^= 4;
+         test::WriteFile(index, bytes);
+       }},
+      {"the index cut short",
+       [](const std::string&, const std::string& index) {
+         ASSERT_EQ(::truncate(index.c_str(), 4096), 0);
+       }},
+      {"an empty index",
+       [](const std::string&, const std::string& index) { test::WriteFile(index, ""); }},
+      {"a folder under the index's name",
+       [](const std::string&, const std::string& index) {
+         std::filesystem::remove(index);
+         std::filesystem::create_directory(index);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder folder("zq-index");
+    const std::string path = folder.Path() + "/tape.log";
+    const std::string index = folder.Path() + "/tape.idx";
+    test::WriteFile(path, test::CrlfLines(IndexedLines(200000)));
+    {
+      TStrings s;
+      s.LoadFromFile(path);
+      ASSERT_TRUE(s.SaveIndex(path, index));
+    }
+    c.meddle(path, index);
+    TStrings full;
+    full.LoadFromFile(path);
+    TStrings s;
+    s.LoadFromFile(path, index);
+    EXPECT_FALSE(s.CountedByIndex());
+    EXPECT_EQ(s.Lines(), full.Lines());
+  }
+}
+
+// An index that looks whole and tells of the file, but whose marks the
+// lines do not fit once read: they are counted after all, where the load
+// reads them (the last lines) or wherever they are read later; lines
+// added since stay after the file's.
+TEST(StringsIndex, LinesThatDoNotFitTheMarksAreCountedAfterAll) {
+  struct Case {
+    const char* name;
+    bool atLoad;  // found by the load, which reads the last lines
+    std::function<void(std::vector<uint64_t>& w)> forge;
+  } cases[] = {
+      // Words: 10 the marks' count, 11 on the marks as line, offset.
+      {"a mark inside a line", false, [](std::vector<uint64_t>& w) { w[11 + 2 * 100 + 1] += 3; }},
+      {"a mark a line early", false, [](std::vector<uint64_t>& w) { w[11 + 2 * 100] -= 1; }},
+      {"a mark a line late", false, [](std::vector<uint64_t>& w) { w[11 + 2 * 100] += 1; }},
+      {"a mark a line on, its number as it was", false,
+       [](std::vector<uint64_t>& w) { w[11 + 2 * 100 + 1] += 10; }},  // the lines are ten bytes
+      {"one line more than the file has", true,
+       [](std::vector<uint64_t>& w) {
+         w[8] += 1;
+         w[w.size() - 3] += 1;
+       }},
+      {"the last mark inside a line", true, [](std::vector<uint64_t>& w) { w[w.size() - 4] += 1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder folder("zq-index");
+    const std::string path = folder.Path() + "/tape.log";
+    const std::string index = folder.Path() + "/tape.idx";
+    std::vector<std::string> lines;
+    for (int i = 0; i < 200000; ++i) lines.push_back("+ " + std::to_string(100000 + i));
+    test::WriteFile(path, test::CrlfLines(lines));
+    {
+      TStrings s;
+      s.LoadFromFile(path);
+      ASSERT_TRUE(s.SaveIndex(path, index));
+    }
+    std::vector<uint64_t> w = IndexWords(index);
+    ASSERT_GT(w[10], 200u);
+    c.forge(w);
+    Reseal(index, w);
+    TStrings s;
+    s.LoadFromFile(path, index);
+    EXPECT_EQ(s.CountedByIndex(), !c.atLoad);
+    s.Add("12");
+    std::vector<std::string> want = lines;
+    want.push_back("12");
+    EXPECT_EQ(s.Lines(), want);
+    EXPECT_FALSE(s.CountedByIndex());
+    // The next save writes the whole file, and the index after it is right.
+    s.SaveToFile(path);
+    EXPECT_TRUE(test::ReadFile(path) == test::CrlfLines(want));
+    ASSERT_TRUE(s.SaveIndex(path, index));
+    TStrings again;
+    again.LoadFromFile(path, index);
+    EXPECT_TRUE(again.CountedByIndex());
+    EXPECT_EQ(again.Lines(), want);
+  }
+}
+
+// A short file has no index: it is counted faster than one is read, and
+// one left from when it was long goes.
+TEST(StringsIndex, AShortFileHasNone) {
+  test::TempFolder folder("zq-index");
+  const std::string path = folder.Path() + "/tape.log";
+  const std::string index = folder.Path() + "/tape.idx";
+  test::WriteFile(path, test::CrlfLines(IndexedLines(200000)));
+  TStrings s;
+  s.LoadFromFile(path, index);
+  ASSERT_TRUE(s.SaveIndex(path, index));
+  s.Clear();
+  s.Add("1");
+  s.SaveToFile(path);
+  EXPECT_FALSE(s.SaveIndex(path, index));
+  EXPECT_FALSE(std::filesystem::exists(index));
+}
+
+// Lines that do not all end in CR LF give no index until a save has
+// written them so; nor does a file that is not the one last saved.
+TEST(StringsIndex, OnlyAFileAsASaveWritesItIsIndexed) {
+  test::TempFolder folder("zq-index");
+  const std::string path = folder.Path() + "/tape.log";
+  const std::string index = folder.Path() + "/tape.idx";
+  std::vector<std::string> lines = IndexedLines(200000);
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  test::WriteFile(path, text);
+  TStrings s;
+  s.LoadFromFile(path);
+  EXPECT_FALSE(s.SaveIndex(path, index));
+  s.Add("7");
+  lines.push_back("7");
+  s.SaveToFile(path);
+  EXPECT_FALSE(s.SaveIndex(path, index)) << "the loaded lines' ends were not CR LF";
+  TStrings next;
+  next.LoadFromFile(path, index);
+  EXPECT_TRUE(next.SaveIndex(path, index));
+  EXPECT_FALSE(next.SaveIndex(folder.Path() + "/other.log", index));
+  test::WriteFile(path, test::CrlfLines(lines) + "8\r\n");
+  EXPECT_FALSE(next.SaveIndex(path, index)) << "the file changed since";
+  TStrings last;
+  last.LoadFromFile(path, index);
+  EXPECT_FALSE(last.CountedByIndex());
+  lines.push_back("8");
+  EXPECT_EQ(last.Lines(), lines);
+}
+
+// Root, loading another user's tape, leaves no file of its own beside it.
+TEST(StringsIndex, NoIndexBesideAnotherUsersTape) {
+  test::TempFolder folder("zq-index");
+  const std::string path = folder.Path() + "/tape.log";
+  const std::string index = folder.Path() + "/tape.idx";
+  test::WriteFile(path, test::CrlfLines(IndexedLines(200000)));
+  std::string why;
+  ASSERT_TRUE(test::HandToUnprivileged(folder.Path(), why)) << why;
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  const bool mine = st.st_uid == ::geteuid();  // not when run as root
+  TStrings s;
+  s.LoadFromFile(path, index);
+  EXPECT_EQ(s.SaveIndex(path, index), mine);
+  EXPECT_EQ(std::filesystem::exists(index), mine);
 }
 
 }  // namespace
