@@ -3,8 +3,8 @@
 
 // The journal: what it adds to a key, and a correction, a removal and an
 // undo in a session of 100,000 and of 1,000,000 events, near its start (the
-// whole session replayed) and near its end; and what a session holds in
-// memory.
+// whole session replayed) and near its end, of amounts on the adding
+// machine and of calculations; and what a session holds in memory.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -17,18 +17,25 @@ namespace zq {
 namespace {
 
 // A session of about n events: amounts of four to six keys on the adding
-// machine, each taken by "+", a "=" now and then.
+// machine, each taken by "+", a "=" now and then; or, with calculations,
+// in the normal mode: two or three numbers with "+", "-", "*" or "/" and a
+// "=", which write more numbers an event.
 struct TSession {
   TCalculator Value;
   std::vector<std::string> Tape{"", ""};
   std::vector<TCalcEvent> Events;
-  explicit TSession(size_t n) {
-    Value.FTapeMode = true;
+  explicit TSession(size_t n, bool calculations = false) {
+    Value.FTapeMode = !calculations;
     Value.TapeLines = 2;
     for (size_t i = 0; Events.size() < n; ++i) {
       const std::string amount = std::to_string(100 + i % 9000) + "." + std::to_string(i % 100);
       for (char c : amount) Events.push_back(TCalcEvent::Typed(c));
-      Events.push_back(TCalcEvent::Typed(i % 50 == 49 ? '=' : '+'));
+      if (!calculations) {
+        Events.push_back(TCalcEvent::Typed(i % 50 == 49 ? '=' : '+'));
+        continue;
+      }
+      const bool last = i % 3 == 2 || (i % 7 == 1 && i % 3 == 1);
+      Events.push_back(TCalcEvent::Typed(last ? '=' : "+-*/"[i % 4]));
     }
   }
 };
@@ -122,6 +129,31 @@ void BM_Edit(benchmark::State& state) {
 }
 BENCHMARK(BM_Edit)
     ->ArgsProduct({{100000, 1000000}, {0, 1, 2, 3}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// A correction near the start of a session of calculations in the normal
+// mode (everything after it replayed).
+void BM_EditCalculations(benchmark::State& state) {
+  const TSession s(static_cast<size_t>(state.range(0)), true);
+  TJournal base = Recorded(s);
+  const int line = EnteredLine(base, false);
+  for (auto _ : state) {
+    state.PauseTiming();
+    TJournal j = base;
+    state.ResumeTiming();
+    const TJournalEdit edit = j.Correct(line, "42.5");
+    state.PauseTiming();
+    if (edit.Result != TJournalEdit::TResult::Done)
+      state.SkipWithError("the correction was refused");
+    j = TJournal();
+    state.ResumeTiming();
+  }
+  state.SetLabel("correct near the start, " + std::to_string(base.Count()) + " lines");
+}
+BENCHMARK(BM_EditCalculations)
+    ->Arg(100000)
+    ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

@@ -88,14 +88,19 @@ class Program {
   ProgramSession session_;
 };
 
+// "5" and "+", until the event loop is idle after each; a function of its
+// own, so that callgrind's --toggle-collect=*KeyPair* counts the keys and
+// nothing of a start.
+[[gnu::noinline]] void KeyPair(Program& p) {
+  p.Key(Qt::Key_5, QStringLiteral("5"));
+  Settle();
+  p.Key(Qt::Key_Plus, QStringLiteral("+"));
+  Settle();
+}
+
 void KeyPairs(benchmark::State& state, int tapeLines) {
   Program p(tapeLines);
-  for (auto _ : state) {
-    p.Key(Qt::Key_5, QStringLiteral("5"));
-    Settle();
-    p.Key(Qt::Key_Plus, QStringLiteral("+"));
-    Settle();
-  }
+  for (auto _ : state) KeyPair(p);
   state.counters["tape lines"] = p.form->ListBox->Items.Count();
   state.SetItemsProcessed(state.iterations() * 2);
 }
@@ -123,10 +128,7 @@ void BM_QtFirstKey(benchmark::State& state) {
     {
       Program p(static_cast<int>(state.range(0)));
       state.ResumeTiming();
-      p.Key(Qt::Key_5, QStringLiteral("5"));
-      Settle();
-      p.Key(Qt::Key_Plus, QStringLiteral("+"));
-      Settle();
+      KeyPair(p);
       state.PauseTiming();
     }
     state.ResumeTiming();

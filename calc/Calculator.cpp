@@ -56,6 +56,18 @@ TShownList& TShownList::operator=(TShownList&& other) noexcept {
 }
 
 void Advance(TCalculator& value, const TCalcEvent& event, TStepOutput& out) {
+  // Most events are typed digits, which only grow the entry: with the room
+  // there, nothing can fault, and the step is KeyPress's own for a digit.
+  const char key = event.Key;
+  std::string& entry = value.Entry;
+  if (event.Command == TCalcCommand::Key && key >= '0' && key <= '9' &&
+      entry.size() < entry.capacity()) {
+    out.Typed = key;
+    value.DropWaitingResult();
+    entry += key;
+    out.Handled = true;
+    return;
+  }
   TCalcBefore before(value);
   try {
     TCalcStep(value, out, before).Run(event);

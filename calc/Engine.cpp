@@ -58,13 +58,7 @@ bool IsFunctionKey(char ch) {
   return ch == 'E' || ch == 'I' || ch == 'L' || ch == 'Q' || ch == 'R';
 }
 
-std::string TCalculator::FormatTapeNumber(double x) const {
-  const int32_t d = FDecimals < 0 ? DecimalsNeeded(x) : FDecimals;
-  // Padded to ten on the left, in place.
-  std::string number = FloatToText(10, d, x);
-  if (number.size() < 10) number.insert(0, 10 - number.size(), ' ');
-  return number;
-}
+std::string TCalculator::FormatTapeNumber(double x) const { return TapeNumber(FDecimals, x); }
 
 void TCalculator::SetDecimals(int32_t d) { FDecimals = d; }
 
@@ -91,7 +85,7 @@ void TCalcStep::ResetEngine() {
 }
 
 void TCalcStep::WriteTapeLine(std::string_view mark, double x) {
-  PutCurrentLine(FormatTapeLine(mark, v.FormatTapeNumber(x)));
+  PutCurrentLine(TapeNumberLine(mark, v.FDecimals, x));
   AddLine("");
 }
 

@@ -326,8 +326,10 @@ void TJournal::TakeEventsFrom(size_t i, TRun& run) {
   FEvents.resize(i);
 }
 
-uint8_t TJournal::Play(const TRun& run, size_t i, int64_t copiedWriter, TFault* fault,
-                       bool counterpartErred) {
+// A replayed event, inline in the loops of a replay.
+[[gnu::always_inline]] inline uint8_t TJournal::Play(const TRun& run, size_t i,
+                                                     int64_t copiedWriter, TFault* fault,
+                                                     bool counterpartErred) {
   const TKept& k = run[i];
   TCalcEvent e{k.Command, k.Key, k.Number, {}};
   if (const TExtra* x = ExtraOf(run, i)) {

@@ -3,37 +3,20 @@
 
 #include "platform/Fpu.h"
 
-#include <cfloat>
-
 #include "platform/Errors.h"
 
 namespace zq::fpu {
 
-long double Check(long double x) {
+void RaiseNotFinite(long double x) {
   if (std::isnan(x)) throw EInvalidOp();
-  if (std::isinf(x)) throw EOverflow();
-  return x;
+  throw EOverflow();
 }
 
-double ToDouble(long double x) {
-  Check(x);
-  const double d = static_cast<double>(x);
-  if (std::isinf(d)) throw EOverflow();
-  return d;
-}
+void RaiseOverflow() { throw EOverflow(); }
 
-long double Add(long double a, long double b) { return Check(Check(a) + Check(b)); }
-long double Sub(long double a, long double b) { return Check(Check(a) - Check(b)); }
-long double Mul(long double a, long double b) { return Check(Check(a) * Check(b)); }
-
-long double Div(long double a, long double b) {
-  Check(a);
-  Check(b);
-  if (b == 0.0L) {
-    if (a == 0.0L) throw EInvalidOp();
-    throw EZeroDivide();
-  }
-  return Check(a / b);
+void RaiseDivByZero(long double a) {
+  if (a == 0.0L) throw EInvalidOp();
+  throw EZeroDivide();
 }
 
 long double Ln(long double x) {

@@ -9,7 +9,9 @@
 #include <QFontDatabase>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QStyleOptionFrame>
@@ -415,32 +417,121 @@ class TapeScrollBar : public QScrollBar {
   // Range, steps and value set as one: the steps between them draw nothing.
   void Set(int maximum, int page, int at) {
     holding_ = true;
-    setRange(0, maximum);
+    {
+      // The scroll area lays its bars out anew after every change of the
+      // range, to show or hide them: a range that is not emptied or filled,
+      // and keeps the value, changes neither.
+      const bool same = (this->maximum() > 0) == (maximum > 0) && value() <= maximum;
+      const QSignalBlocker quiet(same ? this : nullptr);
+      setRange(0, maximum);
+    }
     setPageStep(page);
     setSingleStep(1);
     setValue(at);
     holding_ = false;
     Redraw();
   }
+  // The bar at the tape's end, drawn once the program is idle with its
+  // window active (keys come to an active window, and the style may draw
+  // an inactive one otherwise): a key scrolls the tape to its end, and a
+  // start leaves the new line just below the view, so that the first key
+  // would draw the bar there anew.
+  void DrawEndAhead() {
+    aheadWanted_ = true;
+    if (isActiveWindow()) DrawEndAheadNow();
+  }
+  // Whether the next paint in the end's look is the one drawn ahead.
+  bool EndDrawnAhead() const { return ahead_.has_value(); }
 
  protected:
   void sliderChange(SliderChange) override {
     if (!holding_) Redraw();
+  }
+  void changeEvent(QEvent* e) override {
+    QScrollBar::changeEvent(e);
+    // Drawn from the loop, once Qt has told every widget of the activation.
+    if (e->type() == QEvent::ActivationChange && aheadWanted_ && isActiveWindow())
+      QTimer::singleShot(0, this, [this] {
+        if (aheadWanted_ && isActiveWindow()) DrawEndAheadNow();
+      });
   }
   void paintEvent(QPaintEvent* e) override {
     // A paint before the check of a change: what the change left outside
     // this paint is drawn by the next.
     if (checkPosted_) RedrawChanged();
     drawn_ = Current();
+    // Not pressed, as drawn ahead (the pointer over the bar is in its
+    // state); once only: what is drawn later is the style's own.
+    if (ahead_ && QGuiApplication::mouseButtons() == Qt::NoButton &&
+        DrawingOf(Option()) == ahead_->drawing) {
+      QPainter p(this);
+      p.drawPixmap(0, 0, ahead_->image);
+      ahead_.reset();
+      return;
+    }
     QScrollBar::paintEvent(e);
   }
 
  private:
+  void DrawEndAheadNow() {
+    aheadWanted_ = false;
+    ahead_.reset();
+    if (!isVisible() || value() >= maximum()) return;
+    if (style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this)) return;
+    // At a fractional scale the bar's pixels lie elsewhere in the window's.
+    const qreal dpr = devicePixelRatio();
+    if (dpr != std::floor(dpr)) return;
+    QStyleOptionSlider o = Option();
+    o.sliderPosition = o.sliderValue = o.maximum;
+    const int scale = static_cast<int>(dpr);
+    QImage image(width() * scale, height() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+      QPainter p(&image);
+      style()->drawComplexControl(QStyle::CC_ScrollBar, &o, &p, this);
+    }
+    // Only a bar drawn over every pixel is the same drawn over what lies
+    // beneath it.
+    for (int y = 0; y < image.height(); ++y) {
+      const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      for (int x = 0; x < image.width(); ++x)
+        if (qAlpha(line[x]) != 255) return;
+    }
+    ahead_ = Ahead{DrawingOf(o), QPixmap::fromImage(image.convertToFormat(QImage::Format_RGB32))};
+  }
   struct Look {
     QRect slider;
     bool atTop = false, atBottom = false;
     bool operator==(const Look&) const = default;
   };
+  // All a style is told for drawing the bar when no part of it is pressed.
+  struct Drawing {
+    Look look;
+    QSize size;
+    qreal dpr = 1;
+    const QStyle* style = nullptr;
+    qint64 palette = 0;
+    QPalette::ColorGroup group = QPalette::Active;
+    QStyle::State state;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    bool operator==(const Drawing&) const = default;
+  };
+  struct Ahead {
+    Drawing drawing;
+    QPixmap image;
+  };
+  QStyleOptionSlider Option() const {
+    QStyleOptionSlider o;
+    initStyleOption(&o);
+    o.subControls = QStyle::SC_All;
+    return o;
+  }
+  Drawing DrawingOf(const QStyleOptionSlider& o) const {
+    return {LookOf(o), o.rect.size(),        devicePixelRatio(),
+            style(),   o.palette.cacheKey(), o.palette.currentColorGroup(),
+            o.state,   o.direction};
+  }
   // Asked once for all the changes of one event: a line added to the tape
   // may leave the bottom and come back to it before anything is drawn.
   // Before the window's repaint, which is posted at a lower priority.
@@ -470,14 +561,19 @@ class TapeScrollBar : public QScrollBar {
     if (now.atBottom != drawn_->atBottom)
       update(style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarAddLine, this));
   }
+  Look LookOf(const QStyleOptionSlider& o) const {
+    return {style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSlider, this),
+            o.sliderValue <= o.minimum, o.sliderValue >= o.maximum};
+  }
   Look Current() const {
     QStyleOptionSlider o;
     initStyleOption(&o);
-    return {style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSlider, this),
-            value() <= minimum(), value() >= maximum()};
+    return LookOf(o);
   }
   static constexpr int kFrameMargin = 2;
   std::optional<Look> drawn_;  // none until first drawn
+  std::optional<Ahead> ahead_;
+  bool aheadWanted_ = false;  // after the first draw, until drawn ahead
   bool holding_ = false;
   bool checkPosted_ = false;
 };
@@ -539,6 +635,10 @@ void ListWidget::Apply(TProp prop) {
       break;
     default: ApplyCommon(*this, list_, prop, QPalette::Base); break;
   }
+}
+
+bool ListWidget::EndDrawnAhead() const {
+  return static_cast<const TapeScrollBar*>(verticalScrollBar())->EndDrawnAhead();
 }
 
 int ListWidget::TopRow() const { return verticalScrollBar()->value(); }
@@ -689,6 +789,14 @@ void ListWidget::resizeEvent(QResizeEvent* e) {
 void ListWidget::showEvent(QShowEvent* e) {
   QAbstractScrollArea::showEvent(e);
   Sync();
+  // Nothing of it before the window is drawn.
+  if (!endAheadAsked_ && Application) {
+    endAheadAsked_ = true;
+    QPointer<TapeScrollBar> bar(static_cast<TapeScrollBar*>(verticalScrollBar()));
+    Application->AfterShown([bar] {
+      if (bar) bar->DrawEndAhead();
+    });
+  }
 }
 
 bool ListWidget::viewportEvent(QEvent* e) {

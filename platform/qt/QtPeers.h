@@ -154,6 +154,10 @@ class ListWidget : public QAbstractScrollArea, public Peer, public TStringsListe
   void Changed(int index) override;
   void Reset() override;
 
+  // Whether the scroll bar at the tape's end is drawn ahead, for the key
+  // that scrolls there.
+  bool EndDrawnAhead() const;
+
   // What a screen reader holds of the rows, told of their changes.
   void SetAccessible(ListAccessible* access) { access_ = access; }
 
@@ -186,6 +190,7 @@ class ListWidget : public QAbstractScrollArea, public Peer, public TStringsListe
   bool reportingHeight_ = false;
   ListAccessible* access_ = nullptr;
   int selectedShown_ = -1;  // the selection as last told to access_
+  bool endAheadAsked_ = false;
 };
 
 // Builds the widgets of a control and of everything inside it.

@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QActionGroup>
+#include <QBackingStore>
 #include <QClipboard>
 #include <QDialog>
 #include <QFontMetrics>
@@ -578,6 +579,36 @@ TEST_F(QtApp, TheEventLoopRunsUntilTheProgramEnds) {
   EXPECT_NE(ReadFile(LogPath()).find("=          6\r\n"), std::string::npos);
 }
 
+// The scroll bar comes with the line that no longer fits and goes with the
+// tape's clearing; in between, whatever the range, it stands at the list's
+// right edge beside the rows.
+TEST_F(QtApp, TheScrollBarComesAndGoesWithTheTapesLength) {
+  QScrollBar* bar = Tape()->verticalScrollBar();
+  auto besideTheRows = [&] {
+    EXPECT_EQ(bar->mapTo(Tape(), QPoint()), QPoint(Tape()->width() - bar->width(), 0));
+    EXPECT_EQ(bar->height(), Tape()->height());
+    EXPECT_EQ(Tape()->viewport()->width(), Tape()->width() - bar->width());
+  };
+  EXPECT_FALSE(bar->isVisible());
+  int keys = 0;
+  while (!bar->isVisible() && keys < 100) {
+    Type("1+");
+    ++keys;
+  }
+  ASSERT_TRUE(bar->isVisible());
+  EXPECT_GT(Tape()->RowCount(), Tape()->FullRows());
+  besideTheRows();
+  for (int i = 0; i < 12; ++i) Type("2+");
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_EQ(bar->value(), bar->maximum());
+  besideTheRows();
+  Key(Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_EQ(Tape()->viewport()->width(), Tape()->width());
+  Type("3+");
+  EXPECT_FALSE(bar->isVisible());
+}
+
 class QtAppLongTape : public QtApp {
  protected:
   static constexpr int kLines = 200000;
@@ -637,32 +668,70 @@ TEST_F(QtAppLongTape, TheScrolledTapeOnScreenIsTheTapeAsPainted) {
   }
 }
 
+class QtAppLongTapeBar : public QtAppLongTape {
+ protected:
+  QScrollBar* Bar() const { return Tape()->verticalScrollBar(); }
+  // The window's pixels as last drawn, read where Qt keeps them: the
+  // offscreen screen's grab cuts a scaled window at its unscaled size.
+  QImage OnScreen() const {
+    QPaintDevice* store = Window()->backingStore()->paintDevice();
+    if (store->devType() != QInternal::Image) return {};
+    const qreal dpr = Window()->devicePixelRatio();
+    const QRect r(Bar()->mapTo(Window(), QPoint()), Bar()->size());
+    const QRect device(QPoint(qRound(r.x() * dpr), qRound(r.y() * dpr)),
+                       QSize(qRound(r.width() * dpr), qRound(r.height() * dpr)));
+    return static_cast<QImage*>(store)->copy(device).convertToFormat(QImage::Format_RGB32);
+  }
+  // What the style draws, the bar as a whole.
+  QImage Drawn() const { return Bar()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+};
+
 // The scroll bar after keys that reach its end and lines that change its
-// range is the bar as drawn afresh.
-TEST_F(QtAppLongTape, TheScrollBarOnScreenIsTheBarAsDrawn) {
-  QScrollBar* bar = Tape()->verticalScrollBar();
+// range is the bar as drawn afresh; the first key, which scrolls the tape to
+// its end, shows the end as drawn ahead.
+TEST_F(QtAppLongTapeBar, TheScrollBarOnScreenIsTheBarAsDrawn) {
+  QScrollBar* bar = Bar();
   ASSERT_TRUE(bar->isVisible());
-  auto onScreen = [&] {
-    const QPoint at = bar->mapTo(Window(), QPoint());
-    return Window()
-        ->screen()
-        ->grabWindow(Window()->winId(), at.x(), at.y(), bar->width(), bar->height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-  };
-  auto drawn = [&] { return bar->grab().toImage().convertToFormat(QImage::Format_RGB32); };
-  EXPECT_EQ(onScreen(), drawn());
+  ASSERT_LT(bar->value(), bar->maximum());
+  EXPECT_TRUE(Tape()->EndDrawnAhead());
+  EXPECT_EQ(OnScreen(), Drawn());
   for (const char* keys : {"1", "+", "2+", "3=", "4+5+6+"}) {
     Type(QString::fromLatin1(keys));
+    EXPECT_FALSE(Tape()->EndDrawnAhead()) << keys;
     EXPECT_EQ(bar->value(), bar->maximum()) << keys;
-    EXPECT_EQ(onScreen(), drawn()) << keys;
+    EXPECT_EQ(OnScreen(), Drawn()) << keys;
   }
   // Up to the top and back to the end, a page at a time.
   Tape()->verticalScrollBar()->setValue(0);
   Settle();
-  EXPECT_EQ(onScreen(), drawn());
+  EXPECT_EQ(OnScreen(), Drawn());
   Type("7+");
-  EXPECT_EQ(onScreen(), drawn());
+  EXPECT_EQ(OnScreen(), Drawn());
+}
+
+// A first key that adds a line changes the bar's range as well: the end
+// drawn ahead is shown where the slider's place is the same, and the bar
+// is drawn afresh where it is not.
+TEST_F(QtAppLongTapeBar, AFirstKeyThatAddsALineShowsTheBarAsDrawn) {
+  ASSERT_TRUE(Tape()->EndDrawnAhead());
+  Type("+");
+  EXPECT_EQ(Bar()->value(), Bar()->maximum());
+  EXPECT_FALSE(Tape()->EndDrawnAhead());
+  EXPECT_EQ(OnScreen(), Drawn());
+}
+
+// The pointer on the bar lights the part under it: nothing drawn ahead
+// stands in for that.
+TEST_F(QtAppLongTapeBar, ABarUnderThePointerIsDrawnAsHovered) {
+  ASSERT_TRUE(Tape()->EndDrawnAhead());
+  const QPoint arrow(Bar()->width() / 2, Bar()->height() - 3);
+  QTest::mouseMove(Bar(), arrow);
+  Settle();
+  ASSERT_TRUE(Bar()->underMouse());
+  Type("1");
+  EXPECT_TRUE(Tape()->EndDrawnAhead());
+  EXPECT_EQ(Bar()->value(), Bar()->maximum());
+  EXPECT_EQ(OnScreen(), Drawn());
 }
 
 TEST_F(QtAppLongTape, TheWheelScrollsTheTapeQuietly) {
