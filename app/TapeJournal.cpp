@@ -58,14 +58,28 @@ bool TLaskinForm::JournalInStep() const {
   return FJournal.Sound() && FJournal.Count() == ListBox->Items.Count();
 }
 
-TStepOutput TLaskinForm::Record(const TCalcEvent& event) {
+namespace {
+
+// The journal is started again where it does not hold the window's lines,
+// out of a key's way.
+[[gnu::noinline, gnu::cold]] void KeepInStep(TLaskinForm& form, const TCalcEvent& event,
+                                             bool inStep) {
   // Something changed the tape or the value past the journal: it starts
   // again here rather than ever replay onto lines it does not know.
-  if (!JournalInStep()) StartJournal();
+  if (!inStep) form.StartJournal();
   // An Ins copies the line the window shows; the journal's must be it.
+  const TJournal& journal = form.Journal();
   if (event.Command == TCalcCommand::CopyFromTape && event.Number >= 0 &&
-      event.Number < FJournal.Count() && FJournal.Line(event.Number).Text != event.Text)
-    StartJournal();
+      event.Number < journal.Count() && journal.Line(event.Number).Text != event.Text)
+    form.StartJournal();
+}
+
+}  // namespace
+
+TStepOutput TLaskinForm::Record(const TCalcEvent& event) {
+  const bool inStep = JournalInStep();
+  if (!inStep || event.Command == TCalcCommand::CopyFromTape) [[unlikely]]
+    KeepInStep(*this, event, inStep);
   return FJournal.RecordStep(event);
 }
 

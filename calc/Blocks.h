@@ -4,11 +4,17 @@
 #pragma once
 // A sequence in blocks of a fixed size that never move: it grows at the end
 // in a few instructions, inline, and loses its oldest elements without
-// moving the rest. An insert or an erase moves what lies after it.
+// moving the rest. An insert or an erase moves what lies after it. And texts
+// one after the other in chunks that never move.
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <stdexcept>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -49,6 +55,8 @@ class TBlocks {
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
+  // The next element at the end needs a new block.
+  bool full() const { return end_ == limit_; }
 
   T& operator[](size_t i) {
     const size_t j = i + first_;
@@ -149,6 +157,113 @@ class TBlocks {
   size_t size_ = 0;
   T* end_ = nullptr;  // in the last block
   T* limit_ = nullptr;
+};
+
+// Texts stored one after the other in chunks of a fixed size that never
+// move, each found again by where it is and its size. A text is never taken
+// out: the owner copies what it still needs into a new store now and then.
+// A copy shares the chunks, whose texts never change, and puts its own
+// texts into chunks of its own.
+class TTextChunks {
+ public:
+  static constexpr size_t kChunk = 1 << 16;
+
+  TTextChunks() = default;
+  TTextChunks(const TTextChunks& other)
+      : chunks_(other.chunks_),
+        full_(other.full_ + static_cast<size_t>(other.end_ - other.begin_)) {}
+  TTextChunks(TTextChunks&& other) noexcept { swap(other); }
+  TTextChunks& operator=(const TTextChunks& other) {
+    if (this != &other) {
+      TTextChunks copy(other);
+      swap(copy);
+    }
+    return *this;
+  }
+  TTextChunks& operator=(TTextChunks&& other) noexcept {
+    if (this != &other) {
+      TTextChunks gone;
+      swap(other);
+      gone.swap(other);
+    }
+    return *this;
+  }
+  ~TTextChunks() = default;
+
+  void swap(TTextChunks& other) noexcept {
+    chunks_.swap(other.chunks_);
+    std::swap(full_, other.full_);
+    std::swap(begin_, other.begin_);
+    std::swap(put_, other.put_);
+    std::swap(end_, other.end_);
+  }
+
+  // Where text is now; its size is the caller's to keep.
+  [[gnu::always_inline]] const char* Store(std::string_view text) {
+    if (Room() < text.size()) NewChunk(text.size());
+    return StoreInRoom(text);
+  }
+  // The characters the last chunk has room for.
+  size_t Room() const { return static_cast<size_t>(end_ - put_); }
+  // The same where Room() >= text.size().
+  [[gnu::always_inline]] const char* StoreInRoom(std::string_view text) {
+    const size_t n = text.size();
+    // Moved on before the copy, whose characters could be anything.
+    char* const to = put_;
+    put_ = to + n;
+    CopyText(to, text.data(), n);
+    return to;
+  }
+  // The characters in the chunks before the last, in use or not.
+  size_t Filled() const { return full_; }
+  // The characters stored.
+  size_t Stored() const { return full_ + static_cast<size_t>(put_ - begin_); }
+
+ private:
+  // A chunk with room for size characters, never cleared first.
+  [[gnu::noinline]] void NewChunk(size_t size) {
+    if (size > std::numeric_limits<uint32_t>::max()) throw std::length_error("tape line");
+    const size_t n = std::max(kChunk, size);
+    chunks_.push_back(std::make_shared_for_overwrite<char[]>(n));
+    full_ += static_cast<size_t>(end_ - begin_);
+    begin_ = put_ = chunks_.back().get();
+    end_ = begin_ + n;
+  }
+
+  // n bytes, sizeof(TWord) <= n <= 2 * sizeof(TWord), as a first and a last
+  // word that overlap.
+  template <class TWord>
+  [[gnu::always_inline]] static void CopyEnds(char* to, const char* from, size_t n) {
+    TWord head = 0, tail = 0;
+    std::memcpy(&head, from, sizeof(TWord));
+    std::memcpy(&tail, from + n - sizeof(TWord), sizeof(TWord));
+    std::memcpy(to, &head, sizeof(TWord));
+    std::memcpy(to + n - sizeof(TWord), &tail, sizeof(TWord));
+  }
+  // Most lines and entries are short: they are copied without a call. The
+  // commonest is an operator's mark alone on a new current line.
+  [[gnu::always_inline]] static void CopyText(char* to, const char* from, size_t n) {
+    if (n == 1) {
+      to[0] = from[0];
+    } else if (n > 16) {
+      std::memcpy(to, from, n);
+    } else if (n >= 8) {
+      CopyEnds<uint64_t>(to, from, n);
+    } else if (n >= 4) {
+      CopyEnds<uint32_t>(to, from, n);
+    } else if (n > 0) {
+      const char first = from[0], middle = from[n / 2], last = from[n - 1];
+      to[0] = first;
+      to[n / 2] = middle;
+      to[n - 1] = last;
+    }
+  }
+
+  std::vector<std::shared_ptr<char[]>> chunks_;
+  size_t full_ = 0;        // the characters of the chunks before the last
+  char* begin_ = nullptr;  // the last chunk, where the next text goes, its end
+  char* put_ = nullptr;
+  char* end_ = nullptr;
 };
 
 }  // namespace zq

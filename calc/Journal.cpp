@@ -21,8 +21,6 @@ namespace {
 
 constexpr int64_t kGone = -2;  // an Ins of a line that an edit took away
 
-enum class TRole : uint8_t { Builder, Neutral, Other };
-
 [[gnu::noinline]] char UpperCaseChar(char key) { return UpperCaseText(std::string(1, key))[0]; }
 
 // As the engine reads a typed key: ASCII without a string.
@@ -30,59 +28,6 @@ inline char TypedChar(char key) {
   if (key >= 'a' && key <= 'z') return static_cast<char>(key - 'a' + 'A');
   if (static_cast<unsigned char>(key) < 0x80) return key;
   return UpperCaseChar(key);
-}
-
-// A typed key as the engine reads it: what it does to an entry being
-// built, and whether it takes a typed number off the entry (an operator or
-// a function key).
-struct TKeyKind {
-  TRole Role = TRole::Neutral;
-  bool Takes = false;
-};
-
-TKeyKind KindOf(char key) {
-  const char c = TypedChar(key);
-  const bool op = c == 13 || c == '*' || c == '+' || c == '/' || c == '=' || IsFunctionKey(c);
-  if ((c >= '0' && c <= '9') || c == '.' || c == ',' || c == 8 || c == '-')
-    return {TRole::Builder, c == '-'};
-  return {op || c == 27 ? TRole::Other : TRole::Neutral, op};
-}
-
-// The same for the ASCII keys, looked up.
-const std::array<TKeyKind, 128> kAsciiKinds = [] {
-  std::array<TKeyKind, 128> kinds;
-  for (size_t i = 0; i < kinds.size(); ++i) kinds[i] = KindOf(static_cast<char>(i));
-  return kinds;
-}();
-
-inline TKeyKind KeyKind(char key) {
-  const auto k = static_cast<unsigned char>(key);
-  return k < kAsciiKinds.size() ? kAsciiKinds[k] : KindOf(key);
-}
-
-// What an event does to an entry being built: builds it, leaves it alone,
-// or does something a correction cannot move past.
-TRole RoleOf(TCalcCommand command, char key) {
-  switch (command) {
-    case TCalcCommand::Key: return KeyKind(key).Role;
-    case TCalcCommand::Paste:
-    case TCalcCommand::CopyFromTape: return TRole::Builder;
-    case TCalcCommand::None:
-    case TCalcCommand::Decimals:
-    case TCalcCommand::ToggleMode:
-    case TCalcCommand::SetMode:
-    case TCalcCommand::CopyTotal:
-    case TCalcCommand::Resume: return TRole::Neutral;
-    default: return TRole::Other;
-  }
-}
-
-TRole RoleOf(const TCalcEvent& e) { return RoleOf(e.Command, e.Key); }
-
-// An operator or function key: what takes a typed number off the entry.
-bool TakesEntry(const TCalcEvent& e) {
-  if (e.Command == TCalcCommand::Operator) return true;
-  return e.Command == TCalcCommand::Key && KeyKind(e.Key).Takes;
 }
 
 // A number as the entry's own keys can type it.
@@ -113,6 +58,35 @@ std::string FaultMessage(const std::exception_ptr& fault) {
 
 }  // namespace
 
+TJournal::TKeyKind TJournal::KindOf(char key) {
+  const char c = TypedChar(key);
+  const bool op = c == 13 || c == '*' || c == '+' || c == '/' || c == '=' || IsFunctionKey(c);
+  if ((c >= '0' && c <= '9') || c == '.' || c == ',' || c == 8 || c == '-')
+    return {TRole::Builder, c == '-'};
+  return {op || c == 27 ? TRole::Other : TRole::Neutral, op};
+}
+
+const std::array<TJournal::TKeyKind, 128> TJournal::kAsciiKinds = [] {
+  std::array<TKeyKind, 128> kinds;
+  for (size_t i = 0; i < kinds.size(); ++i) kinds[i] = KindOf(static_cast<char>(i));
+  return kinds;
+}();
+
+TJournal::TRole TJournal::RoleOf(TCalcCommand command, char key) {
+  switch (command) {
+    case TCalcCommand::Key: return KeyKind(key).Role;
+    case TCalcCommand::Paste:
+    case TCalcCommand::CopyFromTape: return TRole::Builder;
+    case TCalcCommand::None:
+    case TCalcCommand::Decimals:
+    case TCalcCommand::ToggleMode:
+    case TCalcCommand::SetMode:
+    case TCalcCommand::CopyTotal:
+    case TCalcCommand::Resume: return TRole::Neutral;
+    default: return TRole::Other;
+  }
+}
+
 void TJournal::Start(TCalculator value, int count, TLineReader reader, size_t limit) {
   *this = TJournal();
   FValue = std::move(value);
@@ -123,28 +97,18 @@ void TJournal::Start(TCalculator value, int count, TLineReader reader, size_t li
   FValue.TapeLines = count;
 }
 
-void TJournal::NewChunk(size_t size) {
-  if (size > std::numeric_limits<uint32_t>::max()) throw std::length_error("tape line");
-  FChars.emplace_back(std::max(kChunk, size));
-  FAt = static_cast<uint64_t>(FChars.size() - 1) << 32;
-  FRoom = FChars.back().Size;
-}
-
 TJournal::THeld TJournal::HeldOf(std::string_view text) {
   THeld h;
-  h.Text = Store(text, h.TextSize);
+  h.TextSize = static_cast<uint32_t>(text.size());
+  h.Text = FText.Store(text);
   return h;
 }
 
 void TJournal::Compact() {
-  std::vector<TChars> chars;
-  chars.swap(FChars);
-  FStored = 0;
-  FAt = 0;
-  FRoom = 0;
-  auto move = [&](uint64_t& at, uint32_t size) {
-    if (size == 0) return;
-    at = Store({chars[static_cast<size_t>(at >> 32)].data() + (at & 0xFFFFFFFFu), size}, size);
+  TTextChunks old;
+  old.swap(FText);
+  auto move = [&](const char*& at, uint32_t size) {
+    if (size != 0) at = FText.Store({at, size});
   };
   auto moveAll = [&](TBlocks<THeld>& lines) {
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -156,7 +120,7 @@ void TJournal::Compact() {
   moveAll(FLines);
   moveAll(FOldLines);
   for (TBlocks<THeld>& lines : FCleared) moveAll(lines);
-  FCompactAt = 2 * FStored + (1 << 20);
+  FCompactAt = 2 * FText.Stored() + (1 << 20);
 }
 
 std::string TJournal::TextOf(int line) const {
@@ -205,32 +169,36 @@ int TJournal::FindLine(int64_t writer) const {
   return -1;
 }
 
-uint8_t TJournal::ApplyShown(const TShownList& shown, int64_t number, int64_t blockStart,
-                             bool entered, uint64_t entry, uint32_t entrySize) {
-  uint8_t flags = 0;
-  // The event's lines, in order; the eighth and later share the last.
-  int64_t writer = number * 8;
-  const int64_t lastWriter = writer + 7;
-  // Lines from here on are the event's own while none came out before them.
-  const int added = Count();
-  bool shifted = false;
-  // The lowest line it touched, kept in a register until the end.
-  int lowest = FLowest;
+uint8_t TJournal::ApplyAllShown(const TShownList& shown, int64_t number, const char* entry,
+                                uint32_t entrySize, int added) {
+  const int64_t blockStart = number - (number - FFirst) % static_cast<int64_t>(kSnapshotEvery);
+  return ApplyShownFrom(shown, 0, number, blockStart, entrySize != 0, entry, entrySize, added);
+}
+
+uint8_t TJournal::ApplyShownFrom(const TShownList& shown, size_t from, int64_t number, int added) {
+  const int64_t blockStart = number - (number - FFirst) % static_cast<int64_t>(kSnapshotEvery);
+  return ApplyShownFrom(shown, from, number, blockStart, false, nullptr, 0, added);
+}
+
+uint8_t TJournal::ApplyShownFrom(const TShownList& shown, size_t from, int64_t number,
+                                 int64_t blockStart, bool entered, const char* entry,
+                                 uint32_t entrySize, int added) {
+  uint8_t flags = from > 0 ? kTapeChanged : 0;
+  int64_t writer = number * 8 + static_cast<int64_t>(std::min<size_t>(from, 7));
+  const int64_t lastWriter = number * 8 + 7;
   const size_t n = shown.size();
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = from; i < n; ++i) {
     const TShown& s = shown[i];
     THeld* line = nullptr;
     switch (s.Kind) {
       case TShown::TKind::AddLine:
-        flags |= kTapeChanged;
-        lowest = std::min(lowest, FCount);
+        Touch(FCount);
         ++FCount;
         line = &FLines.emplace_back();
         break;
       case TShown::TKind::PutLine:
-        flags |= kTapeChanged;
-        lowest = std::min(lowest, s.Line);
-        if (!shifted && s.Line >= added) {
+        Touch(s.Line);
+        if (s.Line >= added) {
           line = &At(s.Line);
         } else {
           if (s.Line < FBase) Hold(s.Line);
@@ -249,8 +217,9 @@ uint8_t TJournal::ApplyShown(const TShownList& shown, int64_t number, int64_t bl
         FOldLines.push_back(At(s.Line));
         FLines.erase(static_cast<size_t>(s.Line - FBase));
         --FCount;
-        shifted = true;
-        lowest = std::min(lowest, s.Line);
+        // Lines from here on are no longer the event's own.
+        added = std::numeric_limits<int>::max();
+        Touch(s.Line);
         FUndo.push_back({TUndoRecord::TKind::Delete, s.Line, FCount});
         continue;
       case TShown::TKind::ClearTape:
@@ -259,13 +228,16 @@ uint8_t TJournal::ApplyShown(const TShownList& shown, int64_t number, int64_t bl
         FCleared.push_back(std::move(FLines));
         FLines.clear();
         FCount = 0;
-        shifted = true;
-        lowest = std::min(lowest, 0);
+        added = std::numeric_limits<int>::max();
+        Touch(0);
         FUndo.push_back({TUndoRecord::TKind::Clear, 0, 0});
         continue;
       case TShown::TKind::ErrorBox: flags |= kErred; continue;
     }
-    line->Text = Store(s.Text, line->TextSize);
+    flags |= kTapeChanged;
+    const auto size = static_cast<uint32_t>(s.Text.size());
+    line->TextSize = size;
+    if (size != 0) line->Text = FText.Store(s.Text);
     line->Writer = writer;
     if (writer < lastWriter) ++writer;
     // The entry goes into the event's first line.
@@ -279,13 +251,12 @@ uint8_t TJournal::ApplyShown(const TShownList& shown, int64_t number, int64_t bl
       line->EntryFrom = -1;
     }
   }
-  FLowest = lowest;
   return flags;
 }
 
 void TJournal::EndChange() {
   FEditing = false;
-  if (FStored > FCompactAt) Compact();
+  if (FText.Filled() > FCompactAt) Compact();
 }
 
 void TJournal::BeginEdit() {
@@ -355,38 +326,6 @@ void TJournal::TakeEventsFrom(size_t i, TRun& run) {
   FEvents.resize(i);
 }
 
-// The step of an event that is not an Ins, inline where a key is recorded.
-[[gnu::always_inline]] inline uint8_t TJournal::PlayStep(size_t count, const TCalcEvent& e,
-                                                         int64_t copiedWriter, TFault* fault,
-                                                         bool counterpartErred, TStepOutput& r) {
-  const int64_t number = FFirst + static_cast<int64_t>(count);
-  if (count % kSnapshotEvery == 0) TakeSnapshot();
-  const int lines = Count();
-  FValue.TapeLines = lines;
-  // The entry a key takes goes into the line it writes.
-  const bool wasEmpty = FValue.Entry.empty();
-  const bool takes = !wasEmpty && TakesEntry(e);
-  uint64_t entry = 0;
-  uint32_t entrySize = 0;
-  if (takes) entry = Store(FValue.Entry, entrySize);
-  zq::Advance(FValue, e, r);
-  const bool entered = takes && FValue.Entry.empty() && !r.Fault;
-  uint8_t flags = 0;
-  if (!r.Shown.empty())
-    flags = ApplyShown(r.Shown, number, number - static_cast<int64_t>(count % kSnapshotEvery),
-                       entered, entry, entrySize);
-  if (r.Fault) flags |= kErred;
-  if (fault && (flags & kErred) && !counterpartErred && !fault->Any) NoteFault(*fault, lines, r);
-  if (FValue.Entry.empty())
-    FEntryFrom = -1;
-  else if (wasEmpty)
-    FEntryFrom = number;
-  // An Ins is kept with the line it copied as the tape now stands, so the
-  // events can be written out as keys.
-  Keep(e, copiedWriter, flags);
-  return flags;
-}
-
 // A replayed event, inline in the loops of a replay.
 [[gnu::always_inline]] inline uint8_t TJournal::Play(const TRun& run, size_t i,
                                                      int64_t copiedWriter, TFault* fault,
@@ -429,7 +368,7 @@ uint8_t TJournal::Play(size_t count, const TCalcEvent& event, int64_t copiedWrit
                        bool counterpartErred, TStepOutput& r) {
   if (FEditing && Progress && ++FReplayed % 4096 == 0) Progress(FReplayed, FToReplay);
   if (event.Command != TCalcCommand::CopyFromTape)
-    return PlayStep(count, event, copiedWriter, fault, counterpartErred, r);
+    return PlayStep(count, event, TakesEntry(event), copiedWriter, fault, counterpartErred, r);
   const int lines = Count();
   const int line =
       copiedWriter >= 0 || copiedWriter == kGone ? FindLine(copiedWriter) : event.Number;
@@ -443,38 +382,36 @@ uint8_t TJournal::Play(size_t count, const TCalcEvent& event, int64_t copiedWrit
     return kErred;
   }
   const TCalcEvent copy{event.Command, event.Key, line, TextOf(line)};
-  return PlayStep(count, copy, line < FBase ? -1 : At(line).Writer, fault, counterpartErred, r);
+  return PlayStep(count, copy, false, line < FBase ? -1 : At(line).Writer, fault, counterpartErred,
+                  r);
 }
 
-TStepOutput TJournal::RecordStep(const TCalcEvent& event) {
+void TJournal::RecordOther(const TCalcEvent& event, TStepOutput& r) {
   // A character the calculator never takes (a letter without a meaning,
   // Ctrl+Z's own) is not kept and ends no redo. Any other event is kept even
   // when it changed nothing: after a correction it may.
-  TStepOutput r;
   if (event.Command == TCalcCommand::Key && RoleOf(event) == TRole::Neutral) {
     FValue.TapeLines = Count();
     TCalculator value = FValue;
     zq::Advance(value, event, r);
-    return r;
+    return;
   }
   const size_t at = FEvents.size();
   const int64_t number = FFirst + static_cast<int64_t>(at);
   try {
     const uint8_t flags = event.Command == TCalcCommand::CopyFromTape
                               ? Play(at, event, -1, nullptr, false, r)
-                              : PlayStep(at, event, -1, nullptr, false, r);
-    if (!FRedoable.empty()) FRedoable.clear();
-    // A free slot is a default action.
-    if (flags & kTapeChanged) FUndoable.emplace_back().At = at;
-    // Play kept the event.
-    if (at >= FLimit) Trim();
-    EndChange();
+                              : PlayStep(at, event, TakesEntry(event), -1, nullptr, false, r);
+    Recorded(at, flags);
   } catch (...) {
-    FSound = false;
-    Unsettle(ValueBefore(static_cast<size_t>(number - FFirst)));
+    Unsettled(number);
     throw;
   }
-  return r;
+}
+
+void TJournal::Unsettled(int64_t number) {
+  FSound = false;
+  Unsettle(ValueBefore(static_cast<size_t>(number - FFirst)));
 }
 
 void TJournal::Unsettle(TCalculator&& value) noexcept {

@@ -8,9 +8,9 @@
 // is rolled back by the lines the events changed, never copied whole, so a
 // change near the end of a long tape costs what lies after it.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -105,8 +105,9 @@ class TJournal {
   // Its step as the window shows it. An event that changed something ends
   // what could be redone; one that changed nothing is not kept.
   TStepResult Record(const TCalcEvent& event);
-  // The same without a copy of the value: the next value is Value().
-  TStepOutput RecordStep(const TCalcEvent& event);
+  // The same without a copy of the value: the next value is Value(). A
+  // typed key's is inline where the window records it.
+  [[gnu::always_inline]] TStepOutput RecordStep(const TCalcEvent& event);
 
   // Whether a line can be corrected or removed, and the box when it cannot.
   TJournalEdit Check(int line) const;
@@ -182,12 +183,13 @@ class TJournal {
     TAction Action;
     TRun After;  // what was typed after it
   };
-  // A line as held: its texts are in FChars, so a line is copied without
+  // A line as held: its texts are in FText, so a line is copied without
   // an allocation.
   struct THeld {
     int64_t Writer = -1;
     int64_t EntryFrom = -1;
-    uint64_t Text = 0, Entered = 0;  // where they are in FChars: chunk << 32 | offset
+    const char* Text = nullptr;  // in FText
+    const char* Entered = nullptr;
     uint32_t TextSize = 0, EnteredSize = 0;
   };
   struct TFault {
@@ -195,6 +197,46 @@ class TJournal {
     int Line = 0;
     std::string Message;
   };
+
+  // What a typed key does to an entry being built: builds it, leaves it
+  // alone, or does something a correction cannot move past; and whether it
+  // takes a typed number off the entry (an operator or a function key).
+  enum class TRole : uint8_t { Builder, Neutral, Other };
+  struct TKeyKind {
+    TRole Role = TRole::Neutral;
+    bool Takes = false;
+  };
+  static TKeyKind KindOf(char key);
+  // The same for the ASCII keys, looked up.
+  static const std::array<TKeyKind, 128> kAsciiKinds;
+  static TKeyKind KeyKind(char key) {
+    const auto k = static_cast<unsigned char>(key);
+    return k < kAsciiKinds.size() ? kAsciiKinds[k] : KindOf(key);
+  }
+  // What an event does to an entry being built.
+  static TRole RoleOf(TCalcCommand command, char key);
+  static TRole RoleOf(const TCalcEvent& e) { return RoleOf(e.Command, e.Key); }
+  // An operator or function key: what takes a typed number off the entry.
+  static bool TakesEntry(const TCalcEvent& e) {
+    if (e.Command == TCalcCommand::Operator) return true;
+    return e.Command == TCalcCommand::Key && KeyKind(e.Key).Takes;
+  }
+
+  // Any event but a typed key, recorded.
+  [[gnu::noinline]] void RecordOther(const TCalcEvent& event, TStepOutput& r);
+  // A recorded event at at was kept: what it ends, what it can undo.
+  void Recorded(size_t at, uint8_t flags) {
+    if (!FRedoable.empty()) FRedoable.clear();
+    if (flags & kTapeChanged) {
+      // A free slot is a default action.
+      FUndoable.emplace_back().At = at;
+      // Texts are stored for the lines a key writes.
+      if (FText.Filled() > FCompactAt) Compact();
+    }
+    if (at >= FLimit) Trim();
+  }
+  // A recorded event, number, was cut short by an exception.
+  [[gnu::noinline, gnu::cold]] void Unsettled(int64_t number);
 
   // Plays an event at the end; what it showed keeps its texts.
   // Its kErred and kTapeChanged.
@@ -204,8 +246,13 @@ class TJournal {
   uint8_t Play(size_t count, const TCalcEvent& event, int64_t copiedWriter, TFault* fault,
                bool counterpartErred, TStepOutput& out);
   void Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault, bool counterpartErred);
-  uint8_t PlayStep(size_t count, const TCalcEvent& event, int64_t copiedWriter, TFault* fault,
-                   bool counterpartErred, TStepOutput& out);
+  // An event that is not an Ins; takes: it takes a typed number off the
+  // entry. kTypedKey: a typed key recorded, with no text; FLowest, which
+  // only an edit reads, is left alone.
+  template <bool kTypedKey = false>
+  [[gnu::always_inline]] uint8_t PlayStep(size_t count, const TCalcEvent& event, bool takes,
+                                          int64_t copiedWriter, TFault* fault,
+                                          bool counterpartErred, TStepOutput& out);
   [[gnu::noinline]] void TakeSnapshot();
   [[gnu::noinline]] static void NoteFault(TFault& fault, int line, const TStepOutput& out);
   void Keep(const TCalcEvent& event, int64_t copiedWriter, uint8_t flags) {
@@ -225,9 +272,31 @@ class TJournal {
                bool counterpartErred);
   static int64_t CopiedWriterOf(const TRun& run, size_t i);
   // blockStart: the event number of the last snapshot. entered: the event
-  // took the entry, which is at entry in FChars. Its kErred and kTapeChanged.
-  uint8_t ApplyShown(const TShownList& shown, int64_t number, int64_t blockStart, bool entered,
-                     uint64_t entry, uint32_t entrySize);
+  // took the entry, which is at entry in FText. Its kErred and kTapeChanged.
+  template <bool kFollowLowest>
+  [[gnu::always_inline]] uint8_t ApplyShown(const TShownList& shown, int64_t number,
+                                            int64_t blockStart, bool entered, const char* entry,
+                                            uint32_t entrySize);
+  // The same from the shown change from on, for any change, where those
+  // before it were lines written; added: Count() before the first.
+  uint8_t ApplyShownFrom(const TShownList& shown, size_t from, int64_t number,
+                         int64_t blockStart, bool entered, const char* entry, uint32_t entrySize,
+                         int added);
+  // The same from the first change, with the entry the event took if
+  // entrySize, or from a later one; few arguments, so that the loop that
+  // hands them over keeps its own in registers.
+  [[gnu::noinline]] uint8_t ApplyAllShown(const TShownList& shown, int64_t number,
+                                          const char* entry, uint32_t entrySize, int added);
+  [[gnu::noinline]] uint8_t ApplyShownFrom(const TShownList& shown, size_t from, int64_t number,
+                                           int added);
+  // The line s writes or adds gets text, its writer and the entry it
+  // takes, as ApplyShown writes it: false, and nothing done, where it needs
+  // a record, a line of the window's, a new block or a new chunk.
+  // kFollowLowest: lowest follows the lines.
+  template <bool kFollowLowest>
+  [[gnu::always_inline]] bool WriteLine(const TShown& s, const std::string& text, int64_t writer,
+                                        int64_t older, int added, const char* entry,
+                                        uint32_t enteredSize, int64_t entryFrom, int& lowest);
   void Touch(int line) { FLowest = std::min(FLowest, line); }
   // The journal holds the lines from line on.
   void Hold(int line);
@@ -236,51 +305,9 @@ class TJournal {
     return line + 1 == FCount ? FLines.back() : FLines[static_cast<size_t>(line - FBase)];
   }
   std::string TextOf(int line) const;
-  // Puts text at the end of FChars: where it begins.
-  [[gnu::always_inline]] uint64_t Store(std::string_view text, uint32_t& size) {
-    if (text.size() > FRoom) NewChunk(text.size());
-    size = static_cast<uint32_t>(text.size());
-    if (size == 0) return 0;
-    const uint64_t at = FAt;
-    CopyText(FChars.back().data() + (at & 0xFFFFFFFFu), text.data(), text.size());
-    FAt += text.size();
-    FRoom -= text.size();
-    FStored += text.size();
-    return at;
-  }
-  // n bytes, sizeof(TWord) <= n <= 2 * sizeof(TWord), as a first and a last
-  // word that overlap.
-  template <class TWord>
-  [[gnu::always_inline]] static void CopyEnds(char* to, const char* from, size_t n) {
-    TWord head = 0, tail = 0;
-    std::memcpy(&head, from, sizeof(TWord));
-    std::memcpy(&tail, from + n - sizeof(TWord), sizeof(TWord));
-    std::memcpy(to, &head, sizeof(TWord));
-    std::memcpy(to + n - sizeof(TWord), &tail, sizeof(TWord));
-  }
-  // Most lines and entries are short: they are copied without a call.
-  [[gnu::always_inline]] static void CopyText(char* to, const char* from, size_t n) {
-    if (n > 16) {
-      std::memcpy(to, from, n);
-    } else if (n >= 8) {
-      CopyEnds<uint64_t>(to, from, n);
-    } else if (n >= 4) {
-      CopyEnds<uint32_t>(to, from, n);
-    } else if (n > 0) {
-      const char first = from[0], middle = from[n / 2], last = from[n - 1];
-      to[0] = first;
-      to[n / 2] = middle;
-      to[n - 1] = last;
-    }
-  }
-  // A chunk with room for size characters.
-  void NewChunk(size_t size);
-  std::string_view View(uint64_t at, uint32_t size) const {
-    if (size == 0) return {};
-    return {FChars[static_cast<size_t>(at >> 32)].data() + (at & 0xFFFFFFFFu), size};
-  }
+  static std::string_view View(const char* at, uint32_t size) { return {at, size}; }
   THeld HeldOf(std::string_view text);
-  // FChars without the texts no line holds any more.
+  // FText without the texts no line holds any more.
   void Compact();
   int FindLine(int64_t writer) const;
   // Back to just before event at: the events from there go into removed.
@@ -314,31 +341,8 @@ class TJournal {
   TBlocks<TUndoRecord> FUndo;
   TBlocks<THeld> FOldLines;
   std::deque<TBlocks<THeld>> FCleared;
-  // The held lines' texts, one after the other, in chunks of a fixed size
-  // that never move; a text rewritten stays until the next Compact.
-  static constexpr size_t kChunk = 1 << 16;
-  // A chunk: characters never cleared first, copied whole with the journal.
-  struct TChars {
-    std::unique_ptr<char[]> Data;
-    size_t Size = 0;
-    explicit TChars(size_t size) : Data(std::make_unique_for_overwrite<char[]>(size)), Size(size) {}
-    TChars(const TChars& other) : TChars(other.Size) {
-      std::memcpy(Data.get(), other.Data.get(), Size);
-    }
-    TChars(TChars&&) noexcept = default;
-    TChars& operator=(const TChars& other) {
-      if (this != &other) *this = TChars(other);
-      return *this;
-    }
-    TChars& operator=(TChars&&) noexcept = default;
-    ~TChars() = default;
-    char* data() { return Data.get(); }
-    const char* data() const { return Data.get(); }
-  };
-  std::vector<TChars> FChars;
-  uint64_t FAt = 0;    // where the next text goes
-  size_t FRoom = 0;    // in the last chunk
-  size_t FStored = 0;  // the characters in FChars
+  // The held lines' texts; a text rewritten stays until the next Compact.
+  TTextChunks FText;
   size_t FCompactAt = 1 << 20;
   TBlocks<TAction> FUndoable;
   std::vector<TRedo> FRedoable;
@@ -356,5 +360,136 @@ class TJournal {
   template <class TWork>
   void AsEdit(TWork&& work);
 };
+
+inline TStepOutput TJournal::RecordStep(const TCalcEvent& event) {
+  TStepOutput r;
+  TKeyKind kind;
+  if (event.Command != TCalcCommand::Key || !event.Text.empty() ||
+      (kind = KeyKind(event.Key)).Role == TRole::Neutral) [[unlikely]] {
+    RecordOther(event, r);
+    return r;
+  }
+  const size_t at = FEvents.size();
+  const int64_t number = FFirst + static_cast<int64_t>(at);
+  try {
+    Recorded(at, PlayStep<true>(at, event, kind.Takes, -1, nullptr, false, r));
+  } catch (...) {
+    Unsettled(number);
+    throw;
+  }
+  return r;
+}
+
+template <bool kTypedKey>
+inline uint8_t TJournal::PlayStep(size_t count, const TCalcEvent& e, bool takesEntry,
+                                  int64_t copiedWriter, TFault* fault, bool counterpartErred,
+                                  TStepOutput& r) {
+  const int64_t number = FFirst + static_cast<int64_t>(count);
+  if (count % kSnapshotEvery == 0) TakeSnapshot();
+  const int lines = Count();
+  FValue.TapeLines = lines;
+  // The entry a key takes goes into the line it writes; an entry begun
+  // begins here.
+  const char* entry = nullptr;
+  uint32_t entrySize = 0;
+  if (FValue.Entry.empty()) {
+    FEntryFrom = number;
+  } else if (takesEntry) {
+    entrySize = static_cast<uint32_t>(FValue.Entry.size());
+    entry = FText.Store(FValue.Entry);
+  }
+  zq::Advance(FValue, e, r);
+  const bool entered = entrySize != 0 && FValue.Entry.empty() && !r.Fault;
+  uint8_t flags = 0;
+  if (!r.Shown.empty())
+    flags = ApplyShown<!kTypedKey>(r.Shown, number,
+                                   number - static_cast<int64_t>(count % kSnapshotEvery), entered,
+                                   entry, entrySize);
+  if (r.Fault) flags |= kErred;
+  if (fault && (flags & kErred) && !counterpartErred && !fault->Any) NoteFault(*fault, lines, r);
+  if (FValue.Entry.empty()) FEntryFrom = -1;
+  // An Ins is kept with the line it copied as the tape now stands, so the
+  // events can be written out as keys.
+  if (kTypedKey)
+    FEvents.push_back({e.Number, TCalcCommand::Key, e.Key, flags});
+  else
+    Keep(e, copiedWriter, flags);
+  return flags;
+}
+
+template <bool kFollowLowest>
+inline bool TJournal::WriteLine(const TShown& s, const std::string& text, int64_t writer,
+                                int64_t older, int added, const char* entry, uint32_t enteredSize,
+                                int64_t entryFrom, int& lowest) {
+  const auto size = static_cast<uint32_t>(text.size());
+  if (size > FText.Room()) return false;
+  THeld* line;
+  if (s.Kind == TShown::TKind::PutLine) {
+    // A line written since the last snapshot needs no record: the same
+    // event's, or an earlier one's in the same block.
+    if (s.Line < added && (s.Line < FBase || At(s.Line).Writer < older)) return false;
+    if (kFollowLowest) lowest = std::min(lowest, s.Line);
+    line = &At(s.Line);
+    line->TextSize = size;
+    line->Entered = entry;
+    line->EnteredSize = enteredSize;
+    line->EntryFrom = entryFrom;
+  } else if (s.Kind == TShown::TKind::AddLine && !FLines.full()) {
+    if (kFollowLowest) lowest = std::min(lowest, FCount);
+    ++FCount;
+    // A new line holds no text and no entry.
+    line = &FLines.emplace_back();
+    line->TextSize = size;
+    if (enteredSize != 0) {
+      line->Entered = entry;
+      line->EnteredSize = enteredSize;
+      line->EntryFrom = entryFrom;
+    }
+  } else {
+    return false;
+  }
+  if (size != 0) line->Text = FText.StoreInRoom(text);
+  line->Writer = writer;
+  return true;
+}
+
+template <bool kFollowLowest>
+inline uint8_t TJournal::ApplyShown(const TShownList& shown, int64_t number, int64_t blockStart,
+                                    bool entered, const char* entry, uint32_t entrySize) {
+  const size_t n = shown.size();
+  if (n == 0) return 0;
+  // The event's lines, in order; the eighth and later share the last.
+  const int64_t writer = number * 8;
+  const int64_t older = blockStart * 8;
+  const int added = FCount;
+  int lowest = FLowest;
+  // The entry goes into the event's first line.
+  if (!WriteLine<kFollowLowest>(shown[0], shown[0].Text, writer, older, added, entry,
+                                entered ? entrySize : 0, entered ? FEntryFrom : -1, lowest))
+    return ApplyAllShown(shown, number, entry, entered ? entrySize : 0, added);
+  for (size_t i = 1; i < n; ++i) {
+    const TShown& s = shown[i];
+    // A line added and then written, as an operator's new current line is,
+    // is written once, as the second write left it.
+    size_t last = i;
+    const std::string* text = &s.Text;
+    if (s.Kind == TShown::TKind::AddLine && i + 1 < n) {
+      const TShown& next = shown[i + 1];
+      if (next.Kind == TShown::TKind::PutLine && next.Line == FCount) {
+        last = i + 1;
+        text = &next.Text;
+      }
+    }
+    if (!WriteLine<kFollowLowest>(s, *text,
+                                  writer + static_cast<int64_t>(std::min<size_t>(last, 7)), older,
+                                  added, nullptr, 0, -1, lowest)) {
+      if (kFollowLowest) FLowest = lowest;
+      return ApplyShownFrom(shown, i, number, added);
+    }
+    i = last;
+  }
+  if (kFollowLowest) FLowest = lowest;
+  return kTapeChanged;
+}
 
 }  // namespace zq

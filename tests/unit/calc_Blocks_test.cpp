@@ -2,10 +2,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The journal's block sequence against std::deque: the same elements in the
-// same order after any mix of its operations, across the blocks' edges.
+// same order after any mix of its operations, across the blocks' edges. And
+// its text store, whose copies share what was stored before them.
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -84,6 +86,48 @@ TEST(Blocks, EveryOperationKeepsTheOrderADequeKeeps) {
     }
     ExpectSame(blocks, want);
   }
+}
+
+// A copy of the text store and the store it was copied from go on storing
+// side by side, across their chunks' ends, and each finds its own texts
+// again, also once the other is gone (the sanitizers see a text read from a
+// chunk that went with it).
+TEST(TextChunks, ACopyAndItsOriginalKeepTheirOwnTexts) {
+  std::mt19937 random(7);
+  struct TStored {
+    const char* At;
+    std::string Text;
+  };
+  auto text = [&](const char* who, int i) {
+    // Sizes from 0 to 40, and now and then one longer than a chunk.
+    std::string t = std::string(who) + std::to_string(i);
+    t.resize(random() % 50 == 0 ? TTextChunks::kChunk + 5 : random() % 41, 'x');
+    return t;
+  };
+  auto expectAll = [](const std::vector<TStored>& stored, const char* who) {
+    for (const TStored& s : stored)
+      ASSERT_EQ(std::string_view(s.At, s.Text.size()), s.Text) << who;
+  };
+  auto original = std::make_unique<TTextChunks>();
+  std::vector<TStored> before;
+  for (int i = 0; i < 3000; ++i) {
+    std::string t = text("before", i);
+    before.push_back({original->Store(t), t});
+  }
+  auto copy = std::make_unique<TTextChunks>(*original);
+  std::vector<TStored> mine = before, theirs = before;
+  for (int i = 0; i < 3000; ++i) {
+    std::string t = text("original", i), u = text("copy", i);
+    mine.push_back({original->Store(t), t});
+    theirs.push_back({copy->Store(u), u});
+  }
+  expectAll(mine, "original");
+  expectAll(theirs, "copy");
+  original.reset();
+  expectAll(theirs, "copy, alone");
+  TTextChunks moved(std::move(*copy));
+  copy.reset();
+  expectAll(theirs, "moved");
 }
 
 }  // namespace
