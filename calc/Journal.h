@@ -279,9 +279,8 @@ class TJournal {
                                             uint32_t entrySize);
   // The same from the shown change from on, for any change, where those
   // before it were lines written; added: Count() before the first.
-  uint8_t ApplyShownFrom(const TShownList& shown, size_t from, int64_t number,
-                         int64_t blockStart, bool entered, const char* entry, uint32_t entrySize,
-                         int added);
+  uint8_t ApplyShownFrom(const TShownList& shown, size_t from, int64_t number, int64_t blockStart,
+                         bool entered, const char* entry, uint32_t entrySize, int added);
   // The same from the first change, with the entry the event took if
   // entrySize, or from a later one; few arguments, so that the loop that
   // hands them over keeps its own in registers.

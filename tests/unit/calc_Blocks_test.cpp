@@ -105,8 +105,7 @@ TEST(TextChunks, ACopyAndItsOriginalKeepTheirOwnTexts) {
     return t;
   };
   auto expectAll = [](const std::vector<TStored>& stored, const char* who) {
-    for (const TStored& s : stored)
-      ASSERT_EQ(std::string_view(s.At, s.Text.size()), s.Text) << who;
+    for (const TStored& s : stored) ASSERT_EQ(std::string_view(s.At, s.Text.size()), s.Text) << who;
   };
   auto original = std::make_unique<TTextChunks>();
   std::vector<TStored> before;
