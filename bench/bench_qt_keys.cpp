@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,25 +61,21 @@ const std::string& TapeOf(int lines) {
   return path;
 }
 
-// The program in a folder of its own; the tape file, when there is one, is
-// a link to a tape written earlier, with the line index the close of a run
-// before would have left beside it (the link changed the tape's stamp, so
-// the index is written anew). Start shows the window, and the tape is read
-// as the program reads it. Its end is no close: that would save the tape.
+// The program in a folder kept for its tape's length, as a user's folder is
+// kept from one run to the next: the tape file, when there is one, a link to
+// a tape written earlier, with the line index a close would have left beside
+// it, made once (the link changed the tape's stamp); counting a long tape's
+// lines before every start would stream it through the caches, which no
+// user's start has in front of it. Start shows the window, and the tape is
+// read as the program reads it. Its end is no close, so the folder's files
+// stay as they were for the next start.
 class Program {
  public:
   explicit Program(int tapeLines)
-      : session_(backend_, folder_.Path(), ProgramSession::Loop::Caller) {
-    if (tapeLines > 0) {
-      const std::string tape = folder_.Path() + "/zq-vudavu.log";
-      const std::string index = folder_.Path() + "/zq-vudavu.idx";
-      std::filesystem::create_hard_link(TapeOf(tapeLines), tape);
-      TStrings lines;
-      lines.LoadFromFile(tape);
-      lines.SaveIndex(tape, index);
-    }
+      : session_(backend_, FolderOf(tapeLines), ProgramSession::Loop::Caller) {
     session_.settle = Settle;
   }
+
   void Start() {
     session_.Start();
     form = session_.Form();
@@ -93,7 +90,22 @@ class Program {
   TLaskinForm* form = nullptr;
 
  private:
-  test::TempFolder folder_{"zq-bench-qt"};
+  static std::string FolderOf(int tapeLines) {
+    static std::map<int, std::unique_ptr<test::TempFolder>> folders;
+    auto& f = folders[tapeLines];
+    if (!f) {
+      f = std::make_unique<test::TempFolder>("zq-bench-qt");
+      if (tapeLines > 0) {
+        const std::string tape = f->Path() + "/zq-vudavu.log";
+        const std::string index = f->Path() + "/zq-vudavu.idx";
+        std::filesystem::create_hard_link(TapeOf(tapeLines), tape);
+        TStrings lines;
+        lines.LoadFromFile(tape);
+        lines.SaveIndex(tape, index);
+      }
+    }
+    return f->Path();
+  }
   QtBackend backend_;
   ProgramSession session_;
 };
