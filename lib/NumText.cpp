@@ -3,6 +3,7 @@
 
 #include "lib/NumText.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -23,7 +24,6 @@ constexpr long double kRoundBias = 0.50000000001L;
 constexpr long double kLowerTolerance = 0.0000001L;
 constexpr long double kUpperTolerance = 0.9999999L;
 constexpr int32_t kMaxReadFractionDigits = 9;
-constexpr int32_t kMaxWrittenDecimals = 8;
 constexpr int32_t kMaxDecimalsNeeded = 15;
 
 constexpr long double kTwoTo63 = 9223372036854775808.0L;
@@ -107,6 +107,26 @@ std::string FillOf(char c, int64_t count) {
   return std::string(static_cast<size_t>(count), c);
 }
 
+// Power(10, n) for the powers a number's text takes: each an exponential
+// and a logarithm, five or more times a number.
+constexpr size_t kTabledPowers = kMaxDecimalsNeeded + 2;
+struct TTenPowers {
+  std::array<double, kTabledPowers> of;
+  std::array<int64_t, kTabledPowers> rounded;  // RoundToInt of each
+};
+const TTenPowers& TabledPowers();
+
+// The digits of n before end, at least width of them: where they begin.
+char* WriteDigits(char* end, uint32_t n, int32_t width) {
+  char* p = end;
+  do {
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  while (end - p < width) *--p = '0';
+  return p;
+}
+
 }  // namespace
 
 double Power(double base, double exponent) {
@@ -116,6 +136,28 @@ double Power(double base, double exponent) {
   if (exponent == 0.0) return 1.0;
   const double p = fpu::ToDouble(fpu::Mul(exponent, fpu::Ln(base)));
   return fpu::ToDouble(fpu::Exp(p));
+}
+
+namespace {
+
+const TTenPowers& TabledPowers() {
+  static const TTenPowers powers = [] {
+    TTenPowers p{};
+    for (size_t i = 0; i < kTabledPowers; ++i) {
+      p.of[i] = Power(10.0, static_cast<double>(i));
+      p.rounded[i] = RoundToInt(p.of[i]);
+    }
+    return p;
+  }();
+  return powers;
+}
+
+}  // namespace
+
+double PowerOfTen(int32_t n) {
+  if (n >= 0 && static_cast<size_t>(n) < kTabledPowers)
+    return TabledPowers().of[static_cast<size_t>(n)];
+  return Power(10.0, n);
 }
 
 int32_t IntPower(int32_t base, int32_t exponent) {
@@ -133,26 +175,50 @@ int32_t SignOf(long double x) {
 
 int32_t MinOf(int32_t a, int32_t b) { return a < b ? a : b; }
 
-int64_t RoundToInt(long double x) {
-  const long double t = truncl(fpu::Add(x, SignOf(x) * kRoundBias));
+namespace {
+
+// RoundToInt, RoundToDecimals with its scale and DecimalsNeeded with the
+// powers, for WriteNumberText to take inline.
+inline int64_t Rounded(long double x) {
+  const long double t = fpu::Trunc(fpu::Add(x, SignOf(x) * kRoundBias));
   if (!(t >= -kTwoTo63 && t < kTwoTo63)) throw EInvalidOp();
+  // A whole value below 2^53 through a double: the conversion from 80 bits
+  // switches the rounding mode twice.
+  if (t > -9007199254740992.0L && t < 9007199254740992.0L)
+    return static_cast<int64_t>(static_cast<double>(t));
   return static_cast<int64_t>(t);
 }
 
-double RoundToDecimals(int32_t decimals, double x) {
-  const double scale = Power(10.0, decimals);
-  double t = fpu::ToDouble(fpu::Mul(scale, x));
-  t = fpu::ToDouble(truncl(fpu::Add(t, SignOf(t) * kRoundBias)));
+// t is x scaled, as DecimalsNeededBy may have made it already.
+inline double RoundedTo(double scale, double t) {
+  t = fpu::ToDouble(fpu::Trunc(fpu::Add(t, SignOf(t) * kRoundBias)));
   return fpu::ToDouble(fpu::Div(t, scale));
 }
 
-int32_t DecimalsNeeded(double x) {
+// scaled gets x scaled by the decimals found, when they are found.
+inline int32_t DecimalsNeededBy(const TTenPowers& powers, double x, double& scaled) {
   for (int32_t i = 0; i < kMaxDecimalsNeeded; ++i) {
-    const long double scaled = fabsl(fpu::ToDouble(fpu::Mul(Power(10.0, i), x)));
-    const long double f = scaled - truncl(scaled);
+    scaled = fpu::ToDouble(fpu::Mul(powers.of[static_cast<size_t>(i)], x));
+    const double a = std::fabs(scaled);
+    // a is a double: so is its whole part.
+    const long double f = static_cast<long double>(a) - static_cast<long double>(std::trunc(a));
     if (f < kLowerTolerance || f > kUpperTolerance) return i;
   }
   return kMaxDecimalsNeeded;
+}
+
+}  // namespace
+
+int64_t RoundToInt(long double x) { return Rounded(x); }
+
+double RoundToDecimals(int32_t decimals, double x) {
+  const double scale = PowerOfTen(decimals);
+  return RoundedTo(scale, fpu::ToDouble(fpu::Mul(scale, x)));
+}
+
+int32_t DecimalsNeeded(double x) {
+  double scaled = 0;
+  return DecimalsNeededBy(TabledPowers(), x, scaled);
 }
 
 bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
@@ -316,43 +382,61 @@ std::string IntToTextWidth(int32_t i, int32_t width) {
   return text;
 }
 
-std::string FloatToText(int32_t width, int32_t decimals, double value) {
+char* WriteNumberText(int32_t decimals, double value, char* end, int32_t& written) {
   if (decimals > kMaxWrittenDecimals) decimals = kMaxWrittenDecimals;
   if (decimals < -kMaxWrittenDecimals) decimals = -kMaxWrittenDecimals;
-  const int32_t d = decimals < 0 ? MinOf(-decimals, DecimalsNeeded(value)) : decimals;
-
-  const double y = RoundToDecimals(d, value);
+  const TTenPowers& powers = TabledPowers();
+  int32_t d = decimals;
+  // value scaled by d, where finding d made it.
+  double scaled = 0;
+  bool haveScaled = false;
+  if (decimals < 0) {
+    const int32_t needed = DecimalsNeededBy(powers, value, scaled);
+    d = MinOf(-decimals, needed);
+    haveScaled = d == needed && needed < kMaxDecimalsNeeded;
+  }
+  const double scale = powers.of[static_cast<size_t>(d)];
+  const double y = RoundedTo(scale, haveScaled ? scaled : fpu::ToDouble(fpu::Mul(scale, value)));
   if (std::fabs(y) >= 9223372036854775808.0) throw EInvalidOp();
   const double whole = std::trunc(y);
   if (whole < -2147483648.0 || whole > 2147483647.0) throw ERangeError();
   int32_t intPart = static_cast<int32_t>(whole);
   const double frac = fpu::ToDouble(fpu::Sub(y, intPart));
 
-  const int64_t scale = RoundToInt(Power(10.0, d + 1));
-  int64_t digits = RoundToInt(fpu::Mul(static_cast<long double>(scale), frac));
+  const int64_t fracScale = powers.rounded[static_cast<size_t>(d) + 1];
+  int64_t digits = Rounded(fpu::Mul(static_cast<long double>(fracScale), frac));
   digits = (digits < 0 ? -digits : digits) / 10;
-  std::string fracText = IntToTextWidth(static_cast<int32_t>(digits), d);
 
-  if (d > 0 && static_cast<int64_t>(fracText.size()) > d) {
-    // The fraction rounded up to a whole unit: carry it into the integer part.
-    if (y > 0) {
-      if (intPart == INT32_MAX) throw ERangeError();
-      ++intPart;
-    } else if (y < 0) {
-      if (intPart == INT32_MIN) throw ERangeError();
-      --intPart;
-    }
-    fracText.erase(0, 1);
-  }
-
-  std::string text = IntToText(intPart);
+  char* p = end;
   if (d > 0) {
-    text += DecimalSeparator;
-    text += fracText;
+    const char* fraction = WriteDigits(end, static_cast<uint32_t>(digits), d);
+    if (end - fraction > d) {
+      // The fraction rounded up to a whole unit: carry it into the integer part.
+      if (y > 0) {
+        if (intPart == INT32_MAX) throw ERangeError();
+        ++intPart;
+      } else if (y < 0) {
+        if (intPart == INT32_MIN) throw ERangeError();
+        --intPart;
+      }
+    }
+    p = end - d;
+    *--p = DecimalSeparator;
   }
+  const int64_t whole64 = intPart;
+  p = WriteDigits(p, static_cast<uint32_t>(whole64 < 0 ? -whole64 : whole64), 1);
   // A negative zero is not below 0 and stays unsigned.
-  if (intPart == 0 && y < 0) text.insert(0, "-");
+  if (intPart < 0 || (intPart == 0 && y < 0)) *--p = '-';
+  written = d;
+  return p;
+}
 
+std::string FloatToText(int32_t width, int32_t decimals, double value) {
+  std::array<char, kNumberTextMax> buffer;
+  char* const end = buffer.data() + buffer.size();
+  int32_t d = 0;
+  const char* begin = WriteNumberText(decimals, value, end, d);
+  std::string text(begin, static_cast<size_t>(end - begin));
   const int64_t intField = width < 0 ? -static_cast<int64_t>(width) : width;
   const int64_t field = d > 0 ? intField + d + 1 : intField;
   const int64_t missing = field - static_cast<int64_t>(text.size());

@@ -6,6 +6,7 @@
 // values are rounded to double exactly where the written digits depend on it.
 // Faults raise the exceptions of platform/Errors.h; no infinity or NaN comes
 // out of any of these.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,8 @@ namespace zq {
 extern char DecimalSeparator;
 
 double Power(double base, double exponent);
+// Power(10, n), the same double, looked up where a number's text needs it.
+double PowerOfTen(int32_t n);
 int32_t IntPower(int32_t base, int32_t exponent);
 int32_t SignOf(long double x);
 int32_t MinOf(int32_t a, int32_t b);
@@ -33,6 +36,14 @@ double TextToFloat(const std::string& text);
 double PastedNumber(const std::string& text);
 std::string IntToText(int32_t i);
 std::string IntToTextWidth(int32_t i, int32_t width);
+// The most decimals FloatToText writes; decimals below 0 ask for as many as
+// the value needs, up to -decimals.
+inline constexpr int32_t kMaxWrittenDecimals = 8;
 std::string FloatToText(int32_t width, int32_t decimals, double value);
+// FloatToText's number without the blanks of its field, written to end
+// past at least kNumberTextMax characters: where it begins; written gets
+// the decimals it has.
+inline constexpr size_t kNumberTextMax = 24;
+char* WriteNumberText(int32_t decimals, double value, char* end, int32_t& written);
 
 }  // namespace zq
