@@ -93,7 +93,7 @@ void TLaskinForm::ScrollTapeToEnd() {
 }
 
 void TLaskinForm::FormKeyPress(TObject*, char& key) {
-  TStepOutput result = Record(TCalcEvent::Typed(key));
+  TStepOutput result = RecordKey(TCalcEvent::Typed(key));
   key = result.Typed;
   const bool handled = result.Handled;
   ShowStep(result);

@@ -52,12 +52,6 @@ void TLaskinForm::StartJournal(TCalculator value) {
                  [this](int line) { return ListBox->Items.Strings(line); });
 }
 
-bool TLaskinForm::JournalInStep() const {
-  // The window's value is the journal's; only the lines can have gone
-  // their own way, or an event cut short have left the journal unsure.
-  return FJournal.Sound() && FJournal.Count() == ListBox->Items.Count();
-}
-
 namespace {
 
 // The journal is started again where it does not hold the window's lines,

@@ -168,6 +168,12 @@ class TLaskinForm : public TZQTrayForm {
   void MnTeeUudelleenClick(TObject* sender);
   // The event's step, kept in the journal; the next value is the journal's.
   TStepOutput Record(const TCalcEvent& event);
+  // The same for a typed key, inline in its handler.
+  [[gnu::always_inline]] TStepOutput RecordKey(const TCalcEvent& key) {
+    if (!JournalInStep()) [[unlikely]]
+      StartJournal();
+    return FJournal.RecordKey(key);
+  }
   // The journal begins again over the tape as it stands: nothing before
   // can be corrected.
   void StartJournal();
@@ -224,8 +230,12 @@ class TLaskinForm : public TZQTrayForm {
   void TapeFocusKey(TObject* sender);
   void ExitKey(TObject* sender);
   void DeleteKey(TObject* sender);
-  // The journal's lines are the window's and its value the window's.
-  bool JournalInStep() const;
+  // The journal's lines are the window's and its value the window's: only
+  // the lines can have gone their own way, or an event cut short have left
+  // the journal unsure.
+  bool JournalInStep() const {
+    return FJournal.Sound() && FJournal.Count() == ListBox->Items.Count();
+  }
   // Shows what an edit of the journal did; a correction's changed lines
   // get the text they had before as their note.
   void ShowEdit(const TJournalEdit& edit);

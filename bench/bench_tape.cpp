@@ -88,6 +88,19 @@ void KeyPairs(benchmark::State& state, bool longTape) {
 void BM_KeyEmptyTape(benchmark::State& state) { KeyPairs(state, false); }
 void BM_KeyLongTape(benchmark::State& state) { KeyPairs(state, true); }
 
+// The same number of pairs in every build, so that callgrind's instructions
+// a key compare: an operator's pair, and a digit taken back by Backspace,
+// which writes no line.
+void BM_KeyPairsFixed(benchmark::State& state) {
+  Program p;
+  const char second = state.range(0) != 0 ? '+' : '\b';
+  for (auto _ : state) {
+    p.Type('5');
+    p.Type(second);
+  }
+  state.SetItemsProcessed(state.iterations() * 2);
+}
+
 void BM_SaveTape(benchmark::State& state) {
   Program p;
   p.form->ListBox->Items.Assign(LongTape());
@@ -171,6 +184,7 @@ void BM_LayoutPages(benchmark::State& state) {
 
 BENCHMARK(BM_KeyEmptyTape);
 BENCHMARK(BM_KeyLongTape);
+BENCHMARK(BM_KeyPairsFixed)->ArgName("operator")->Arg(1)->Arg(0)->Iterations(3000);
 BENCHMARK(BM_SaveTape)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTape)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTapeIndexed)->Unit(benchmark::kMillisecond);

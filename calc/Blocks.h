@@ -15,6 +15,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -82,10 +83,11 @@ class TBlocks {
     ++size_;
   }
   // A new element at the end, as a default T: the slots past the end are
-  // always default ones.
+  // default ones, but for a plain T, which is made here.
   [[gnu::always_inline]] T& emplace_back() {
     if (end_ == limit_) Grow();
     ++size_;
+    if constexpr (kPlain) *end_ = T();
     return *end_++;
   }
   void pop_back() {
@@ -94,7 +96,7 @@ class TBlocks {
       return;
     }
     --end_;
-    *end_ = T();
+    if constexpr (!kPlain) *end_ = T();
     --size_;
     if (end_ == blocks_.back().get()) {
       blocks_.pop_back();
@@ -116,7 +118,8 @@ class TBlocks {
       clear();
       return;
     }
-    for (size_t i = 0; i < count; ++i) (*this)[i] = T();
+    if constexpr (!kPlain)
+      for (size_t i = 0; i < count; ++i) (*this)[i] = T();
     first_ += count;
     size_ -= count;
     const size_t gone = first_ >> kShift;
@@ -146,13 +149,25 @@ class TBlocks {
   static constexpr size_t kBlock = size_t{1} << kShift;
   static constexpr size_t kMask = kBlock - 1;
 
+  // A block of a plain T is left as it comes: making a block's hundreds
+  // of defaults cost more than the elements' own stores.
+  static constexpr bool kPlain =
+      std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>;
+  struct TRawFree {
+    void operator()(T* p) const { ::operator delete(static_cast<void*>(p)); }
+  };
+  using TBlock = std::conditional_t<kPlain, std::unique_ptr<T[], TRawFree>, std::unique_ptr<T[]>>;
+
   [[gnu::noinline]] void Grow() {
-    blocks_.push_back(std::make_unique<T[]>(kBlock));
+    if constexpr (kPlain)
+      blocks_.push_back(TBlock(static_cast<T*>(::operator new(kBlock * sizeof(T)))));
+    else
+      blocks_.push_back(std::make_unique<T[]>(kBlock));
     end_ = blocks_.back().get();
     limit_ = end_ + kBlock;
   }
 
-  std::vector<std::unique_ptr<T[]>> blocks_;
+  std::vector<TBlock> blocks_;
   size_t first_ = 0;  // where element 0 is in the first block
   size_t size_ = 0;
   T* end_ = nullptr;  // in the last block

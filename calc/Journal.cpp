@@ -66,10 +66,14 @@ TJournal::TKeyKind TJournal::KindOf(char key) {
   return {op || c == 27 ? TRole::Other : TRole::Neutral, op};
 }
 
-const std::array<TJournal::TKeyKind, 128> TJournal::kAsciiKinds = [] {
-  std::array<TKeyKind, 128> kinds;
-  for (size_t i = 0; i < kinds.size(); ++i) kinds[i] = KindOf(static_cast<char>(i));
-  return kinds;
+const std::array<uint8_t, 128> TJournal::kAsciiKeys = [] {
+  std::array<uint8_t, 128> keys;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const TKeyKind k = KindOf(static_cast<char>(i));
+    keys[i] = static_cast<uint8_t>(static_cast<uint8_t>(k.Role) | (k.Takes ? kTakesBit : 0) |
+                                   (k.Role != TRole::Neutral ? kKeptBit : 0));
+  }
+  return keys;
 }();
 
 TJournal::TRole TJournal::RoleOf(TCalcCommand command, char key) {
@@ -95,6 +99,19 @@ void TJournal::Start(TCalculator value, int count, TLineReader reader, size_t li
   FCount = count;
   FReader = std::move(reader);
   FValue.TapeLines = count;
+  if (!FValue.Entry.empty()) FEntryFrom = kEntryBefore;
+}
+
+void TJournal::OpenQuiet() {
+  FQuietEnd = 0;
+  const size_t next = FEvents.size();
+  // The next event's block has its snapshot, and the block's first event
+  // is behind: the stretch ends where the next snapshot falls due.
+  if (!FSound || FEditing || !FRedoable.empty() || next % kSnapshotEvery == 0 ||
+      FSnapshots.size() != next / kSnapshotEvery + 1)
+    return;
+  FQuietEnd = std::min(next / kSnapshotEvery * kSnapshotEvery + kSnapshotEvery, FLimit);
+  FQuietOlder = (FFirst + static_cast<int64_t>(next / kSnapshotEvery * kSnapshotEvery)) * 8;
 }
 
 TJournal::THeld TJournal::HeldOf(std::string_view text) {
@@ -114,7 +131,6 @@ void TJournal::Compact() {
     for (size_t i = 0; i < lines.size(); ++i) {
       THeld& h = lines[i];
       move(h.Text, h.TextSize);
-      move(h.Entered, h.EnteredSize);
     }
   };
   moveAll(FLines);
@@ -130,10 +146,9 @@ std::string TJournal::TextOf(int line) const {
 }
 
 TJournalLine TJournal::Line(int line) const {
-  if (line < FBase) return {FReader(line), -1, {}, -1};
+  if (line < FBase) return {FReader(line), -1, -1};
   const THeld& h = FLines[static_cast<size_t>(line - FBase)];
-  return {std::string(View(h.Text, h.TextSize)), h.Writer,
-          std::string(View(h.Entered, h.EnteredSize)), h.EntryFrom};
+  return {std::string(View(h.Text, h.TextSize)), h.Writer, h.EntryFrom};
 }
 
 std::vector<std::string> TJournal::TapeFrom(int line) const {
@@ -169,20 +184,19 @@ int TJournal::FindLine(int64_t writer) const {
   return -1;
 }
 
-uint8_t TJournal::ApplyAllShown(const TShownList& shown, int64_t number, const char* entry,
-                                uint32_t entrySize, int added) {
+uint8_t TJournal::ApplyAllShown(const TShownList& shown, int64_t number, int64_t entryFrom,
+                                int added) {
   const int64_t blockStart = number - (number - FFirst) % static_cast<int64_t>(kSnapshotEvery);
-  return ApplyShownFrom(shown, 0, number, blockStart, entrySize != 0, entry, entrySize, added);
+  return ApplyShownFrom(shown, 0, number, blockStart, entryFrom, added);
 }
 
 uint8_t TJournal::ApplyShownFrom(const TShownList& shown, size_t from, int64_t number, int added) {
   const int64_t blockStart = number - (number - FFirst) % static_cast<int64_t>(kSnapshotEvery);
-  return ApplyShownFrom(shown, from, number, blockStart, false, nullptr, 0, added);
+  return ApplyShownFrom(shown, from, number, blockStart, -1, added);
 }
 
 uint8_t TJournal::ApplyShownFrom(const TShownList& shown, size_t from, int64_t number,
-                                 int64_t blockStart, bool entered, const char* entry,
-                                 uint32_t entrySize, int added) {
+                                 int64_t blockStart, int64_t entryFrom, int added) {
   uint8_t flags = from > 0 ? kTapeChanged : 0;
   int64_t writer = number * 8 + static_cast<int64_t>(std::min<size_t>(from, 7));
   const int64_t lastWriter = number * 8 + 7;
@@ -241,15 +255,8 @@ uint8_t TJournal::ApplyShownFrom(const TShownList& shown, size_t from, int64_t n
     line->Writer = writer;
     if (writer < lastWriter) ++writer;
     // The entry goes into the event's first line.
-    if (entered) {
-      line->Entered = entry;
-      line->EnteredSize = entrySize;
-      line->EntryFrom = FEntryFrom;
-      entered = false;
-    } else {
-      line->EnteredSize = 0;
-      line->EntryFrom = -1;
-    }
+    line->EntryFrom = entryFrom;
+    entryFrom = -1;
   }
   return flags;
 }
@@ -260,6 +267,7 @@ void TJournal::EndChange() {
 }
 
 void TJournal::BeginEdit() {
+  FQuietEnd = 0;
   FLowest = Count();
   FEditing = true;
   FReplayed = 0;
@@ -399,6 +407,7 @@ void TJournal::RecordOther(const TCalcEvent& event, TStepOutput& r) {
   const size_t at = FEvents.size();
   const int64_t number = FFirst + static_cast<int64_t>(at);
   try {
+    FQuietEnd = 0;
     const uint8_t flags = event.Command == TCalcCommand::CopyFromTape
                               ? Play(at, event, -1, nullptr, false, r)
                               : PlayStep(at, event, TakesEntry(event), -1, nullptr, false, r);
@@ -407,6 +416,7 @@ void TJournal::RecordOther(const TCalcEvent& event, TStepOutput& r) {
     Unsettled(number);
     throw;
   }
+  OpenQuiet();
 }
 
 void TJournal::Unsettled(int64_t number) {
@@ -417,6 +427,7 @@ void TJournal::Unsettled(int64_t number) {
 void TJournal::Unsettle(TCalculator&& value) noexcept {
   FValue = std::move(value);
   FSound = false;
+  FQuietEnd = 0;
   FEditing = false;
 }
 
@@ -536,14 +547,15 @@ TJournalEdit TJournal::Check(int line) const {
   out.Message = kNotEnteredMessage;
   if (line < 0 || line >= Count()) return out;
   const TJournalLine l = Line(line);
-  const bool older = l.Writer < FFirst * 8 || (!l.Entered.empty() && l.EntryFrom < FFirst);
+  const bool entered = l.EntryFrom != -1;
+  const bool older = l.Writer < FFirst * 8 || (entered && l.EntryFrom < FFirst);
   if (older) {
-    if (l.Entered.empty() && !ParseTapeLine(l.Text).HoldsNumber()) return out;
+    if (!entered && !ParseTapeLine(l.Text).HoldsNumber()) return out;
     out.Result = TJournalEdit::TResult::TooOld;
     out.Message = kTooOldMessage;
     return out;
   }
-  if (l.Entered.empty()) return out;
+  if (!entered) return out;
   const size_t from = static_cast<size_t>(l.EntryFrom - FFirst);
   const size_t taker = static_cast<size_t>(l.Writer / 8 - FFirst);
   for (size_t i = from; i < taker; ++i) {
@@ -560,7 +572,9 @@ TJournalEdit TJournal::Check(int line) const {
 std::string TJournal::EnteredText(int line) const {
   if (line < FBase || line >= Count()) return {};
   const THeld& h = FLines[static_cast<size_t>(line - FBase)];
-  return std::string(View(h.Entered, h.EnteredSize));
+  // The entry as its writer found it.
+  if (h.EntryFrom == -1 || h.Writer < FFirst * 8) return {};
+  return ValueBefore(static_cast<size_t>(h.Writer / 8 - FFirst)).Entry;
 }
 
 template <class TWork>

@@ -28,9 +28,9 @@ struct TJournalLine {
   // The event that wrote the line, times 8, plus which of its lines it is;
   // -1 for a line older than the journal.
   int64_t Writer = -1;
-  // For a line showing a number the user entered: the entry as it stood
-  // and the event that began it (the event that took it wrote the line).
-  std::string Entered;
+  // For a line showing a number the user entered: the event that began
+  // the entry (the event that took it wrote the line); -1 for none, and
+  // below First() for an entry begun before the journal.
   int64_t EntryFrom = -1;
 
   bool operator==(const TJournalLine&) const = default;
@@ -73,7 +73,7 @@ struct TJournalEdit {
 
 class TJournal {
  public:
-  static constexpr size_t kSnapshotEvery = 64;
+  static constexpr size_t kSnapshotEvery = 128;
   static constexpr size_t kDefaultLimit = 1000000;
 
   // The tape's lines as the window holds them: the journal keeps only the
@@ -108,6 +108,8 @@ class TJournal {
   // The same without a copy of the value: the next value is Value(). A
   // typed key's is inline where the window records it.
   [[gnu::always_inline]] TStepOutput RecordStep(const TCalcEvent& event);
+  // The same for a typed key without a text, as a key handler has it.
+  [[gnu::always_inline]] TStepOutput RecordKey(const TCalcEvent& key);
 
   // Whether a line can be corrected or removed, and the box when it cannot.
   TJournalEdit Check(int line) const;
@@ -183,14 +185,14 @@ class TJournal {
     TAction Action;
     TRun After;  // what was typed after it
   };
-  // A line as held: its texts are in FText, so a line is copied without
-  // an allocation.
+  // A line as held: its text is in FText, so a line is copied without an
+  // allocation. An entered number's digits are not kept: they are the
+  // entry just before its writer, which the events give back.
   struct THeld {
     int64_t Writer = -1;
     int64_t EntryFrom = -1;
     const char* Text = nullptr;  // in FText
-    const char* Entered = nullptr;
-    uint32_t TextSize = 0, EnteredSize = 0;
+    uint32_t TextSize = 0;
   };
   struct TFault {
     bool Any = false;
@@ -207,11 +209,16 @@ class TJournal {
     bool Takes = false;
   };
   static TKeyKind KindOf(char key);
-  // The same for the ASCII keys, looked up.
-  static const std::array<TKeyKind, 128> kAsciiKinds;
   static TKeyKind KeyKind(char key) {
     const auto k = static_cast<unsigned char>(key);
-    return k < kAsciiKinds.size() ? kAsciiKinds[k] : KindOf(key);
+    return k < kAsciiKeys.size() ? KindOfBits(kAsciiKeys[k]) : KindOf(key);
+  }
+  // The same for the ASCII keys, looked up, in a byte: its role, kTakesBit
+  // for a key that takes the entry, kKeptBit for one that is kept.
+  static constexpr uint8_t kRoleBits = 3, kTakesBit = 4, kKeptBit = 8;
+  static const std::array<uint8_t, 128> kAsciiKeys;
+  static TKeyKind KindOfBits(uint8_t bits) {
+    return {static_cast<TRole>(bits & kRoleBits), (bits & kTakesBit) != 0};
   }
   // What an event does to an entry being built.
   static TRole RoleOf(TCalcCommand command, char key);
@@ -222,17 +229,29 @@ class TJournal {
     return e.Command == TCalcCommand::Key && KeyKind(e.Key).Takes;
   }
 
-  // Any event but a typed key, recorded.
+  // Any event but a typed key, and a typed key where the quiet stretch
+  // ends, recorded.
   [[gnu::noinline]] void RecordOther(const TCalcEvent& event, TStepOutput& r);
+  // A typed key that builds or takes the entry, at the event place at in
+  // the quiet stretch.
+  [[gnu::always_inline]] void RecordQuiet(size_t at, const TCalcEvent& key, bool takes,
+                                          TStepOutput& r);
+  // The quiet stretch: the event places from the one after the last
+  // recorded to FQuietEnd (none where it is 0) are where a typed key needs
+  // nothing but itself kept and its lines written. No snapshot falls due
+  // there, nothing can be redone, and the journal's bound is not reached.
+  // Every other change closes it; only RecordOther opens it again.
+  size_t FQuietEnd = 0;
+  int64_t FQuietOlder = 0;  // the writer of the stretch's block's first line
+  void OpenQuiet();
   // A recorded event at at was kept: what it ends, what it can undo.
   void Recorded(size_t at, uint8_t flags) {
     if (!FRedoable.empty()) FRedoable.clear();
-    if (flags & kTapeChanged) {
-      // A free slot is a default action.
-      FUndoable.emplace_back().At = at;
-      // Texts are stored for the lines a key writes.
-      if (FText.Filled() > FCompactAt) Compact();
-    }
+    // A free slot is a default action.
+    if (flags & kTapeChanged) FUndoable.emplace_back().At = at;
+    // Texts are stored for the lines a key writes, here or in the quiet
+    // stretch before.
+    if (FText.Filled() > FCompactAt) Compact();
     if (at >= FLimit) Trim();
   }
   // A recorded event, number, was cut short by an exception.
@@ -271,21 +290,21 @@ class TJournal {
   uint8_t Play(const TRun& run, size_t i, int64_t copiedWriter, TFault* fault,
                bool counterpartErred);
   static int64_t CopiedWriterOf(const TRun& run, size_t i);
-  // blockStart: the event number of the last snapshot. entered: the event
-  // took the entry, which is at entry in FText. Its kErred and kTapeChanged.
+  // older: the writer of the first line of the last snapshot's block.
+  // entryFrom: where the entry the event took began, or -1 where it took
+  // none. Its kErred and kTapeChanged.
   template <bool kFollowLowest>
   [[gnu::always_inline]] uint8_t ApplyShown(const TShownList& shown, int64_t number,
-                                            int64_t blockStart, bool entered, const char* entry,
-                                            uint32_t entrySize);
+                                            int64_t older, int64_t entryFrom);
   // The same from the shown change from on, for any change, where those
   // before it were lines written; added: Count() before the first.
   uint8_t ApplyShownFrom(const TShownList& shown, size_t from, int64_t number, int64_t blockStart,
-                         bool entered, const char* entry, uint32_t entrySize, int added);
-  // The same from the first change, with the entry the event took if
-  // entrySize, or from a later one; few arguments, so that the loop that
-  // hands them over keeps its own in registers.
+                         int64_t entryFrom, int added);
+  // The same from the first change, with the entry the event took, or
+  // from a later one; few arguments, so that the loop that hands them over
+  // keeps its own in registers.
   [[gnu::noinline]] uint8_t ApplyAllShown(const TShownList& shown, int64_t number,
-                                          const char* entry, uint32_t entrySize, int added);
+                                          int64_t entryFrom, int added);
   [[gnu::noinline]] uint8_t ApplyShownFrom(const TShownList& shown, size_t from, int64_t number,
                                            int added);
   // The line s writes or adds gets text, its writer and the entry it
@@ -294,8 +313,7 @@ class TJournal {
   // kFollowLowest: lowest follows the lines.
   template <bool kFollowLowest>
   [[gnu::always_inline]] bool WriteLine(const TShown& s, const std::string& text, int64_t writer,
-                                        int64_t older, int added, const char* entry,
-                                        uint32_t enteredSize, int64_t entryFrom, int& lowest);
+                                        int64_t older, int added, int64_t entryFrom, int& lowest);
   void Touch(int line) { FLowest = std::min(FLowest, line); }
   // The journal holds the lines from line on.
   void Hold(int line);
@@ -324,6 +342,9 @@ class TJournal {
 
   TCalculator FValue;
   bool FSound = true;
+  // The event that began the entry being built; kEntryBefore for an entry
+  // the journal began with. Only read while the entry is not empty.
+  static constexpr int64_t kEntryBefore = -2;
   int64_t FEntryFrom = -1;
   // Lines [0, FBase) are the window's, untouched since the start; FLines
   // holds the rest.
@@ -361,22 +382,51 @@ class TJournal {
 };
 
 inline TStepOutput TJournal::RecordStep(const TCalcEvent& event) {
-  TStepOutput r;
-  TKeyKind kind;
-  if (event.Command != TCalcCommand::Key || !event.Text.empty() ||
-      (kind = KeyKind(event.Key)).Role == TRole::Neutral) [[unlikely]] {
+  if (event.Command != TCalcCommand::Key || !event.Text.empty()) [[unlikely]] {
+    TStepOutput r;
     RecordOther(event, r);
     return r;
   }
+  return RecordKey(event);
+}
+
+inline TStepOutput TJournal::RecordKey(const TCalcEvent& key) {
+  TStepOutput r;
   const size_t at = FEvents.size();
-  const int64_t number = FFirst + static_cast<int64_t>(at);
+  const auto k = static_cast<unsigned char>(key.Key);
+  uint8_t bits;
+  if (at >= FQuietEnd || k >= kAsciiKeys.size() || !((bits = kAsciiKeys[k]) & kKeptBit))
+      [[unlikely]] {
+    RecordOther(key, r);
+    return r;
+  }
   try {
-    Recorded(at, PlayStep<true>(at, event, kind.Takes, -1, nullptr, false, r));
+    RecordQuiet(at, key, (bits & kTakesBit) != 0, r);
   } catch (...) {
-    Unsettled(number);
+    Unsettled(FFirst + static_cast<int64_t>(at));
     throw;
   }
   return r;
+}
+
+inline void TJournal::RecordQuiet(size_t at, const TCalcEvent& e, bool takes, TStepOutput& r) {
+  FValue.TapeLines = FCount;
+  // An entry begun begins here; one taken goes with the line it writes.
+  // FEntryFrom is left as it is once the entry is empty: nothing reads it
+  // then.
+  const bool hadEntry = !FValue.Entry.empty();
+  if (!hadEntry) FEntryFrom = FFirst + static_cast<int64_t>(at);
+  zq::Advance(FValue, e, r);
+  uint8_t flags = 0;
+  if (!r.Shown.empty()) {
+    const bool entered = takes && hadEntry && FValue.Entry.empty() && !r.Fault;
+    flags = ApplyShown<false>(r.Shown, FFirst + static_cast<int64_t>(at), FQuietOlder,
+                              entered ? FEntryFrom : -1);
+    // A free slot is a default action.
+    if (flags & kTapeChanged) FUndoable.emplace_back().At = at;
+  }
+  if (r.Fault) flags |= kErred;
+  FEvents.push_back({e.Number, TCalcCommand::Key, e.Key, flags});
 }
 
 template <bool kTypedKey>
@@ -384,29 +434,20 @@ inline uint8_t TJournal::PlayStep(size_t count, const TCalcEvent& e, bool takesE
                                   int64_t copiedWriter, TFault* fault, bool counterpartErred,
                                   TStepOutput& r) {
   const int64_t number = FFirst + static_cast<int64_t>(count);
-  if (count % kSnapshotEvery == 0) TakeSnapshot();
+  const size_t inBlock = count % kSnapshotEvery;
+  if (inBlock == 0) TakeSnapshot();
   const int lines = Count();
   FValue.TapeLines = lines;
-  // The entry a key takes goes into the line it writes; an entry begun
-  // begins here.
-  const char* entry = nullptr;
-  uint32_t entrySize = 0;
-  if (FValue.Entry.empty()) {
-    FEntryFrom = number;
-  } else if (takesEntry) {
-    entrySize = static_cast<uint32_t>(FValue.Entry.size());
-    entry = FText.Store(FValue.Entry);
-  }
+  const bool hadEntry = !FValue.Entry.empty();
+  if (!hadEntry) FEntryFrom = number;
   zq::Advance(FValue, e, r);
-  const bool entered = entrySize != 0 && FValue.Entry.empty() && !r.Fault;
+  const bool entered = takesEntry && hadEntry && FValue.Entry.empty() && !r.Fault;
   uint8_t flags = 0;
   if (!r.Shown.empty())
-    flags = ApplyShown<!kTypedKey>(r.Shown, number,
-                                   number - static_cast<int64_t>(count % kSnapshotEvery), entered,
-                                   entry, entrySize);
+    flags = ApplyShown<!kTypedKey>(r.Shown, number, (number - static_cast<int64_t>(inBlock)) * 8,
+                                   entered ? FEntryFrom : -1);
   if (r.Fault) flags |= kErred;
   if (fault && (flags & kErred) && !counterpartErred && !fault->Any) NoteFault(*fault, lines, r);
-  if (FValue.Entry.empty()) FEntryFrom = -1;
   // An Ins is kept with the line it copied as the tape now stands, so the
   // events can be written out as keys.
   if (kTypedKey)
@@ -418,8 +459,7 @@ inline uint8_t TJournal::PlayStep(size_t count, const TCalcEvent& e, bool takesE
 
 template <bool kFollowLowest>
 inline bool TJournal::WriteLine(const TShown& s, const std::string& text, int64_t writer,
-                                int64_t older, int added, const char* entry, uint32_t enteredSize,
-                                int64_t entryFrom, int& lowest) {
+                                int64_t older, int added, int64_t entryFrom, int& lowest) {
   const auto size = static_cast<uint32_t>(text.size());
   if (size > FText.Room()) return false;
   THeld* line;
@@ -429,43 +469,32 @@ inline bool TJournal::WriteLine(const TShown& s, const std::string& text, int64_
     if (s.Line < added && (s.Line < FBase || At(s.Line).Writer < older)) return false;
     if (kFollowLowest) lowest = std::min(lowest, s.Line);
     line = &At(s.Line);
-    line->TextSize = size;
-    line->Entered = entry;
-    line->EnteredSize = enteredSize;
-    line->EntryFrom = entryFrom;
   } else if (s.Kind == TShown::TKind::AddLine && !FLines.full()) {
     if (kFollowLowest) lowest = std::min(lowest, FCount);
     ++FCount;
-    // A new line holds no text and no entry.
     line = &FLines.emplace_back();
-    line->TextSize = size;
-    if (enteredSize != 0) {
-      line->Entered = entry;
-      line->EnteredSize = enteredSize;
-      line->EntryFrom = entryFrom;
-    }
   } else {
     return false;
   }
+  line->TextSize = size;
   if (size != 0) line->Text = FText.StoreInRoom(text);
   line->Writer = writer;
+  line->EntryFrom = entryFrom;
   return true;
 }
 
 template <bool kFollowLowest>
-inline uint8_t TJournal::ApplyShown(const TShownList& shown, int64_t number, int64_t blockStart,
-                                    bool entered, const char* entry, uint32_t entrySize) {
+inline uint8_t TJournal::ApplyShown(const TShownList& shown, int64_t number, int64_t older,
+                                    int64_t entryFrom) {
   const size_t n = shown.size();
   if (n == 0) return 0;
   // The event's lines, in order; the eighth and later share the last.
   const int64_t writer = number * 8;
-  const int64_t older = blockStart * 8;
   const int added = FCount;
   int lowest = FLowest;
   // The entry goes into the event's first line.
-  if (!WriteLine<kFollowLowest>(shown[0], shown[0].Text, writer, older, added, entry,
-                                entered ? entrySize : 0, entered ? FEntryFrom : -1, lowest))
-    return ApplyAllShown(shown, number, entry, entered ? entrySize : 0, added);
+  if (!WriteLine<kFollowLowest>(shown[0], shown[0].Text, writer, older, added, entryFrom, lowest))
+    return ApplyAllShown(shown, number, entryFrom, added);
   for (size_t i = 1; i < n; ++i) {
     const TShown& s = shown[i];
     // A line added and then written, as an operator's new current line is,
@@ -481,7 +510,7 @@ inline uint8_t TJournal::ApplyShown(const TShownList& shown, int64_t number, int
     }
     if (!WriteLine<kFollowLowest>(s, *text,
                                   writer + static_cast<int64_t>(std::min<size_t>(last, 7)), older,
-                                  added, nullptr, 0, -1, lowest)) {
+                                  added, -1, lowest)) {
       if (kFollowLowest) FLowest = lowest;
       return ApplyShownFrom(shown, i, number, added);
     }

@@ -488,7 +488,8 @@ TEST(Journal, AKeyThatNeverDoesAnythingEndsNoRedo) {
 // short after its step: the journal says it is unsound, with the value as
 // it was before the event, so its owner starts it again from there.
 TEST(Journal, AnEventCutShortLeavesTheValueAsBeforeIt) {
-  for (int keys : {0, 3, 64, 70}) {
+  constexpr int kBlock = static_cast<int>(TJournal::kSnapshotEvery);
+  for (int keys : {0, 3, kBlock - 1, kBlock, kBlock + 6}) {
     SCOPED_TRACE(keys);
     TJournal j;
     TCalculator v;
@@ -508,6 +509,33 @@ TEST(Journal, AnEventCutShortLeavesTheValueAsBeforeIt) {
     EXPECT_EQ(j.Value(), before);
     j.Start(j.Value(), 3, [](int) { return std::string(); });
     EXPECT_TRUE(j.Sound());
+  }
+}
+
+// The same for a typed key between two snapshots: an operator that writes
+// the window's current line, which the journal must read first.
+TEST(Journal, ATypedKeyCutShortLeavesTheValueAsBeforeIt) {
+  constexpr int kBlock = static_cast<int>(TJournal::kSnapshotEvery);
+  for (int keys : {0, 5, kBlock - 2, kBlock + 5}) {
+    SCOPED_TRACE(keys);
+    TJournal j;
+    TCalculator v;
+    v.FTapeMode = true;
+    bool unreadable = false;
+    j.Start(v, 3, [&unreadable](int) {
+      if (unreadable) throw std::runtime_error("unreadable");
+      return std::string();
+    });
+    // Digits only: the current line stays the window's.
+    for (int i = 0; i < keys; ++i) j.Record(TCalcEvent::Typed(i % 2 ? '\b' : '7'));
+    j.Record(TCalcEvent::Typed('5'));
+    const TCalculator before = j.Value();
+    const size_t events = j.Events();
+    unreadable = true;
+    EXPECT_THROW(j.Record(TCalcEvent::Typed('+')), std::runtime_error);
+    EXPECT_FALSE(j.Sound());
+    EXPECT_EQ(j.Value(), before);
+    EXPECT_EQ(j.Events(), events);
   }
 }
 
