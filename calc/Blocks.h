@@ -90,6 +90,14 @@ class TBlocks {
     if constexpr (kPlain) *end_ = T();
     return *end_++;
   }
+  // The same where the caller writes every field of a plain T: nothing
+  // made first.
+  [[gnu::always_inline]] T& append() {
+    static_assert(kPlain);
+    if (end_ == limit_) Grow();
+    ++size_;
+    return *end_++;
+  }
   void pop_back() {
     if (size_ == 1) {
       clear();

@@ -112,6 +112,9 @@ class TShownList {
   void erase(size_t index);
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
+  // The first kInPlace entries, where size() <= kInPlace.
+  static constexpr size_t kInPlace = 6;
+  const TShown& InPlace(size_t i) const { return inPlace_[i].shown; }
   TShown& operator[](size_t i) { return i < kInPlace ? inPlace_[i].shown : more_[i - kInPlace]; }
   const TShown& operator[](size_t i) const {
     return i < kInPlace ? inPlace_[i].shown : more_[i - kInPlace];
@@ -135,7 +138,6 @@ class TShownList {
   const_iterator end() const { return {*this, size_}; }
 
  private:
-  static constexpr size_t kInPlace = 6;
   // Room for the first entries, made only as they are appended: a step
   // pays for what it shows.
   union Slot {

@@ -66,8 +66,8 @@ TJournal::TKeyKind TJournal::KindOf(char key) {
   return {op || c == 27 ? TRole::Other : TRole::Neutral, op};
 }
 
-const std::array<uint8_t, 128> TJournal::kAsciiKeys = [] {
-  std::array<uint8_t, 128> keys;
+const std::array<uint8_t, 256> TJournal::kKeys = [] {
+  std::array<uint8_t, 256> keys;
   for (size_t i = 0; i < keys.size(); ++i) {
     const TKeyKind k = KindOf(static_cast<char>(i));
     keys[i] = static_cast<uint8_t>(static_cast<uint8_t>(k.Role) | (k.Takes ? kTakesBit : 0) |

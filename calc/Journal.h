@@ -74,6 +74,9 @@ struct TJournalEdit {
 class TJournal {
  public:
   static constexpr size_t kSnapshotEvery = 128;
+  // The longest line a key's own way writes; a longer one goes the
+  // general way.
+  static constexpr size_t kLineRoom = 256;
   static constexpr size_t kDefaultLimit = 1000000;
 
   // The tape's lines as the window holds them: the journal keeps only the
@@ -209,15 +212,13 @@ class TJournal {
     bool Takes = false;
   };
   static TKeyKind KindOf(char key);
-  static TKeyKind KeyKind(char key) {
-    const auto k = static_cast<unsigned char>(key);
-    return k < kAsciiKeys.size() ? KindOfBits(kAsciiKeys[k]) : KindOf(key);
-  }
-  // The same for the ASCII keys, looked up, in a byte: its role, kTakesBit
-  // for a key that takes the entry, kKeptBit for one that is kept.
+  // The same for every character, looked up, in a byte: its role,
+  // kTakesBit for a key that takes the entry, kKeptBit for one that is kept.
   static constexpr uint8_t kRoleBits = 3, kTakesBit = 4, kKeptBit = 8;
-  static const std::array<uint8_t, 128> kAsciiKeys;
-  static TKeyKind KindOfBits(uint8_t bits) {
+  static const std::array<uint8_t, 256> kKeys;
+  static uint8_t KeyBits(char key) { return kKeys[static_cast<unsigned char>(key)]; }
+  static TKeyKind KeyKind(char key) {
+    const uint8_t bits = KeyBits(key);
     return {static_cast<TRole>(bits & kRoleBits), (bits & kTakesBit) != 0};
   }
   // What an event does to an entry being built.
@@ -393,10 +394,8 @@ inline TStepOutput TJournal::RecordStep(const TCalcEvent& event) {
 inline TStepOutput TJournal::RecordKey(const TCalcEvent& key) {
   TStepOutput r;
   const size_t at = FEvents.size();
-  const auto k = static_cast<unsigned char>(key.Key);
-  uint8_t bits;
-  if (at >= FQuietEnd || k >= kAsciiKeys.size() || !((bits = kAsciiKeys[k]) & kKeptBit))
-      [[unlikely]] {
+  const uint8_t bits = KeyBits(key.Key);
+  if (at >= FQuietEnd || !(bits & kKeptBit)) [[unlikely]] {
     RecordOther(key, r);
     return r;
   }
@@ -418,14 +417,16 @@ inline void TJournal::RecordQuiet(size_t at, const TCalcEvent& e, bool takes, TS
   if (!hadEntry) FEntryFrom = FFirst + static_cast<int64_t>(at);
   zq::Advance(FValue, e, r);
   uint8_t flags = 0;
-  if (!r.Shown.empty()) {
-    const bool entered = takes && hadEntry && FValue.Entry.empty() && !r.Fault;
+  if (r.Fault) [[unlikely]] {
+    // What a fault left shown, the general way.
+    flags = kErred | ApplyAllShown(r.Shown, FFirst + static_cast<int64_t>(at), -1, FCount);
+  } else if (!r.Shown.empty()) {
+    const bool entered = takes && hadEntry && FValue.Entry.empty();
     flags = ApplyShown<false>(r.Shown, FFirst + static_cast<int64_t>(at), FQuietOlder,
                               entered ? FEntryFrom : -1);
-    // A free slot is a default action.
-    if (flags & kTapeChanged) FUndoable.emplace_back().At = at;
   }
-  if (r.Fault) flags |= kErred;
+  // A free slot is a default action.
+  if (flags & kTapeChanged) FUndoable.emplace_back().At = at;
   FEvents.push_back({e.Number, TCalcCommand::Key, e.Key, flags});
 }
 
@@ -460,8 +461,9 @@ inline uint8_t TJournal::PlayStep(size_t count, const TCalcEvent& e, bool takesE
 template <bool kFollowLowest>
 inline bool TJournal::WriteLine(const TShown& s, const std::string& text, int64_t writer,
                                 int64_t older, int added, int64_t entryFrom, int& lowest) {
+  // Within the room ApplyShown saw for the event's lines.
+  if (text.size() > kLineRoom) return false;
   const auto size = static_cast<uint32_t>(text.size());
-  if (size > FText.Room()) return false;
   THeld* line;
   if (s.Kind == TShown::TKind::PutLine) {
     // A line written since the last snapshot needs no record: the same
@@ -472,12 +474,13 @@ inline bool TJournal::WriteLine(const TShown& s, const std::string& text, int64_
   } else if (s.Kind == TShown::TKind::AddLine && !FLines.full()) {
     if (kFollowLowest) lowest = std::min(lowest, FCount);
     ++FCount;
-    line = &FLines.emplace_back();
+    line = &FLines.append();
   } else {
     return false;
   }
+  // Every field written: a new line's slot holds nothing yet.
   line->TextSize = size;
-  if (size != 0) line->Text = FText.StoreInRoom(text);
+  line->Text = FText.StoreInRoom(text);
   line->Writer = writer;
   line->EntryFrom = entryFrom;
   return true;
@@ -488,29 +491,35 @@ inline uint8_t TJournal::ApplyShown(const TShownList& shown, int64_t number, int
                                     int64_t entryFrom) {
   const size_t n = shown.size();
   if (n == 0) return 0;
-  // The event's lines, in order; the eighth and later share the last.
-  const int64_t writer = number * 8;
   const int added = FCount;
+  // Room for every line a key writes; more lines, a longer one or a full
+  // chunk go the general way.
+  if (n > TShownList::kInPlace || FText.Room() < TShownList::kInPlace * kLineRoom)
+    return ApplyAllShown(shown, number, entryFrom, added);
+  // The event's lines, in order; the eighth and later share the last, and
+  // there are no more than seven here.
+  static_assert(TShownList::kInPlace < 8);
+  const int64_t writer = number * 8;
   int lowest = FLowest;
   // The entry goes into the event's first line.
-  if (!WriteLine<kFollowLowest>(shown[0], shown[0].Text, writer, older, added, entryFrom, lowest))
+  const TShown& first = shown.InPlace(0);
+  if (!WriteLine<kFollowLowest>(first, first.Text, writer, older, added, entryFrom, lowest))
     return ApplyAllShown(shown, number, entryFrom, added);
   for (size_t i = 1; i < n; ++i) {
-    const TShown& s = shown[i];
+    const TShown& s = shown.InPlace(i);
     // A line added and then written, as an operator's new current line is,
     // is written once, as the second write left it.
     size_t last = i;
     const std::string* text = &s.Text;
     if (s.Kind == TShown::TKind::AddLine && i + 1 < n) {
-      const TShown& next = shown[i + 1];
+      const TShown& next = shown.InPlace(i + 1);
       if (next.Kind == TShown::TKind::PutLine && next.Line == FCount) {
         last = i + 1;
         text = &next.Text;
       }
     }
-    if (!WriteLine<kFollowLowest>(s, *text,
-                                  writer + static_cast<int64_t>(std::min<size_t>(last, 7)), older,
-                                  added, -1, lowest)) {
+    if (!WriteLine<kFollowLowest>(s, *text, writer + static_cast<int64_t>(last), older, added, -1,
+                                  lowest)) {
       if (kFollowLowest) FLowest = lowest;
       return ApplyShownFrom(shown, i, number, added);
     }
