@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
@@ -44,7 +45,7 @@ class TBlocks {
     }
     return *this;
   }
-  ~TBlocks() = default;
+  ~TBlocks() { clear(); }
 
   void swap(TBlocks& other) noexcept {
     blocks_.swap(other.blocks_);
@@ -70,24 +71,25 @@ class TBlocks {
   T& back() { return end_[-1]; }
   const T& back() const { return end_[-1]; }
 
+  // The elements are made where they are added and undone where they go:
+  // a block holds nothing else.
   [[gnu::always_inline]] void push_back(const T& value) {
     if (end_ == limit_) Grow();
-    *end_ = value;
+    ::new (static_cast<void*>(end_)) T(value);
     ++end_;
     ++size_;
   }
   [[gnu::always_inline]] void push_back(T&& value) {
     if (end_ == limit_) Grow();
-    *end_ = std::move(value);
+    ::new (static_cast<void*>(end_)) T(std::move(value));
     ++end_;
     ++size_;
   }
-  // A new element at the end, as a default T: the slots past the end are
-  // default ones, but for a plain T, which is made here.
+  // A new element at the end, as a default T.
   [[gnu::always_inline]] T& emplace_back() {
     if (end_ == limit_) Grow();
+    ::new (static_cast<void*>(end_)) T();
     ++size_;
-    if constexpr (kPlain) *end_ = T();
     return *end_++;
   }
   // The same where the caller writes every field of a plain T: nothing
@@ -104,7 +106,7 @@ class TBlocks {
       return;
     }
     --end_;
-    if constexpr (!kPlain) *end_ = T();
+    std::destroy_at(end_);
     --size_;
     if (end_ == blocks_.back().get()) {
       blocks_.pop_back();
@@ -112,6 +114,8 @@ class TBlocks {
     }
   }
   void clear() {
+    if constexpr (!std::is_trivially_destructible_v<T>)
+      for (size_t i = 0; i < size_; ++i) std::destroy_at(&(*this)[i]);
     blocks_.clear();
     first_ = size_ = 0;
     end_ = limit_ = nullptr;
@@ -126,8 +130,8 @@ class TBlocks {
       clear();
       return;
     }
-    if constexpr (!kPlain)
-      for (size_t i = 0; i < count; ++i) (*this)[i] = T();
+    if constexpr (!std::is_trivially_destructible_v<T>)
+      for (size_t i = 0; i < count; ++i) std::destroy_at(&(*this)[i]);
     first_ += count;
     size_ -= count;
     const size_t gone = first_ >> kShift;
@@ -156,21 +160,20 @@ class TBlocks {
       static_cast<unsigned>(std::bit_width(std::max<size_t>(4096 / sizeof(T), 16)) - 1);
   static constexpr size_t kBlock = size_t{1} << kShift;
   static constexpr size_t kMask = kBlock - 1;
-
-  // A block of a plain T is left as it comes: making a block's hundreds
-  // of defaults cost more than the elements' own stores.
+  // A T whose fields the caller may write without making it first.
   static constexpr bool kPlain =
       std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>;
+
+  // Only the memory: making a block's hundreds of elements up front cost
+  // more than the elements' own stores.
   struct TRawFree {
     void operator()(T* p) const { ::operator delete(static_cast<void*>(p)); }
   };
-  using TBlock = std::conditional_t<kPlain, std::unique_ptr<T[], TRawFree>, std::unique_ptr<T[]>>;
+  using TBlock = std::unique_ptr<T[], TRawFree>;
 
   [[gnu::noinline]] void Grow() {
-    if constexpr (kPlain)
-      blocks_.push_back(TBlock(static_cast<T*>(::operator new(kBlock * sizeof(T)))));
-    else
-      blocks_.push_back(std::make_unique<T[]>(kBlock));
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    blocks_.push_back(TBlock(static_cast<T*>(::operator new(kBlock * sizeof(T)))));
     end_ = blocks_.back().get();
     limit_ = end_ + kBlock;
   }
