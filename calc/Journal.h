@@ -73,7 +73,7 @@ struct TJournalEdit {
 
 class TJournal {
  public:
-  static constexpr size_t kSnapshotEvery = 128;
+  static constexpr size_t kSnapshotEvery = 256;
   // The longest line a key's own way writes; a longer one goes the
   // general way.
   static constexpr size_t kLineRoom = 256;

@@ -240,10 +240,13 @@ bool LineItem(const TJournal& j, const std::vector<size_t>& kept, const TScript&
   return true;
 }
 
+// Sessions that pass several snapshots, as well as short ones.
+constexpr size_t kLongSession = 3 * TJournal::kSnapshotEvery;
+
 TEST(Journal, RecordedEventsGiveWhatTheKeysGave) {
-  for (unsigned seed = 1; seed <= 60; ++seed) {
+  for (unsigned seed = 1; seed <= 66; ++seed) {
     std::mt19937 rng(seed);
-    const std::vector<TItem> items = RandomItems(rng, 120, true);
+    const std::vector<TItem> items = RandomItems(rng, seed <= 60 ? 120 : kLongSession, true);
     const TScript s = Flatten(items);
     TJournal j = StartJournal();
     Record(j, s.Events);
@@ -251,10 +254,40 @@ TEST(Journal, RecordedEventsGiveWhatTheKeysGave) {
   }
 }
 
-TEST(Journal, UndoGivesTheStateBeforeEachTapeChangeAndRedoTheStateAfter) {
-  for (unsigned seed = 1; seed <= 30; ++seed) {
+// An entered number's digits as the journal gives them back are the entry
+// just before the key that took it, as the keys alone left it.
+TEST(Journal, TheEnteredDigitsAreTheEntryTheirKeyTook) {
+  int checked = 0;
+  for (unsigned seed = 1; seed <= 12; ++seed) {
     std::mt19937 rng(seed);
-    const std::vector<TItem> items = RandomItems(rng, 80, true);
+    const TScript s = Flatten(RandomItems(rng, kLongSession, true));
+    std::vector<std::string> entryBefore;
+    TDirect d;
+    for (const TCalcEvent& e : s.Events) {
+      entryBefore.push_back(d.Value.Entry);
+      d.Pass(e);
+    }
+    TJournal j = StartJournal();
+    const std::vector<size_t> kept = Record(j, s.Events);
+    for (int line = 0; line < j.Count(); ++line) {
+      const TJournalLine l = j.Line(line);
+      if (l.EntryFrom < 0) {
+        EXPECT_EQ(j.EnteredText(line), "") << seed << " line " << line;
+        continue;
+      }
+      const size_t taker = kept[static_cast<size_t>(l.Writer / 8)];
+      EXPECT_EQ(j.EnteredText(line), entryBefore[taker]) << seed << " line " << line;
+      EXPECT_NE(j.EnteredText(line), "") << seed << " line " << line;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 80);
+}
+
+TEST(Journal, UndoGivesTheStateBeforeEachTapeChangeAndRedoTheStateAfter) {
+  for (unsigned seed = 1; seed <= 33; ++seed) {
+    std::mt19937 rng(seed);
+    const std::vector<TItem> items = RandomItems(rng, seed <= 30 ? 80 : kLongSession, true);
     const TScript s = Flatten(items);
     TJournal j = StartJournal();
     const std::vector<size_t> kept = Record(j, s.Events);
@@ -448,14 +481,17 @@ TEST(Journal, AnInsOfACorrectedLineCopiesTheNewNumber) {
 }
 
 TEST(Journal, TheOldestEventsGoWithTheLinesTheyWrote) {
-  TJournal j = StartJournal(256);
+  // The smallest bound the journal takes; three events an amount.
+  const size_t limit = 2 * TJournal::kSnapshotEvery;
+  const int amounts = static_cast<int>(limit / 2);
+  TJournal j = StartJournal(limit);
   std::vector<TItem> items;
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < amounts; ++i) {
     items.push_back(Number("12"));
     items.push_back(Key('+'));
   }
   Record(j, Flatten(items).Events);
-  EXPECT_LE(j.Events(), 256U);
+  EXPECT_LE(j.Events(), limit);
   EXPECT_GT(j.First(), 0);
   EXPECT_EQ(j.Check(1).Result, TJournalEdit::TResult::TooOld);
   const int last = j.Count() - 2;
@@ -469,7 +505,7 @@ TEST(Journal, TheOldestEventsGoWithTheLinesTheyWrote) {
     ++undone;
   }
   EXPECT_GT(undone, 0);
-  EXPECT_LT(undone, 200);
+  EXPECT_LT(undone, amounts);
 }
 
 TEST(Journal, AKeyThatNeverDoesAnythingEndsNoRedo) {
