@@ -90,9 +90,13 @@ void BM_KeyLongTape(benchmark::State& state) { KeyPairs(state, true); }
 
 // The same number of pairs in every build, so that callgrind's instructions
 // a key compare: an operator's pair, and a digit taken back by Backspace,
-// which writes no line.
+// which writes no line; on an empty tape and on the long one.
 void BM_KeyPairsFixed(benchmark::State& state) {
   Program p;
+  if (state.range(1) != 0) {
+    p.form->ListBox->Items.Assign(LongTape());
+    p.form->ListBox->Items.Add("");
+  }
   const char second = state.range(0) != 0 ? '+' : '\b';
   for (auto _ : state) {
     p.Type('5');
@@ -184,7 +188,12 @@ void BM_LayoutPages(benchmark::State& state) {
 
 BENCHMARK(BM_KeyEmptyTape);
 BENCHMARK(BM_KeyLongTape);
-BENCHMARK(BM_KeyPairsFixed)->ArgName("operator")->Arg(1)->Arg(0)->Iterations(3000);
+BENCHMARK(BM_KeyPairsFixed)
+    ->ArgNames({"operator", "long"})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Iterations(3000);
 BENCHMARK(BM_SaveTape)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTape)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTapeIndexed)->Unit(benchmark::kMillisecond);

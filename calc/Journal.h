@@ -295,8 +295,8 @@ class TJournal {
   // entryFrom: where the entry the event took began, or -1 where it took
   // none. Its kErred and kTapeChanged.
   template <bool kFollowLowest>
-  [[gnu::always_inline]] uint8_t ApplyShown(const TShownList& shown, int64_t number,
-                                            int64_t older, int64_t entryFrom);
+  [[gnu::always_inline]] uint8_t ApplyShown(const TShownList& shown, int64_t number, int64_t older,
+                                            int64_t entryFrom);
   // The same from the shown change from on, for any change, where those
   // before it were lines written; added: Count() before the first.
   uint8_t ApplyShownFrom(const TShownList& shown, size_t from, int64_t number, int64_t blockStart,
