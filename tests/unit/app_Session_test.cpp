@@ -135,9 +135,12 @@ class HandedStart : public ClaimedStart {
   void BeforeStart() override {
     ClaimedStart::BeforeStart();
     ASSERT_EQ(holder_.emplace(LogPath()).Claim(), TSingleInstance::TResult::Claimed);
+    // As the running copy's loop does: the socket stirs at the knock's
+    // connection, before its request has come, so it answers again at
+    // every stir until it has shown itself.
     answerer_ = std::thread([this] {
       pollfd p{holder_->ListenFd(), POLLIN, 0};
-      if (::poll(&p, 1, 5000) > 0) holder_->Answer([this] { ++shows_; });
+      while (shows_ == 0 && ::poll(&p, 1, 5000) > 0) holder_->Answer([this] { ++shows_; });
     });
   }
   void TearDown() override {
