@@ -226,11 +226,15 @@ class TTextChunks {
 
   // Where text is now; its size is the caller's to keep.
   [[gnu::always_inline]] const char* Store(std::string_view text) {
-    if (Room() < text.size()) NewChunk(text.size());
+    Reserve(text.size());
     return StoreInRoom(text);
   }
   // The characters the last chunk has room for.
   size_t Room() const { return static_cast<size_t>(end_ - put_); }
+  // Room for size characters, in a new chunk if the last has less.
+  [[gnu::always_inline]] void Reserve(size_t size) {
+    if (Room() < size) NewChunk(size);
+  }
   // The same where Room() >= text.size().
   [[gnu::always_inline]] const char* StoreInRoom(std::string_view text) {
     const size_t n = text.size();

@@ -267,9 +267,7 @@ class TJournal {
                bool counterpartErred, TStepOutput& out);
   void Play(const TCalcEvent& event, int64_t copiedWriter, TFault* fault, bool counterpartErred);
   // An event that is not an Ins; takes: it takes a typed number off the
-  // entry. kTypedKey: a typed key recorded, with no text; FLowest, which
-  // only an edit reads, is left alone.
-  template <bool kTypedKey = false>
+  // entry.
   [[gnu::always_inline]] uint8_t PlayStep(size_t count, const TCalcEvent& event, bool takes,
                                           int64_t copiedWriter, TFault* fault,
                                           bool counterpartErred, TStepOutput& out);
@@ -344,7 +342,7 @@ class TJournal {
   TCalculator FValue;
   bool FSound = true;
   // The event that began the entry being built; kEntryBefore for an entry
-  // the journal began with. Only read while the entry is not empty.
+  // the journal began with. It means nothing while the entry is empty.
   static constexpr int64_t kEntryBefore = -2;
   int64_t FEntryFrom = -1;
   // Lines [0, FBase) are the window's, untouched since the start; FLines
@@ -430,7 +428,6 @@ inline void TJournal::RecordQuiet(size_t at, const TCalcEvent& e, bool takes, TS
   FEvents.push_back({e.Number, TCalcCommand::Key, e.Key, flags});
 }
 
-template <bool kTypedKey>
 inline uint8_t TJournal::PlayStep(size_t count, const TCalcEvent& e, bool takesEntry,
                                   int64_t copiedWriter, TFault* fault, bool counterpartErred,
                                   TStepOutput& r) {
@@ -445,23 +442,20 @@ inline uint8_t TJournal::PlayStep(size_t count, const TCalcEvent& e, bool takesE
   const bool entered = takesEntry && hadEntry && FValue.Entry.empty() && !r.Fault;
   uint8_t flags = 0;
   if (!r.Shown.empty())
-    flags = ApplyShown<!kTypedKey>(r.Shown, number, (number - static_cast<int64_t>(inBlock)) * 8,
-                                   entered ? FEntryFrom : -1);
+    flags = ApplyShown<true>(r.Shown, number, (number - static_cast<int64_t>(inBlock)) * 8,
+                             entered ? FEntryFrom : -1);
   if (r.Fault) flags |= kErred;
   if (fault && (flags & kErred) && !counterpartErred && !fault->Any) NoteFault(*fault, lines, r);
   // An Ins is kept with the line it copied as the tape now stands, so the
   // events can be written out as keys.
-  if (kTypedKey)
-    FEvents.push_back({e.Number, TCalcCommand::Key, e.Key, flags});
-  else
-    Keep(e, copiedWriter, flags);
+  Keep(e, copiedWriter, flags);
   return flags;
 }
 
 template <bool kFollowLowest>
 inline bool TJournal::WriteLine(const TShown& s, const std::string& text, int64_t writer,
                                 int64_t older, int added, int64_t entryFrom, int& lowest) {
-  // Within the room ApplyShown saw for the event's lines.
+  // Within the room ApplyShown reserved for the event's lines.
   if (text.size() > kLineRoom) return false;
   const auto size = static_cast<uint32_t>(text.size());
   THeld* line;
@@ -492,10 +486,10 @@ inline uint8_t TJournal::ApplyShown(const TShownList& shown, int64_t number, int
   const size_t n = shown.size();
   if (n == 0) return 0;
   const int added = FCount;
-  // Room for every line a key writes; more lines, a longer one or a full
-  // chunk go the general way.
-  if (n > TShownList::kInPlace || FText.Room() < TShownList::kInPlace * kLineRoom)
-    return ApplyAllShown(shown, number, entryFrom, added);
+  // Room for every line a key writes; more lines or a longer one go the
+  // general way.
+  if (n > TShownList::kInPlace) return ApplyAllShown(shown, number, entryFrom, added);
+  FText.Reserve(TShownList::kInPlace * kLineRoom);
   // The event's lines, in order; the eighth and later share the last, and
   // there are no more than seven here.
   static_assert(TShownList::kInPlace < 8);
