@@ -520,6 +520,19 @@ TEST(Journal, AKeyThatNeverDoesAnythingEndsNoRedo) {
   EXPECT_FALSE(j.CanRedo());
 }
 
+// A journal in the adding-machine mode over three lines of the window's,
+// which cannot be read once unreadable is set.
+TJournal OverUnreadableLines(const bool& unreadable) {
+  TJournal j;
+  TCalculator v;
+  v.FTapeMode = true;
+  j.Start(v, 3, [&unreadable](int) {
+    if (unreadable) throw std::runtime_error("unreadable");
+    return std::string();
+  });
+  return j;
+}
+
 // A line the journal cannot read (the tape's file failed) cuts an event
 // short after its step: the journal says it is unsound, with the value as
 // it was before the event, so its owner starts it again from there.
@@ -527,14 +540,8 @@ TEST(Journal, AnEventCutShortLeavesTheValueAsBeforeIt) {
   constexpr int kBlock = static_cast<int>(TJournal::kSnapshotEvery);
   for (int keys : {0, 3, kBlock - 1, kBlock, kBlock + 6}) {
     SCOPED_TRACE(keys);
-    TJournal j;
-    TCalculator v;
-    v.FTapeMode = true;
     bool unreadable = false;
-    j.Start(v, 3, [&unreadable](int) {
-      if (unreadable) throw std::runtime_error("unreadable");
-      return std::string();
-    });
+    TJournal j = OverUnreadableLines(unreadable);
     for (int i = 0; i < keys; ++i) j.Record(TCalcEvent::Typed(i % 4 == 3 ? '+' : '7'));
     j.Record(TCalcEvent::Typed('5'));
     const TCalculator before = j.Value();
@@ -554,14 +561,8 @@ TEST(Journal, ATypedKeyCutShortLeavesTheValueAsBeforeIt) {
   constexpr int kBlock = static_cast<int>(TJournal::kSnapshotEvery);
   for (int keys : {0, 5, kBlock - 2, kBlock + 5}) {
     SCOPED_TRACE(keys);
-    TJournal j;
-    TCalculator v;
-    v.FTapeMode = true;
     bool unreadable = false;
-    j.Start(v, 3, [&unreadable](int) {
-      if (unreadable) throw std::runtime_error("unreadable");
-      return std::string();
-    });
+    TJournal j = OverUnreadableLines(unreadable);
     // Digits only: the current line stays the window's.
     for (int i = 0; i < keys; ++i) j.Record(TCalcEvent::Typed(i % 2 ? '\b' : '7'));
     j.Record(TCalcEvent::Typed('5'));
